@@ -1,0 +1,39 @@
+#include "composition/environment.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <ostream>
+#include <system_error>
+
+namespace tarnevo {
+
+void clearScreen(Console& console)
+{
+    if (!console.isTerminal) return;
+    console.out << "\x1b[2J\x1b[H" << std::flush;
+}
+
+std::filesystem::path Environment::pathOf(std::string_view name) const
+{
+    return directory / std::filesystem::path(name);
+}
+
+void reportSystemError(Console& console, std::string_view text, int errorNumber)
+{
+    console.err << text << ": " << std::generic_category().message(errorNumber) << '\n' << std::flush;
+}
+
+int removeFile(const Environment& environment, std::string_view name)
+{
+    if (std::remove(environment.pathOf(name).c_str()) == 0) return 0;
+    return errno;
+}
+
+void failRun(Console& console, std::string_view message)
+{
+    console.out << std::flush;
+    console.err << message << '\n' << std::flush;
+    throw ExitRequest{1};
+}
+
+}  // namespace tarnevo

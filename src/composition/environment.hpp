@@ -1,0 +1,60 @@
+// What every part of a run touches outside itself: the console's three streams,
+// the clock that seeds the sample generator, and the working directory where
+// all of Tarnevo's fixed file names live. main wires the real ones; tests pass
+// string streams, a fixed clock and a scratch directory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace tarnevo {
+
+// An end of the run that the program itself decides (an early stop of the
+// dialogue, a run that cannot start, a failed t-test). Only main and the tests
+// catch it; main turns it into the exit status.
+struct ExitRequest {
+    int status = 0;
+};
+
+// The dialogue's streams. isTerminal tells whether out is a terminal, which
+// decides whether clearing the screen writes anything.
+struct Console {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    bool isTerminal = false;
+};
+
+// Clears the screen with ESC[2J ESC[H when out is a terminal; writes nothing on
+// a pipe, a file or a string stream.
+void clearScreen(Console& console);
+
+// Calendar time in whole seconds; read only to seed the sample generator.
+using SecondsClock = std::function<std::uint32_t()>;
+
+struct Environment {
+    Console& console;
+    SecondsClock clock;
+    std::filesystem::path directory;  // working directory of the run
+
+    // A name typed by the user or fixed by the program, resolved as the process
+    // would resolve it with this directory as its current one.
+    std::filesystem::path pathOf(std::string_view name) const;
+};
+
+// The system's error report: text, a colon, a blank, the reason for errorNumber
+// and a line end, on the error stream.
+void reportSystemError(Console& console, std::string_view text, int errorNumber);
+
+// Deletes a file of the working directory. Returns 0, or the errno of the failure.
+int removeFile(const Environment& environment, std::string_view name);
+
+// Says on one line of the error stream why the run cannot start or go on, and
+// ends it with exit status 1.
+[[noreturn]] void failRun(Console& console, std::string_view message);
+
+}  // namespace tarnevo

@@ -1,0 +1,81 @@
+// Two-bit codes of bases and k-mers, and the counting loops built on them.
+// A k-mer's code is its letters read as a base-4 number with the first letter
+// most significant (a = 0, c = 1, g = 2, t = 3). That number is also the word's
+// rank in lexical order, so an array indexed by code is already in profile order
+// and KmerDictionary::nodeOfCode(code) is the node of the same word.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tarnevo {
+
+// The dictionary holds words of 1 to 7 letters: a code then fits in 14 bits and
+// a count array in 64 KiB.
+inline constexpr int longestKmerLength = 7;
+
+inline constexpr std::uint8_t noBase = 4;
+
+// Base code of every byte; windows are profiled case-blind, so upper-case
+// letters fold here, the one place where that decision lives.
+inline constexpr std::array<std::uint8_t, 256> baseCode = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(noBase);
+    table['a'] = table['A'] = 0;
+    table['c'] = table['C'] = 1;
+    table['g'] = table['G'] = 2;
+    table['t'] = table['T'] = 3;
+    return table;
+}();
+
+// The low 2·letters bits: the code of the last `letters` letters of a word.
+constexpr std::uint32_t codeMask(int letters) { return (std::uint32_t{1} << (2 * letters)) - 1; }
+
+// 4^k, the number of words of k letters (1 for k = 0).
+constexpr std::size_t wordCount(int k) { return std::size_t{1} << (2 * k); }
+
+// Adds one to counts[code] for every word of k letters of the window; counts has
+// 4^k entries. A byte that is not a base (a genome never holds one) ends the
+// words it belongs to: counting starts again k letters after it.
+inline void countWindowWords(std::string_view window, int k, std::span<std::uint32_t> counts)
+{
+    assert(k >= 1 && k <= longestKmerLength && counts.size() == wordCount(k));
+    const std::uint32_t mask = codeMask(k);
+    std::uint32_t code = 0;
+    int lettersInWord = 0;  // bases read since the last non-base, up to k
+    for (const char letter : window) {
+        const std::uint8_t base = baseCode[static_cast<unsigned char>(letter)];
+        if (base == noBase) {
+            lettersInWord = 0;
+            continue;
+        }
+        code = ((code << 2) | base) & mask;  // drop the oldest letter, append this one
+        if (lettersInWord < k) ++lettersInWord;
+        if (lettersInWord == k) ++counts[code];  // a word ends at this letter
+    }
+}
+
+// Markov weights without a walk per word: prefixHits[p] is the number of counted
+// words whose first k-1 letters have code p, suffixHits[s] the number whose last
+// k-1 letters have code s. Both spans have 4^(k-1) entries (one for k = 1, where
+// every word has the empty prefix and suffix).
+inline void countPrefixesAndSuffixes(std::span<const std::uint32_t> counts, int k,
+                                     std::span<std::uint32_t> prefixHits, std::span<std::uint32_t> suffixHits)
+{
+    assert(k >= 1 && counts.size() == wordCount(k));
+    assert(prefixHits.size() == wordCount(k - 1) && suffixHits.size() == wordCount(k - 1));
+    const std::uint32_t suffixMask = codeMask(k - 1);
+    std::ranges::fill(prefixHits, 0u);
+    std::ranges::fill(suffixHits, 0u);
+    for (std::uint32_t code = 0; code < counts.size(); ++code) {
+        prefixHits[code >> 2] += counts[code];          // drop the last letter
+        suffixHits[code & suffixMask] += counts[code];  // drop the first letter
+    }
+}
+
+}  // namespace tarnevo

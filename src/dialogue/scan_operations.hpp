@@ -1,0 +1,28 @@
+// The operations the dialogue drives, wired to the real scans and island
+// calling. It owns the program-wide k-mer dictionary: the first scan of a run
+// builds it and a refinement after it finds every word in place.
+#pragma once
+
+#include "composition/environment.hpp"
+#include "composition/kmer_dictionary.hpp"
+#include "dialogue/dialogue.hpp"
+
+namespace tarnevo {
+
+class ScanOperations : public DialogueOperations {
+public:
+    explicit ScanOperations(Environment environment) : environment_(std::move(environment)) {}
+
+    void runFirstPhase(const FirstPhaseParameters& parameters) override;
+    void callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
+                     const std::string& islandsFileName) override;
+    void runRefinement(const RefinementParameters& parameters) override;
+    void callRefinedIslands(double cutOffPValue, const std::string& scanFileName,
+                            const std::string& islandsFileName) override;
+
+private:
+    Environment environment_;
+    KmerDictionary dictionary_;
+};
+
+}  // namespace tarnevo

@@ -1,0 +1,41 @@
+// The paired Student's t-test that decides whether a window lies farther from
+// its samples than the samples lie from each other, with the regularised
+// incomplete beta function behind its probability.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "composition/environment.hpp"
+
+namespace tarnevo {
+
+struct TTestResult {
+    double t = 0;            // Student's t of the paired test
+    double probability = 1;  // two-sided significance, 0..1
+};
+
+// The test cannot be evaluated; message is "Bad x in routine betai" or
+// "a or b too big, or MAXIT too small in betacf".
+struct NumericalFailure {
+    std::string message;
+};
+
+// Paired t-test of first against second (same length n): t is positive when
+// first is on average larger; probability = I_x(df/2, 1/2) with df = n - 1 and
+// x = df / (df + t^2). Throws NumericalFailure when x is below 0, above 1 or not
+// a number (n of 0 or 1, or no spread at all), or when the beta function does
+// not converge.
+TTestResult pairedTTest(std::span<const double> first, std::span<const double> second);
+
+// Regularised incomplete beta function I_x(a, b) for a, b > 0 and x in [0, 1],
+// from its continued fraction evaluated by the modified Lentz method.
+// Throws NumericalFailure as pairedTTest does.
+double incompleteBeta(double a, double b, double x);
+
+// Writes the numerical kit's three lines to the error stream ("Numerical
+// Recipes run-time error...", the message, "...now exiting to system...") and
+// ends the run with status 1.
+[[noreturn]] void reportNumericalFailure(Console& console, const NumericalFailure& failure);
+
+}  // namespace tarnevo

@@ -1,0 +1,20 @@
+// ProfileDistances: how far apart two composition profiles lie, by the three
+// measures the scans offer, computed together in one pass over the words.
+#pragma once
+
+#include <span>
+
+namespace tarnevo {
+
+struct ProfileDistances {
+    double absolute = 0;         // sum of |x_j - y_j|
+    double euclidean = 0;        // square root of the sum of (x_j - y_j)^2
+    double kullbackLeibler = 0;  // sum of x_j ln r_j + y_j ln s_j with clamped ratios
+};
+
+// first and second have the same length. For the divergence r_j = x_j / y_j
+// (1000 when y_j = 0) and s_j = y_j / x_j (1000 when x_j = 0), each clamped to
+// [0.001, 1000]. All three distances are symmetric.
+ProfileDistances profileDistances(std::span<const double> first, std::span<const double> second);
+
+}  // namespace tarnevo

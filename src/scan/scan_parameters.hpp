@@ -1,0 +1,45 @@
+// The values the dialogue collects for a phase, and the file names that follow
+// from the distance measure.
+#pragma once
+
+#include <string>
+
+namespace tarnevo {
+
+// 1..6 as typed at the menu: 1 and 4 absolute distance, 2 and 5 Euclidean
+// distance, 3 and 6 Kullback-Leibler divergence; 4..6 weight each word's count
+// by how often its prefix and suffix occur in the window (the Markov model).
+using DistanceMeasure = int;
+
+constexpr bool usesMarkovModel(DistanceMeasure measure) { return measure >= 4 && measure <= 6; }
+
+inline constexpr int maxKmerLength = 7;
+inline constexpr int largestWindowSize = 20000;  // the first phase never scans a larger window
+
+struct FirstPhaseParameters {
+    int kmerLength = 0;
+    int windowSize = 0;       // size of the first pass; grows by windowIncrement
+    int sampleCount = 0;      // b: 3·b random windows per probing window
+    int windowStep = 0;       // distance between the starts of consecutive probing windows
+    int windowIncrement = 0;  // growth of the window size from one pass to the next
+    std::string genomeFileName;
+    DistanceMeasure measure = 0;
+};
+
+struct RefinementParameters {
+    int kmerLength = 0;
+    int windowSize = 0;   // the one fixed probing window size
+    int sampleCount = 0;  // b: 3·b background windows per probing window
+    int windowStep = 0;   // distance between window starts inside an island
+    std::string genomeFileName;
+    std::string islandsFileName;  // the first-phase islands to rescan
+    DistanceMeasure measure = 0;
+};
+
+// Scan result and islands files by measure; measures 4..6 share the names of 1..3.
+std::string firstPhaseResultFileName(DistanceMeasure measure);
+std::string firstPhaseIslandsFileName(DistanceMeasure measure);
+std::string refinementResultFileName(DistanceMeasure measure);
+std::string refinementIslandsFileName(DistanceMeasure measure);
+
+}  // namespace tarnevo

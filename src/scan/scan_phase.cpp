@@ -1,0 +1,85 @@
+#include <cerrno>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include "composition/kmer_codes.hpp"
+#include "scan/scan_phase_internal.hpp"
+
+namespace tarnevo {
+
+void checkKmerLength(Console& console, int kmerLength)
+{
+    if (kmerLength < 1 || kmerLength > maxKmerLength)
+        failRun(console, "The size of k-tuples must be from 1 to " + std::to_string(maxKmerLength) + ", not " +
+                             std::to_string(kmerLength) + ".");
+}
+
+void checkSampleCount(Console& console, int sampleCount)
+{
+    if (sampleCount < 0)
+        failRun(console, "The number of random samples cannot be negative, not " + std::to_string(sampleCount) +
+                             ".");
+}
+
+ScanWork::ScanWork(const Environment& environment, KmerDictionary& dictionary, int kmerLength, int sampleCount,
+                   DistanceMeasure measure)
+    : windowProfile(wordCount(kmerLength), 0.0),
+      sampleProfiles(3 * static_cast<std::size_t>(sampleCount) * wordCount(kmerLength), 0.0),
+      sampleStarts(3 * static_cast<std::size_t>(sampleCount), 0),
+      evaluation(sampleCount),
+      environment_(environment),
+      dictionary_(dictionary),
+      measure_(measure),
+      profile_(kmerLength)
+{
+}
+
+ProfileFile ScanWork::createWindowProfileFile()
+{
+    const auto path = environment_.pathOf(windowProfileFileName);
+    removeFile(environment_, windowProfileFileName);  // absent is fine
+    ProfileFile file(path, "w+");
+    if (!file.isOpen()) {
+        const int error = errno;
+        environment_.console.out << "Cannot open freqOutgp.txt file" << std::flush;
+        failRun(environment_.console, "Cannot create the profile file " + path.string() + ": " +
+                                          std::generic_category().message(error));
+    }
+    return file;
+}
+
+void ScanWork::writeProfile(ProfileFile& file, const KmerCountIndex& index, int start, int size)
+{
+    resetCounts(dictionary_);
+    index.countWindow(static_cast<std::size_t>(start), static_cast<std::size_t>(size), profile_.counts);
+    writeCountedProfile(size, file, dictionary_, measure_, profile_);
+}
+
+void ScanWork::writeSampleProfiles(const KmerCountIndex& index, int size)
+{
+    const auto path = environment_.pathOf(sampleProfileFileName);
+    for (const int start : sampleStarts) {
+        ProfileFile file(path, "a+");
+        if (!file.isOpen()) {
+            environment_.console.out << "Cannot open freqOther.txt file" << std::flush;
+            continue;
+        }
+        writeProfile(file, index, start, size);
+    }
+}
+
+void ScanWork::deleteSampleProfileFile()
+{
+    const int error = removeFile(environment_, sampleProfileFileName);
+    if (error != 0) reportSystemError(environment_.console, "Can not delete freqOther", error);
+}
+
+bool ScanWork::deleteWindowProfileFile()
+{
+    const int error = removeFile(environment_, windowProfileFileName);
+    if (error != 0) reportSystemError(environment_.console, "Can not delete freqOutgp", error);
+    return error == 0;
+}
+
+}  // namespace tarnevo

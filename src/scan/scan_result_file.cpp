@@ -1,0 +1,54 @@
+#include "scan/scan_result_file.hpp"
+
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+namespace tarnevo {
+
+namespace {
+
+// Long enough for any double in either notation ("-1.7976931348623157e+308",
+// or a whole number of up to 309 digits in fixed notation).
+using NumberBuffer = std::array<char, 400>;
+
+}  // namespace
+
+std::string formatCentre(double centre)
+{
+    NumberBuffer buffer;
+    // Shortest fixed notation that reads back as the same double: 1234567, 700.5.
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), centre, std::chars_format::fixed);
+    return {buffer.data(), result.ptr};
+}
+
+std::string formatDefault(double value)
+{
+    NumberBuffer buffer;
+    // The general notation with precision 6 is the one printf's %g and an
+    // output stream's default both use.
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 6);
+    return {buffer.data(), result.ptr};
+}
+
+std::string formatScanRecord(const ScanRecord& record)
+{
+    std::string line = std::to_string(record.windowSize);
+    line += '\t';
+    line += formatCentre(record.windowCentre);
+    line += '\t';
+    line += formatDefault(record.pValue);
+    line += '\n';
+    return line;
+}
+
+void appendScanRecord(const std::filesystem::path& file, const ScanRecord& record)
+{
+    std::ofstream stream(file, std::ios::app);
+    if (!stream) return;  // the record is lost; the scan goes on
+    stream << formatScanRecord(record) << std::flush;
+}
+
+}  // namespace tarnevo
