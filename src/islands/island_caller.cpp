@@ -19,8 +19,8 @@ namespace {
 // keep, which returns false to stop early. Both passes go through here, so
 // counting and loading can never disagree about which rows are kept.
 template <typename KeepRow>
-void walkKeptRows(const Environment& environment, const std::string& scanFileName,
-                  double cutOffPValue, KeepRow keep)
+void walkKeptRows(const Environment& environment, const std::string& scanFileName, double cutOffPValue,
+                  KeepRow keep)
 {
     std::ifstream scan(environment.pathOf(scanFileName));
     if (!scan) {
@@ -48,7 +48,8 @@ struct Island {
 
 Interval windowOf(int windowSize, int centre)
 {
-    const std::int64_t half = windowSize / 2;  // integer division: sizes 1000 and 1001 cover the same interval
+    // Integer division: sizes 1000 and 1001 cover the same interval.
+    const std::int64_t half = windowSize / 2;
     return {centre - half, centre + half};
 }
 
@@ -168,8 +169,8 @@ void IslandCaller::mergeIslands(const Environment& environment)
     IslandsFile file(environment.pathOf(islandsFileName));  // emptied on every call
     IslandCloser closer(file, overlapWindowCount);
 
-    const std::size_t rows = std::min({static_cast<std::size_t>(std::max(rowCount, 0)),
-                                       windowSizes.size(), centres.size()});
+    const std::size_t rows =
+        std::min({static_cast<std::size_t>(std::max(rowCount, 0)), windowSizes.size(), centres.size()});
     if (rows > 0) {
         Island current{windowOf(windowSizes[0], centres[0]), 1};
         for (std::size_t i = 1; i < rows; ++i) {
@@ -202,8 +203,8 @@ void callIslands(const Environment& environment, int overlapWindowCount, double 
     runIslandCalling(environment, caller);
 }
 
-void callRefinedIslands(const Environment& environment, double cutOffPValue,
-                        const std::string& scanFileName, const std::string& islandsFileName)
+void callRefinedIslands(const Environment& environment, double cutOffPValue, const std::string& scanFileName,
+                        const std::string& islandsFileName)
 {
     IslandCaller caller;
     caller.overlapWindowCount = 1;  // the refinement writes every island the merge forms

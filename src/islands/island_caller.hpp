@@ -16,11 +16,11 @@ namespace tarnevo {
 // (windowSizes[i], centres[i], pValues[i]); the three arrays are parallel,
 // hold rowCount entries and always move together.
 struct IslandCaller {
-    int overlapWindowCount = 1;   // fewest windows an island must hold to be written; <= 1 keeps every island
-    int rowCount = 0;             // kept rows: the length of the three arrays
-    double cutOffPValue = 0;      // a row is kept when cutOffPValue - pValue >= 0
+    int overlapWindowCount = 1;  // fewest windows an island must hold to be written; <= 1 keeps every island
+    int rowCount = 0;            // kept rows: the length of the three arrays
+    double cutOffPValue = 0;     // a row is kept when cutOffPValue - pValue >= 0
     std::vector<int> windowSizes;
-    std::vector<int> centres;     // window centres truncated toward zero
+    std::vector<int> centres;  // window centres truncated toward zero
     std::vector<double> pValues;
     std::string scanFileName;     // the scan result file to read
     std::string islandsFileName;  // the islands file to write
@@ -63,7 +63,7 @@ void callIslands(const Environment& environment, int overlapWindowCount, double 
 
 // Refinement island calling: the same steps with overlapWindowCount 1, so every
 // island formed is written and the message appears only when no row is kept.
-void callRefinedIslands(const Environment& environment, double cutOffPValue,
-                        const std::string& scanFileName, const std::string& islandsFileName);
+void callRefinedIslands(const Environment& environment, double cutOffPValue, const std::string& scanFileName,
+                        const std::string& islandsFileName);
 
 }  // namespace tarnevo

@@ -2,10 +2,7 @@
 
 namespace tarnevo {
 
-IslandsFile::IslandsFile(const std::filesystem::path& file)
-    : file_(file, std::ios::out | std::ios::trunc)
-{
-}
+IslandsFile::IslandsFile(const std::filesystem::path& file) : file_(file, std::ios::out | std::ios::trunc) {}
 
 void IslandsFile::writeIsland(std::int64_t start, std::int64_t end)
 {
