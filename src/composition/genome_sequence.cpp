@@ -18,8 +18,14 @@ using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 bool isBase(char c)
 {
     switch (c) {
-        case 'A': case 'C': case 'G': case 'T':
-        case 'a': case 'c': case 'g': case 't':
+        case 'A':
+        case 'C':
+        case 'G':
+        case 'T':
+        case 'a':
+        case 'c':
+        case 'g':
+        case 't':
             return true;
         default:
             return false;
@@ -32,7 +38,8 @@ template <typename Take>
 void forEachChunk(std::FILE* file, Take take)
 {
     char chunk[1 << 16];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) take(std::string_view(chunk, got));
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        take(std::string_view(chunk, got));
 }
 
 std::size_t countBases(std::FILE* file)

@@ -34,10 +34,16 @@ inline constexpr std::array<std::uint8_t, 256> baseCode = [] {
 }();
 
 // The low 2·letters bits: the code of the last `letters` letters of a word.
-constexpr std::uint32_t codeMask(int letters) { return (std::uint32_t{1} << (2 * letters)) - 1; }
+constexpr std::uint32_t codeMask(int letters)
+{
+    return (std::uint32_t{1} << (2 * letters)) - 1;
+}
 
 // 4^k, the number of words of k letters (1 for k = 0).
-constexpr std::size_t wordCount(int k) { return std::size_t{1} << (2 * k); }
+constexpr std::size_t wordCount(int k)
+{
+    return std::size_t{1} << (2 * k);
+}
 
 // Adds one to counts[code] for every word of k letters of the window; counts has
 // 4^k entries. A byte that is not a base (a genome never holds one) ends the

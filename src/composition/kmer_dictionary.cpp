@@ -52,7 +52,10 @@ void KmerDictionary::insertWord(std::string_view word, std::string_view prefix, 
     *link = std::move(node);
 }
 
-int KmerDictionary::depth() const { return depthOf(root_.get()); }
+int KmerDictionary::depth() const
+{
+    return depthOf(root_.get());
+}
 
 void KmerDictionary::indexNodes()
 {
@@ -80,7 +83,10 @@ void buildDictionary(KmerDictionary& dictionary, int kmerLength)
     dictionary.indexNodes();
 }
 
-void resetCounts(KmerDictionary& dictionary) { resetSubtree(dictionary.root()); }
+void resetCounts(KmerDictionary& dictionary)
+{
+    resetSubtree(dictionary.root());
+}
 
 std::string indexToWord(int index, int kmerLength)
 {

@@ -1,11 +1,16 @@
 #include "composition/profile_file.hpp"
 
+#include <array>
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace tarnevo {
 
-ProfileFile::ProfileFile(const std::filesystem::path& path, const char* mode) : file_(std::fopen(path.c_str(), mode))
+ProfileFile::ProfileFile(const std::filesystem::path& path, const char* mode)
+    : file_(std::fopen(path.c_str(), mode))
 {
 }
 
@@ -14,11 +19,83 @@ void ProfileFile::write(std::string_view bytes)
     if (file_ && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file_.get());
 }
 
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;  // products of a 53-bit mantissa and 10^6, shifted
+
+constexpr std::uint64_t microUnits = 1000000;
+
+// Two-digit groups "00" .. "99", so that six decimals take three look-ups.
+constexpr std::array<char, 200> digitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the whole number of micro-units as digits, a point and six decimals.
+char* writeMicroUnits(std::uint64_t units, char* out)
+{
+    const std::uint64_t whole = units / microUnits;
+    if (whole < 10) {
+        *out++ = static_cast<char>('0' + whole);  // profile values are below 10
+    } else {
+        const auto [end, error] = std::to_chars(out, out + 24, whole);
+        (void)error;  // 24 digits cover every 64-bit number
+        out = end;
+    }
+    *out++ = '.';
+    auto fraction = static_cast<std::uint32_t>(units % microUnits);
+    for (int pair = 2; pair >= 0; --pair) {
+        const std::size_t digits = 2 * (fraction % 100);
+        out[2 * pair] = digitPairs[digits];
+        out[2 * pair + 1] = digitPairs[digits + 1];
+        fraction /= 100;
+    }
+    return out + 6;
+}
+
+}  // namespace
+
 char* formatProfileValue(double value, char* out)
 {
-    // std::to_chars with a precision writes what printf writes for "%.6f" in the
-    // C locale: the exact binary value rounded to six decimals, an exact tie going
-    // to the even digit, as glibc does.
+    // printf's "%lf" writes the exact binary value rounded to six decimals, an
+    // exact tie going to the even digit. For the values profiles hold this is
+    // done in integers: value = m · 2^-shift exactly, so value · 10^6 is
+    // (m · 10^6) >> shift with a remainder that decides the rounding.
+    //
+    // Most values need not even that: value · 10^6 in double is within 1.2e-9
+    // of the exact product below 10, so unless its fraction is within 1e-6 of a
+    // half the rounding direction is already certain.
+    if (value >= 0 && value < 10 && !std::signbit(value)) {
+        const double scaled = value * 1e6;
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;  // exact: both are below 2^24
+        if (std::abs(fraction - 0.5) > 1e-6) {
+            const auto units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+            char* end = writeMicroUnits(units, out);
+            *end = '\n';
+            return end + 1;
+        }
+    }
+    if (value >= 0x1p-20 && value < 1e9) {
+        // A normal double is (2^52 + stored mantissa) · 2^(stored exponent - 1075).
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const int shift = 1075 - static_cast<int>(bits >> 52);  // 23 .. 72 in this range
+        const Wide scaled = static_cast<Wide>(mantissa) * microUnits;
+        std::uint64_t units = static_cast<std::uint64_t>(scaled >> shift);
+        const Wide remainder = scaled - (static_cast<Wide>(units) << shift);
+        const Wide half = static_cast<Wide>(1) << (shift - 1);
+        if (remainder > half || (remainder == half && (units & 1) != 0)) ++units;
+        char* end = writeMicroUnits(units, out);
+        *end = '\n';
+        return end + 1;
+    }
+    // Anything else (tiny, huge, negative, not finite) the slow exact way:
+    // std::to_chars with a precision rounds as glibc's printf does.
     constexpr std::size_t room = 349;  // the longest finite double in fixed notation, sign included
     const auto [end, error] = std::to_chars(out, out + room, value, std::chars_format::fixed, 6);
     (void)error;  // cannot fail: room covers every double
@@ -28,9 +105,15 @@ char* formatProfileValue(double value, char* out)
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
-bool isDecimalStart(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+bool isDecimalStart(char c)
+{
+    return (c >= '0' && c <= '9') || c == '.';
+}
 
 // Reads the whole file into buffer, reusing its capacity. False when the file
 // cannot be opened; read errors end the data where they happen.
@@ -51,8 +134,34 @@ bool readWholeFile(const std::filesystem::path& path, std::string& buffer)
     }
     // Whatever the size said, take anything that is still there (a growing file).
     char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) buffer.append(chunk, got);
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+        buffer.append(chunk, got);
     return true;
+}
+
+// The lines profiles are written as: up to nine digits, a point, six digits,
+// then a blank or the end. N micro-units are exactly representable and IEEE
+// division is correctly rounded, so N / 10^6 is the double a decimal parser
+// gives for the same text. Returns the end of the number, or nullptr when the
+// text has another form and the general parser must read it.
+const char* readProfileLine(const char* next, const char* end, double& value)
+{
+    std::uint64_t units = 0;
+    const char* digit = next;
+    while (digit != end && *digit >= '0' && *digit <= '9' && digit - next < 10) {
+        units = units * 10 + static_cast<std::uint64_t>(*digit - '0');
+        ++digit;
+    }
+    const auto integerDigits = digit - next;
+    if (integerDigits == 0 || integerDigits > 9 || end - digit < 7 || *digit != '.') return nullptr;
+    ++digit;
+    for (int i = 0; i < 6; ++i, ++digit) {
+        if (*digit < '0' || *digit > '9') return nullptr;
+        units = units * 10 + static_cast<std::uint64_t>(*digit - '0');
+    }
+    if (digit != end && !isBlank(*digit)) return nullptr;  // more digits or an exponent follow
+    value = static_cast<double>(units) / static_cast<double>(microUnits);
+    return digit;
 }
 
 }  // namespace
@@ -68,6 +177,11 @@ std::optional<std::size_t> readProfileValues(const std::filesystem::path& path, 
         while (next != end && isBlank(*next)) ++next;
         // Formatted extraction takes an optional sign and then digits or a point;
         // it knows no "inf" or "nan", and from_chars takes no plus sign.
+        if (const char* stop = readProfileLine(next, end, values[read])) {
+            ++read;
+            next = stop;
+            continue;
+        }
         const char* number = next;
         if (number != end && *number == '+') ++number;
         const char* digits = number != end && *number == '-' ? number + 1 : number;

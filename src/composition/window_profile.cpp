@@ -11,7 +11,10 @@ namespace tarnevo {
 
 namespace {
 
-constexpr bool isMarkovMeasure(DistanceMeasure measure) { return measure >= 4 && measure <= 6; }
+constexpr bool isMarkovMeasure(DistanceMeasure measure)
+{
+    return measure >= 4 && measure <= 6;
+}
 
 constexpr std::string_view zeroLine = "0.000000\n";
 
@@ -58,14 +61,14 @@ int writeWindowProfile(int kmerLength, std::string_view window, int windowLength
     (void)kmerLength;
     std::ranges::fill(scratch.counts, 0u);
     // The window's first windowLength letters (substr stops at the end of the view).
-    countWindowWords(window.substr(0, static_cast<std::size_t>(std::max(windowLength, 0))), scratch.kmerLength,
-                     scratch.counts);
+    countWindowWords(window.substr(0, static_cast<std::size_t>(std::max(windowLength, 0))),
+                     scratch.kmerLength, scratch.counts);
     writeCountedProfile(windowLength, file, dictionary, measure, scratch);
     return 0;
 }
 
-void writeCountedProfile(int windowLength, ProfileFile& file, KmerDictionary& dictionary, DistanceMeasure measure,
-                         ProfileScratch& scratch)
+void writeCountedProfile(int windowLength, ProfileFile& file, KmerDictionary& dictionary,
+                         DistanceMeasure measure, ProfileScratch& scratch)
 {
     const int k = scratch.kmerLength;
     assert(dictionary.kmerLength() == k && dictionary.size() == scratch.counts.size());
@@ -106,7 +109,8 @@ void countPrefixSuffix(KmerDictionary& dictionary, std::string_view prefix, std:
     visitNodes(dictionary.root(), prefix, suffix);
 }
 
-void writeProfileValues(const KmerDictionary& dictionary, int wordsInWindow, ProfileFile& file, std::string& text)
+void writeProfileValues(const KmerDictionary& dictionary, int wordsInWindow, ProfileFile& file,
+                        std::string& text)
 {
     char* const start = profileText(text, dictionary.size());
     char* out = start;

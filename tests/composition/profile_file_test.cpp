@@ -1,0 +1,204 @@
+#include "composition/profile_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/scratch_directory.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing_support::ScratchDirectory;
+
+std::string formatted(double value)
+{
+    char line[400];
+    return std::string(line, formatProfileValue(value, line));
+}
+
+std::string printed(double value)
+{
+    char line[400];
+    const int length = std::snprintf(line, sizeof line, "%lf\n", value);
+    return std::string(line, static_cast<std::size_t>(length));
+}
+
+// Compares without building strings, so a few million values stay quick.
+void expectSameAsPrintf(double value)
+{
+    char ours[400];
+    char theirs[400];
+    const char* end = formatProfileValue(value, ours);
+    const int length = std::snprintf(theirs, sizeof theirs, "%lf\n", value);
+    if (end - ours != length || std::memcmp(ours, theirs, static_cast<std::size_t>(length)) != 0)
+        ADD_FAILURE() << "value " << std::hexfloat << value << ": ours "
+                      << std::string(ours, static_cast<std::size_t>(end - ours)) << " printf " << theirs;
+}
+
+TEST(FormatProfileValue, WritesWhatPrintfWritesForTypicalAndEdgeValues)
+{
+    EXPECT_EQ(formatted(0.0), "0.000000\n");
+    EXPECT_EQ(formatted(2.0), "2.000000\n");
+    EXPECT_EQ(formatted(2.0 / 3.0), "0.666667\n");
+    EXPECT_EQ(formatted(1.0 / 128), "0.007812\n");  // an exact tie goes to the even digit
+    EXPECT_EQ(formatted(3.0 / 128), "0.023438\n");
+    for (const double value : {-0.0, -1e-9, -0.5, 1e-300, 5e-7, 4.9999999999999998e-7, 1.0 / 3, 123456789.25,
+                               1e300, -1.7976931348623157e308, 4294967294.0})
+        EXPECT_EQ(formatted(value), printed(value)) << std::hexfloat << value;
+}
+
+TEST(FormatProfileValue, AgreesWithPrintfOnMillionsOfProfileValues)
+{
+    // Window profiles: c/w without the Markov model, (c/s + c/p)/w with it.
+    for (int w = 1; w <= 700; ++w)
+        for (int c = 0; c <= w; ++c) expectSameAsPrintf((static_cast<double>(c) + c) / w);
+
+    std::mt19937 random{20240611};
+    for (int round = 0; round < 1'000'000; ++round) {
+        const int w = std::uniform_int_distribution<int>(1, 20000)(random);
+        const int c = std::uniform_int_distribution<int>(0, std::min(w, 60))(random);
+        const int p = std::uniform_int_distribution<int>(1 + c, 1 + c + 240)(random);
+        const int s = std::uniform_int_distribution<int>(1 + c, 1 + c + 240)(random);
+        const double cd = c;
+        expectSameAsPrintf((cd / s + cd / p) / w);
+    }
+
+    // Exact ties at the seventh decimal (odd multiples of 1/128) and the values
+    // around them, one unit in the last place either way.
+    for (int j = 1; j < 256; j += 2) {
+        const double tie = j / 128.0;
+        expectSameAsPrintf(tie);
+        expectSameAsPrintf(std::nextafter(tie, 0.0));
+        expectSameAsPrintf(std::nextafter(tie, 4.0));
+    }
+
+    // Arbitrary bit patterns between 0 and 2.
+    std::uniform_int_distribution<std::uint64_t> bits(0, std::bit_cast<std::uint64_t>(2.0));
+    for (int round = 0; round < 1'000'000; ++round) expectSameAsPrintf(std::bit_cast<double>(bits(random)));
+
+    // Larger values, where the integer part has several digits, and halves of a
+    // micro-unit written out in decimal (ties only when exactly representable).
+    std::uniform_int_distribution<std::uint64_t> larger(std::bit_cast<std::uint64_t>(2.0),
+                                                        std::bit_cast<std::uint64_t>(2e9));
+    for (int round = 0; round < 200'000; ++round) expectSameAsPrintf(std::bit_cast<double>(larger(random)));
+    for (int units = 0; units < 100'000; ++units) {
+        const double half = (units + 0.5) / 1e6;
+        expectSameAsPrintf(half);
+        expectSameAsPrintf(std::nextafter(half, 0.0));
+        expectSameAsPrintf(std::nextafter(half, 10.0));
+    }
+}
+
+TEST(ProfileFile, WritesBytesAsGivenAndAppendsInAppendMode)
+{
+    ScratchDirectory directory;
+    {
+        ProfileFile file(directory / "freqOther", "a+");
+        ASSERT_TRUE(file.isOpen());
+        file.write("0.500000\n");
+    }
+    {
+        ProfileFile file(directory / "freqOther", "a+");
+        file.write("1.000000\n");
+        file.close();
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(directory.read("freqOther"), "0.500000\n1.000000\n");
+    {
+        ProfileFile file(directory / "freqOther", "w+");
+        file.write("2.000000\n");
+    }
+    EXPECT_EQ(directory.read("freqOther"), "2.000000\n");
+    EXPECT_FALSE(ProfileFile(directory / "no-such-directory" / "freqOutgp", "w+").isOpen());
+}
+
+constexpr double untouched = -7.0;
+
+struct ReadCase {
+    std::string name;
+    std::string content;
+    std::size_t capacity;
+    std::vector<double> expected;  // the whole array after reading; untouched where nothing was read
+};
+
+class ReadProfileValues : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadProfileValues, ReadsInOrderAndStopsAtTheFirstUnreadableValue)
+{
+    const ReadCase& c = GetParam();
+    ScratchDirectory directory;
+    directory.write("freqOther", c.content);
+    std::vector<double> values(c.capacity, untouched);
+    std::string buffer;
+
+    const std::optional<std::size_t> read = readProfileValues(directory / "freqOther", values, buffer);
+
+    ASSERT_TRUE(read.has_value());
+    std::size_t expectedRead = 0;
+    while (expectedRead < c.expected.size() && c.expected[expectedRead] != untouched) ++expectedRead;
+    EXPECT_EQ(*read, expectedRead);
+    EXPECT_EQ(values, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadProfileValues,
+    testing::Values(ReadCase{"profileLines", "0.666667\n0.000000\n2.000000\n", 3, {0.666667, 0.0, 2.0}},
+                    ReadCase{"anyWhitespace",
+                             "  0.5\t\t1.25\r\n\n\v\f3e-2 +4 -1 .5\n",
+                             6,
+                             {0.5, 1.25, 0.03, 4.0, -1.0, 0.5}},
+                    ReadCase{"shorterThanTheArray", "0.1\n0.2\n", 4, {0.1, 0.2, untouched, untouched}},
+                    ReadCase{"stopsAtText", "0.1\nabc\n0.3\n", 3, {0.1, untouched, untouched}},
+                    ReadCase{"stopsAtNotANumber", "0.1\nnan\n0.3\n", 3, {0.1, untouched, untouched}},
+                    ReadCase{"stopsAtALonePoint", "0.1 . 0.3\n", 3, {0.1, untouched, untouched}},
+                    ReadCase{"stopsAtADoubleSign", "0.1 +-2 0.3\n", 3, {0.1, untouched, untouched}},
+                    ReadCase{"stopsAtAnOutOfRangeValue", "0.1 1e999 0.3\n", 3, {0.1, untouched, untouched}},
+                    ReadCase{"textRightAfterANumber", "0.25x 0.3\n", 3, {0.25, untouched, untouched}},
+                    ReadCase{"stopsWhenTheArrayIsFull", "0.1 0.2 0.3 0.4\n", 2, {0.1, 0.2}},
+                    ReadCase{"emptyFile", "", 2, {untouched, untouched}}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST(ReadProfileValues, GivesNothingForAFileThatCannotBeOpened)
+{
+    ScratchDirectory directory;
+    std::vector<double> values(2, untouched);
+    std::string buffer;
+    EXPECT_FALSE(readProfileValues(directory / "freqOutgp", values, buffer).has_value());
+    EXPECT_EQ(values, std::vector<double>(2, untouched));
+}
+
+TEST(ReadProfileValues, ReadsFormattedLinesToTheSameDoublesAsStreamExtraction)
+{
+    ScratchDirectory directory;
+    std::mt19937 random{7};
+    std::string content;
+    char line[400];
+    for (int i = 0; i < 20000; ++i) {
+        const double value = std::uniform_real_distribution<double>(0.0, 2.0)(random);
+        content.append(line, formatProfileValue(value, line));
+    }
+    directory.write("freqOther", content);
+
+    std::vector<double> values(20000, untouched);
+    std::string buffer;
+    ASSERT_EQ(readProfileValues(directory / "freqOther", values, buffer), std::optional<std::size_t>(20000));
+
+    std::ifstream stream(directory / "freqOther");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        double extracted = 0;
+        ASSERT_TRUE(stream >> extracted);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(values[i]), std::bit_cast<std::uint64_t>(extracted)) << i;
+    }
+}
+
+}  // namespace
+}  // namespace tarnevo
