@@ -43,13 +43,17 @@ std::optional<ScanRecord> judgeWindow(const Environment& environment, int kmerLe
     readProfileFile(environment, windowProfileFile, windowProfile, scratch.readBuffer, phase);
     readProfileFile(environment, sampleProfileFile, sampleProfiles, scratch.readBuffer, phase);
 
+    const std::optional<int> distance = distanceOfMeasure(measure);
+    // Only the measure's own pair of arrays goes to the test; the divergence
+    // arrays are left at 0 unless they are the ones tested.
+    const Divergence divergence = distance == 2 ? Divergence::computed : Divergence::skipped;
     const std::size_t n = wordCount(kmerLength);
     const std::size_t b = static_cast<std::size_t>(sampleCount);
     const std::span<const double> window = windowProfile.first(n);
     const auto sample = [&](std::size_t j) { return std::span<const double>(sampleProfiles).subspan(j * n, n); };
     for (std::size_t i = 0; i < b; ++i) {
-        const ProfileDistances fromWindow = profileDistances(window, sample(i));
-        const ProfileDistances betweenSamples = profileDistances(sample(b + i), sample(2 * b + i));
+        const ProfileDistances fromWindow = profileDistances(window, sample(i), divergence);
+        const ProfileDistances betweenSamples = profileDistances(sample(b + i), sample(2 * b + i), divergence);
         scratch.windowGroup[0][i] = fromWindow.absolute;
         scratch.windowGroup[1][i] = fromWindow.euclidean;
         scratch.windowGroup[2][i] = fromWindow.kullbackLeibler;
@@ -58,7 +62,6 @@ std::optional<ScanRecord> judgeWindow(const Environment& environment, int kmerLe
         scratch.sampleGroup[2][i] = betweenSamples.kullbackLeibler;
     }
 
-    const std::optional<int> distance = distanceOfMeasure(measure);
     if (!distance) return std::nullopt;
     TTestResult result;
     try {

@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <limits>
 #include <ostream>
 
 namespace tarnevo {
@@ -12,9 +11,11 @@ namespace {
 const char* const badArgumentMessage = "Bad x in routine betai";
 const char* const noConvergenceMessage = "a or b too big, or MAXIT too small in betacf";
 
-// The continued fraction needs about sqrt(max(a, b)) terms near its slowest
-// point, x = (a + 1) / (a + b + 2): a few hundred for 10,000 degrees of
-// freedom. The bound leaves a wide margin and still ends a hopeless case fast.
+// The continued fraction converges most slowly near x = (a + 1) / (a + b + 2),
+// where in general it needs a number of terms that grows like sqrt(max(a, b)).
+// With the t-test's b = 1/2, fewer than 90 pairs of terms suffice for every
+// df up to 10,000. The bound leaves a wide margin and still ends a hopeless
+// case (a and b of 1e8 and more) within a millisecond.
 constexpr int maxTermPairs = 20000;
 constexpr double convergenceTolerance = 1e-15;
 constexpr double tiny = 1e-300;  // keeps the Lentz quotients away from a zero divisor
@@ -88,41 +89,52 @@ double incompleteBeta(double a, double b, double x)
 TTestResult pairedTTest(std::span<const double> first, std::span<const double> second)
 {
     assert(first.size() == second.size());
+    // The sums run in extended precision. It costs nothing next to the profile
+    // distances (b values against 2·b·4^k), and it keeps t to ten digits when
+    // the two groups are nearly alike: t = 1e-6 over 10,000 pairs is the
+    // difference of two means that agree to eight digits.
+    using Wide = long double;
+
     // With no values or one the means or variances are 0/0, which carries a NaN
     // through to x and ends in the kit's "Bad x" failure, as it should.
-    const double n = static_cast<double>(first.size());
-    double sumFirst = 0;
-    double sumSecond = 0;
+    const Wide n = static_cast<Wide>(first.size());
+    Wide sumFirst = 0;
+    Wide sumSecond = 0;
+    Wide sumDifferences = 0;
     for (std::size_t j = 0; j < first.size(); ++j) {
         sumFirst += first[j];
         sumSecond += second[j];
+        sumDifferences += static_cast<Wide>(first[j]) - second[j];
     }
-    const double meanFirst = sumFirst / n;
-    const double meanSecond = sumSecond / n;
+    const Wide meanFirst = sumFirst / n;
+    const Wide meanSecond = sumSecond / n;
 
-    // Two-pass variances with the correction term (Σ deviations)² / n, which
-    // takes back most of the rounding error of the means.
-    double deviationsFirst = 0, squaresFirst = 0;
-    double deviationsSecond = 0, squaresSecond = 0;
-    double products = 0;
+    // Two-pass variances with the correction term (sum of deviations)^2 / n,
+    // which takes back most of the rounding error of the means.
+    Wide deviationsFirst = 0, squaresFirst = 0;
+    Wide deviationsSecond = 0, squaresSecond = 0;
+    Wide products = 0;
     for (std::size_t j = 0; j < first.size(); ++j) {
-        const double dFirst = first[j] - meanFirst;
-        const double dSecond = second[j] - meanSecond;
+        const Wide dFirst = first[j] - meanFirst;
+        const Wide dSecond = second[j] - meanSecond;
         deviationsFirst += dFirst;
         squaresFirst += dFirst * dFirst;
         deviationsSecond += dSecond;
         squaresSecond += dSecond * dSecond;
         products += dFirst * dSecond;
     }
-    const double df = n - 1;
-    const double varianceFirst = (squaresFirst - deviationsFirst * deviationsFirst / n) / df;
-    const double varianceSecond = (squaresSecond - deviationsSecond * deviationsSecond / n) / df;
-    const double covariance = products / df;
-    const double sd = std::sqrt((varianceFirst + varianceSecond - 2 * covariance) / n);
-    const double t = (meanFirst - meanSecond) / sd;  // ±inf when the differences do not vary
+    const Wide wideDf = n - 1;
+    const Wide varianceFirst = (squaresFirst - deviationsFirst * deviationsFirst / n) / wideDf;
+    const Wide varianceSecond = (squaresSecond - deviationsSecond * deviationsSecond / n) / wideDf;
+    const Wide covariance = products / wideDf;
+    const Wide sd = std::sqrt((varianceFirst + varianceSecond - 2 * covariance) / n);
+    // The difference of the means, taken as the mean of the differences: the
+    // same number, without the cancellation of subtracting two close means.
+    const double t = static_cast<double>(sumDifferences / n / sd);  // ±inf when the differences do not vary
 
-    // x = df / (df + t²). Its complement t² / (df + t²) is computed on its own:
+    // x = df / (df + t^2). Its complement t^2 / (df + t^2) is computed on its own:
     // taken as 1 - x it would lose all but a few digits when t is small and df large.
+    const double df = static_cast<double>(wideDf);
     const double tSquared = t * t;
     const double x = df / (df + tSquared);
     const double y = std::isinf(tSquared) ? 1 : tSquared / (df + tSquared);

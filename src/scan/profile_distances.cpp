@@ -22,8 +22,19 @@ double clampedLogRatio(double numerator, double denominator)
 
 }  // namespace
 
-ProfileDistances profileDistances(std::span<const double> first, std::span<const double> second)
+ProfileDistances profileDistances(std::span<const double> first, std::span<const double> second,
+                                  Divergence divergence)
 {
+    if (divergence == Divergence::skipped) {
+        double absolute = 0;
+        double squares = 0;
+        for (std::size_t j = 0; j < first.size(); ++j) {
+            const double difference = std::abs(first[j] - second[j]);
+            absolute += difference;
+            squares += difference * difference;
+        }
+        return {absolute, std::sqrt(squares), 0};
+    }
     assert(first.size() == second.size());
     // A word absent from one profile makes that side's ratio 1000 by definition;
     // a word absent from the other side contributes 0 · ln(0.001) = 0. Both cases
@@ -31,7 +42,7 @@ ProfileDistances profileDistances(std::span<const double> first, std::span<const
     const double logLargestRatio = std::log(largestRatio);
     double absolute = 0;
     double squares = 0;
-    double divergence = 0;
+    double kullbackLeibler = 0;
     for (std::size_t j = 0; j < first.size(); ++j) {
         const double x = first[j];
         const double y = second[j];
@@ -41,9 +52,9 @@ ProfileDistances profileDistances(std::span<const double> first, std::span<const
         if (x == y) continue;  // both ratios are 1: nothing to add
         const double firstPart = x == 0 ? 0 : x * (y == 0 ? logLargestRatio : clampedLogRatio(x, y));
         const double secondPart = y == 0 ? 0 : y * (x == 0 ? logLargestRatio : clampedLogRatio(y, x));
-        divergence += firstPart + secondPart;
+        kullbackLeibler += firstPart + secondPart;
     }
-    return {absolute, std::sqrt(squares), divergence};
+    return {absolute, std::sqrt(squares), kullbackLeibler};
 }
 
 }  // namespace tarnevo

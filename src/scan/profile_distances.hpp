@@ -15,6 +15,11 @@ struct ProfileDistances {
 // first and second have the same length. For the divergence r_j = x_j / y_j
 // (1000 when y_j = 0) and s_j = y_j / x_j (1000 when x_j = 0), each clamped to
 // [0.001, 1000]. All three distances are symmetric.
-ProfileDistances profileDistances(std::span<const double> first, std::span<const double> second);
+// The divergence costs two logarithms a word, more than the other two distances
+// together; a caller that will not use it may skip it (it is then left at 0).
+enum class Divergence { computed, skipped };
+
+ProfileDistances profileDistances(std::span<const double> first, std::span<const double> second,
+                                  Divergence divergence = Divergence::computed);
 
 }  // namespace tarnevo

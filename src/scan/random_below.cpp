@@ -25,6 +25,8 @@ int SampleGenerator::randomBelow(int m)
 int largestReachable(int m)
 {
     assert(m >= 1);
+    // Every one of the 2^30 combined values occurs: over the generator's full
+    // period of 2^32 states, each pair of consecutive draws shows up.
     if (m > largestSingleDrawRange) return std::min(m - 1, largestCombinedDraw);
     // The residues (124 d) mod m repeat with period m / gcd(124, m) in d, but
     // 32768 candidates are cheap enough to try them all once per window size.
