@@ -1,0 +1,148 @@
+#include "composition/kmer_count_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tarnevo {
+namespace {
+
+constexpr std::size_t sequenceLength = 200'000;
+constexpr std::size_t longestWindow = 20'000;
+
+// a, c, g, t in both cases, about one letter in three upper case.
+std::string randomSequence(std::mt19937& random, std::size_t length)
+{
+    static const char letters[] = "acgtACGTacgt";
+    std::uniform_int_distribution<int> pick(0, 11);
+    std::string sequence(length, ' ');
+    for (char& letter : sequence) letter = letters[pick(random)];
+    return sequence;
+}
+
+std::size_t powerOfFour(int k)
+{
+    std::size_t words = 1;
+    for (int i = 0; i < k; ++i) words *= 4;
+    return words;
+}
+
+// The literal count: every word start of the window, each word lower-cased and
+// read as a base-4 number with its first letter most significant.
+std::vector<std::uint32_t> literalCounts(const std::string& sequence, std::size_t start, std::size_t length,
+                                         int k)
+{
+    const std::string alphabet = "acgt";
+    std::vector<std::uint32_t> counts(powerOfFour(k), 0);
+    const std::size_t letters = static_cast<std::size_t>(k);
+    for (std::size_t j = start; j + letters <= start + length; ++j) {
+        std::size_t code = 0;
+        for (std::size_t i = 0; i < letters; ++i)
+            code =
+                code * 4 +
+                alphabet.find(static_cast<char>(std::tolower(static_cast<unsigned char>(sequence[j + i]))));
+        ++counts[code];
+    }
+    return counts;
+}
+
+struct Window {
+    std::size_t start;
+    std::size_t length;
+};
+
+// Windows of every kind a scan asks for: shorter than k, of all lengths up to the
+// longest probing window, at the very start and the very end of the sequence,
+// and ending just before, at and after a checkpoint.
+std::vector<Window> windowsToCheck(std::mt19937& random, int k, std::size_t spacing)
+{
+    std::vector<Window> windows;
+    const std::size_t kLetters = static_cast<std::size_t>(k);
+    for (std::size_t length = 0; length < kLetters + 2; ++length) {
+        windows.push_back({0, length});
+        windows.push_back({sequenceLength - length, length});
+        windows.push_back({sequenceLength / 2, length});
+    }
+    windows.push_back({0, longestWindow});
+    windows.push_back({sequenceLength - longestWindow, longestWindow});
+    windows.push_back({0, sequenceLength});
+    std::uniform_int_distribution<std::size_t> length(0, longestWindow);
+    for (int round = 0; round < 40; ++round) {
+        const std::size_t n = length(random);
+        windows.push_back({std::uniform_int_distribution<std::size_t>(0, sequenceLength - n)(random), n});
+        windows.push_back({std::uniform_int_distribution<std::size_t>(0, 30)(random), n});  // near the start
+        windows.push_back(
+            {sequenceLength - n - std::uniform_int_distribution<std::size_t>(0, 30)(random), n});
+    }
+    if (spacing > 0) {
+        for (std::size_t checkpoint : {spacing, 7 * spacing, (sequenceLength / spacing) * spacing}) {
+            for (std::size_t shift : {0, 1, 2}) {
+                // Word starts end just before, at and after the checkpoint, and
+                // windows starting there.
+                const std::size_t n = std::min<std::size_t>(3 * spacing + 5, longestWindow);
+                const std::size_t lastWordStart = checkpoint + shift - 1;
+                if (lastWordStart + kLetters <= sequenceLength && lastWordStart + kLetters >= n)
+                    windows.push_back({lastWordStart + kLetters - n, n});
+                if (checkpoint + shift - 1 + n <= sequenceLength)
+                    windows.push_back({checkpoint + shift - 1, n});
+            }
+        }
+    }
+    return windows;
+}
+
+void expectLiteralCounts(const std::string& sequence, std::size_t memoryBudget, bool expectCheckpoints)
+{
+    std::mt19937 random{915};  // fixed seed: a failure replays exactly
+    for (int k = 1; k <= 7; ++k) {
+        const KmerCountIndex index(sequence, k, memoryBudget);
+        SCOPED_TRACE(testing::Message()
+                     << "k=" << k << " budget=" << memoryBudget << " spacing=" << index.spacing());
+        if (expectCheckpoints)
+            ASSERT_GT(index.spacing(), 0u) << "this budget was chosen so that the checkpoint table is used";
+        else
+            ASSERT_EQ(index.spacing(), 0u) << "this budget was chosen so that no table fits";
+
+        std::vector<std::uint32_t> counts(powerOfFour(k), 99);
+        for (const Window& window : windowsToCheck(random, k, index.spacing())) {
+            SCOPED_TRACE(testing::Message()
+                         << "window start=" << window.start << " length=" << window.length);
+            index.countWindow(window.start, window.length, counts);
+            ASSERT_EQ(counts, literalCounts(sequence, window.start, window.length, k));
+        }
+    }
+}
+
+TEST(KmerCountIndex, CountsEveryWindowAsLiteralCountingDoes)
+{
+    std::mt19937 random{20240611};
+    const std::string sequence = randomSequence(random, sequenceLength);
+    // 1 MiB: at k = 7 a checkpoint holds 64 KiB, so checkpoints lie 12,500 word
+    // starts apart; at k = 1..4 they lie the closest the index allows.
+    expectLiteralCounts(sequence, std::size_t{1} << 20, true);
+}
+
+TEST(KmerCountIndex, CountsDirectlyWhenNoCheckpointTableFits)
+{
+    std::mt19937 random{77};
+    const std::string sequence = randomSequence(random, sequenceLength);
+    expectLiteralCounts(sequence, 64, false);
+}
+
+TEST(KmerCountIndex, CountsWindowsOfASequenceShorterThanK)
+{
+    const std::string sequence = "acG";
+    const KmerCountIndex index(sequence, 4, std::size_t{1} << 20);
+    std::vector<std::uint32_t> counts(powerOfFour(4), 5);
+    index.countWindow(0, 3, counts);
+    EXPECT_EQ(counts, std::vector<std::uint32_t>(powerOfFour(4), 0));
+}
+
+}  // namespace
+}  // namespace tarnevo

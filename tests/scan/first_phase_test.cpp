@@ -1,0 +1,540 @@
+#include "scan/first_phase.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/scratch_directory.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing::HasSubstr;
+using testing_support::ScratchDirectory;
+
+constexpr std::uint32_t clockSeconds = 12345;
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+TEST(FirstPhaseGeometry, ProbingWindowsStartEveryStepBelowTheLastFullWindow)
+{
+    std::vector<int> expected;
+    for (int start = 0; start <= 850; start += 50) expected.push_back(start);
+    EXPECT_EQ(probingWindowStarts(100, 50, 1000), expected);  // 18 windows; 900 is not below 1000 - 100
+    EXPECT_EQ(probingWindowStarts(100, 1000, 101), std::vector<int>{0});
+    EXPECT_EQ(probingWindowStarts(100, 1, 100), std::vector<int>{});
+}
+
+TEST(FirstPhaseGeometry, WindowSizesGrowUpToTwentyThousandAndBelowTheGenomeLength)
+{
+    struct Case {
+        int windowSize, windowIncrement, genomeLength;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {5000, 1000, 12000, {5000, 6000, 7000, 8000, 9000, 10000, 11000}},
+        {18000, 1000, 5'000'000, {18000, 19000, 20000}},
+        {20001, 1000, 5'000'000, {}},
+        {100, 300, 101, {100}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(firstPhaseWindowSizes(c.windowSize, c.windowIncrement, c.genomeLength), c.sizes)
+            << "initial " << c.windowSize << ", increment " << c.windowIncrement << ", genome "
+            << c.genomeLength;
+}
+
+TEST(FirstPhaseGeometry, ASampleIsAdmissibleWhenSomeReachableStartClearsTheWindow)
+{
+    struct Case {
+        int position, windowSize, largestReachable;
+        bool admissible;
+    };
+    const Case cases[] = {
+        {0, 100, 99, false},                            // the first window needs a start of at least 100
+        {0, 100, 100, true},    {50, 100, 149, false},  // neither 0 <= -50 nor a start of 150
+        {50, 100, 150, true},   {100, 100, 0, true},    // start 0 ends right before the window
+        {99, 100, 198, false},  {5000, 100, 0, true},  {0, 100, -1, false},  // no start can be drawn at all
+        {5000, 100, -1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hasAdmissibleSample(c.position, c.windowSize, c.largestReachable), c.admissible)
+            << "position " << c.position << ", size " << c.windowSize << ", largest reachable "
+            << c.largestReachable;
+}
+
+// ---------------------------------------------------------------------------
+// Runs of the phase
+
+std::string randomGenome(std::mt19937& random, int length)
+{
+    static const char letters[] = "acgtACGT";
+    std::string genome;
+    for (int i = 0; i < length; ++i) genome += letters[std::uniform_int_distribution<int>(0, 7)(random)];
+    return genome;
+}
+
+// A sequence file in plain format: the letters in lines of 60.
+std::string plainFormat(const std::string& letters)
+{
+    std::string text;
+    for (std::size_t i = 0; i < letters.size(); i += 60) text += letters.substr(i, 60) + "\n";
+    return text;
+}
+
+struct PhaseRun {
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{in, out, err};
+    ScratchDirectory scratch;
+    Environment environment{console, [] { return clockSeconds; }, scratch.path()};
+    KmerDictionary dictionary;
+
+    // The exit status the run asked for, or nothing when the phase returned.
+    std::optional<int> run(const FirstPhaseParameters& parameters)
+    {
+        try {
+            runFirstPhase(environment, dictionary, parameters);
+        } catch (const ExitRequest& request) {
+            return request.status;
+        }
+        return std::nullopt;
+    }
+    bool profileFilesLeft() const { return scratch.exists("freqOutgp") || scratch.exists("freqOther"); }
+};
+
+FirstPhaseParameters smallRun()
+{
+    return {.kmerLength = 2,
+            .windowSize = 100,
+            .sampleCount = 3,
+            .windowStep = 50,
+            .windowIncrement = 100,
+            .genomeFileName = "genome.txt",
+            .measure = 1};
+}
+
+struct StartCheckCase {
+    std::string name;
+    std::function<void(FirstPhaseParameters&)> change;
+    std::string namedInMessage;  // the value or file the line must name
+    std::string expectedOut;
+};
+
+void PrintTo(const StartCheckCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FirstPhaseStartCheck : public testing::TestWithParam<StartCheckCase> {};
+
+TEST_P(FirstPhaseStartCheck, StopsBeforeAnythingIsDeletedOrWritten)
+{
+    const StartCheckCase& c = GetParam();
+    PhaseRun run;
+    std::mt19937 random{3};
+    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 600)));
+    run.scratch.write("Absolute-first.txt", "100\t50\t0.01\n");
+    FirstPhaseParameters parameters = smallRun();
+    c.change(parameters);
+
+    EXPECT_EQ(run.run(parameters), 1);
+
+    const std::string err = run.err.str();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(err.ends_with("\n")) << err;
+    EXPECT_THAT(err, HasSubstr(c.namedInMessage));
+    EXPECT_EQ(run.out.str(), c.expectedOut);
+    EXPECT_EQ(run.scratch.read("Absolute-first.txt"), "100\t50\t0.01\n");
+    EXPECT_FALSE(run.profileFilesLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstPhaseStartCheck,
+    testing::Values(
+        StartCheckCase{"kZero", [](FirstPhaseParameters& p) { p.kmerLength = 0; }, "0", ""},
+        StartCheckCase{"kEight", [](FirstPhaseParameters& p) { p.kmerLength = 8; }, "8", ""},
+        StartCheckCase{"windowBelowK", [](FirstPhaseParameters& p) { p.kmerLength = 3, p.windowSize = 2; },
+                       "2", ""},
+        StartCheckCase{"stepZero", [](FirstPhaseParameters& p) { p.windowStep = 0; }, "0", ""},
+        StartCheckCase{"stepMinusOne", [](FirstPhaseParameters& p) { p.windowStep = -1; }, "-1", ""},
+        StartCheckCase{"incrementZero", [](FirstPhaseParameters& p) { p.windowIncrement = 0; }, "0", ""},
+        StartCheckCase{"samplesNegative", [](FirstPhaseParameters& p) { p.sampleCount = -2; }, "-2", ""},
+        StartCheckCase{"genomeMissing",
+                       [](FirstPhaseParameters& p) { p.genomeFileName = "absent-genome.txt"; },
+                       "absent-genome.txt", "Cannot open sequence file\n"}),
+    [](const testing::TestParamInfo<StartCheckCase>& info) { return info.param.name; });
+
+TEST(RunFirstPhase, GenomeNotLongerThanTheWindowEndsNormallyAfterTheDeletion)
+{
+    PhaseRun run;
+    std::mt19937 random{4};
+    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 100)));
+    run.scratch.write("Absolute-first.txt", "100\t50\t0.01\n");
+
+    EXPECT_EQ(run.run(smallRun()), 0);
+
+    EXPECT_EQ(run.out.str(), "Absolute-first.txt is deleted\nCheck the Window size [Sugg: Minimize it]\n");
+    EXPECT_EQ(run.err.str(), "");
+    EXPECT_FALSE(run.scratch.exists("Absolute-first.txt"));
+    EXPECT_FALSE(run.profileFilesLeft());
+}
+
+TEST(RunFirstPhase, InitialSizeAboveTwentyThousandScansNothingButDeletesTheOldResult)
+{
+    PhaseRun run;
+    std::mt19937 random{5};
+    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 20100)));
+    run.scratch.write("Euclidean-first.txt", "100\t50\t0.01\n");
+    FirstPhaseParameters parameters = smallRun();
+    parameters.windowSize = 20001;
+    parameters.measure = 5;
+
+    EXPECT_EQ(run.run(parameters), std::nullopt);
+
+    EXPECT_EQ(run.out.str(), "Euclidean-first.txt is deleted\n");
+    EXPECT_EQ(run.err.str(), "");
+    EXPECT_FALSE(run.scratch.exists("Euclidean-first.txt"));
+    EXPECT_FALSE(run.profileFilesLeft());
+}
+
+TEST(RunFirstPhase, NoSamplesEndsInTheFailedTestOfTheFirstWindow)
+{
+    PhaseRun run;
+    std::mt19937 random{6};
+    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 300)));
+    FirstPhaseParameters parameters = smallRun();
+    parameters.sampleCount = 0;
+
+    EXPECT_EQ(run.run(parameters), 1);
+
+    EXPECT_EQ(run.out.str(), "100 window is running..\n");
+    EXPECT_EQ(run.err.str(),
+              "Absolute-first.txt does not exist: No such file or directory\n"
+              "Unable to open freqOther\n"
+              "Numerical Recipes run-time error...\n"
+              "Bad x in routine betai\n"
+              "...now exiting to system...\n");
+    EXPECT_FALSE(run.scratch.exists("freqOther"));
+}
+
+struct TooShortCase {
+    std::string name;
+    int genomeLength;
+    int windowSize;
+    std::string expectedOut;  // after the deletion report, which goes to err
+    int stoppedSize;
+};
+
+void PrintTo(const TooShortCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FirstPhaseTooShortToSample : public testing::TestWithParam<TooShortCase> {};
+
+TEST_P(FirstPhaseTooShortToSample, StopsAtTheFirstSizeThatCannotBeSampled)
+{
+    const TooShortCase& c = GetParam();
+    PhaseRun run;
+    std::mt19937 random{7};
+    run.scratch.write("genome.txt", plainFormat(randomGenome(random, c.genomeLength)));
+    FirstPhaseParameters parameters = smallRun();
+    parameters.windowSize = c.windowSize;
+    parameters.windowStep = 25;
+    parameters.windowIncrement = 50;
+    parameters.sampleCount = 2;
+
+    EXPECT_EQ(run.run(parameters), std::nullopt);  // returns, and does not hang
+
+    EXPECT_EQ(run.out.str(), c.expectedOut);
+    const std::string err = run.err.str();
+    const std::string deletion = "Absolute-first.txt does not exist: No such file or directory\n";
+    ASSERT_TRUE(err.starts_with(deletion)) << err;
+    const std::string note = err.substr(deletion.size());
+    EXPECT_EQ(std::count(note.begin(), note.end(), '\n'), 1) << note;
+    EXPECT_THAT(note, HasSubstr(std::to_string(c.stoppedSize)));
+    EXPECT_FALSE(run.profileFilesLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstPhaseTooShortToSample,
+    testing::Values(
+        // L - n - 1 = 0: randomBelow has no range to draw from.
+        TooShortCase{"oneLetterLongerThanTheWindow", 101, 100, "", 100},
+        // Size 50 is sampled; at 100 the range 0..48 holds no start clear of the first window.
+        TooShortCase{"secondSizeTooLarge", 150, 50, "50 window is running..\n", 100}),
+    [](const testing::TestParamInfo<TooShortCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A whole scan, checked against a computation that shares nothing with the
+// product's code path: its own generator, word counting with std::map over
+// lower-cased substrings, the profile values printed and read back, the paired
+// t of the differences, and Student's two-sided probability from its closed
+// finite series for integer degrees of freedom (Abramowitz and Stegun 26.7.3
+// and 26.7.4).
+
+class ReferenceGenerator {
+public:
+    explicit ReferenceGenerator(std::uint32_t seed) : state_(seed) {}
+    int randomBelow(int m)
+    {
+        state_ = state_ * 214013u + 2531011u;
+        const int draw = static_cast<int>((state_ >> 16) & 0x7FFF);
+        return draw * 124 % m;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+std::vector<std::string> wordsInLexicalOrder(int k)
+{
+    std::vector<std::string> words{""};
+    for (int letter = 0; letter < k; ++letter) {
+        std::vector<std::string> longer;
+        for (const std::string& word : words)
+            for (const char base : std::string("acgt")) longer.push_back(word + base);
+        words = longer;
+    }
+    return words;
+}
+
+std::vector<double> referenceProfile(const std::string& genome, int start, int size, int k, bool markov)
+{
+    std::string window = genome.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(size));
+    for (char& letter : window) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    std::map<std::string, int> words, prefixes, suffixes;
+    const int w = size - k + 1;
+    for (int j = 0; j < w; ++j) {
+        const std::string word = window.substr(static_cast<std::size_t>(j), static_cast<std::size_t>(k));
+        ++words[word];
+        ++prefixes[word.substr(0, static_cast<std::size_t>(k - 1))];
+        ++suffixes[word.substr(1)];
+    }
+    std::vector<double> profile;
+    for (const std::string& word : wordsInLexicalOrder(k)) {
+        const double c = words[word];
+        const double p = markov ? 1 + prefixes[word.substr(0, static_cast<std::size_t>(k - 1))] : 1;
+        const double s = markov ? 1 + suffixes[word.substr(1)] : 1;
+        char line[64];
+        std::snprintf(line, sizeof line, "%lf", (c / s + c / p) / w);
+        profile.push_back(std::strtod(line, nullptr));
+    }
+    return profile;
+}
+
+double absoluteDistance(const std::vector<double>& x, const std::vector<double>& y)
+{
+    double sum = 0;
+    for (std::size_t j = 0; j < x.size(); ++j) sum += std::fabs(x[j] - y[j]);
+    return sum;
+}
+
+double pairedT(const std::vector<double>& first, const std::vector<double>& second)
+{
+    const std::size_t n = first.size();
+    long double mean = 0;
+    for (std::size_t i = 0; i < n; ++i) mean += static_cast<long double>(first[i]) - second[i];
+    mean /= n;
+    long double squares = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const long double deviation = static_cast<long double>(first[i]) - second[i] - mean;
+        squares += deviation * deviation;
+    }
+    return static_cast<double>(mean / std::sqrt(squares / (n - 1) / n));
+}
+
+double twoSidedProbability(double t, int df)
+{
+    const long double theta =
+        std::atan(std::fabs(static_cast<long double>(t)) / std::sqrt(static_cast<long double>(df)));
+    const long double c2 = std::cos(theta) * std::cos(theta);
+    long double a = 0;
+    if (df % 2 == 1) {
+        long double term = std::cos(theta);
+        long double sum = df > 1 ? term : 0;
+        for (int power = 3; power <= df - 2; power += 2) sum += term *= c2 * (power - 1) / power;
+        a = 2 / std::numbers::pi_v<long double> * (theta + std::sin(theta) * sum);
+    } else {
+        long double term = 1;
+        long double sum = 1;
+        for (int power = 2; power <= df - 2; power += 2) sum += term *= c2 * (power - 1) / power;
+        a = std::sin(theta) * sum;
+    }
+    return static_cast<double>(1 - a);
+}
+
+struct ReferenceWindow {
+    int size;
+    int centre;
+    double t;
+    double probability;
+    bool significant() const { return t >= 0 && probability <= 0.1; }
+};
+
+struct ReferenceScan {
+    std::vector<ReferenceWindow> windows;  // every window evaluated, in order
+    std::vector<int> scannedSizes;
+    std::map<int, int> skipped;    // size -> windows skipped
+    std::optional<int> stoppedAt;  // the size that could not be sampled
+};
+
+int largestValueBelow(int m)
+{
+    int largest = 0;
+    for (int draw = 0; draw <= 32767; ++draw) largest = std::max(largest, draw * 124 % m);
+    return largest;
+}
+
+ReferenceScan referenceFirstPhase(const std::string& genome, const FirstPhaseParameters& p)
+{
+    ReferenceScan scan;
+    ReferenceGenerator generator(clockSeconds);  // seeded once, when the phase starts
+    const int length = static_cast<int>(genome.size());
+    const int b = p.sampleCount;
+    const bool markov = p.measure >= 4;
+    for (int n = p.windowSize; n <= 20000 && n < length; n += p.windowIncrement) {
+        const int range = length - n - 1;
+        const int largest = range >= 1 ? largestValueBelow(range) : -1;
+        const auto canSample = [&](int pos) { return largest >= 0 && (pos >= n || largest >= pos + n); };
+        if (!canSample(0)) {
+            scan.stoppedAt = n;
+            break;
+        }
+        scan.scannedSizes.push_back(n);
+        for (int pos = 0; pos < length - n; pos += p.windowStep) {
+            if (!canSample(pos)) {
+                ++scan.skipped[n];
+                continue;
+            }
+            const std::vector<double> window = referenceProfile(genome, pos, n, p.kmerLength, markov);
+            std::vector<std::vector<double>> samples;
+            for (int j = 0; j < 3 * b; ++j) {
+                int r = 0;
+                do r = generator.randomBelow(range);
+                while (!(r <= pos - n || r >= pos + n));
+                samples.push_back(referenceProfile(genome, r, n, p.kmerLength, markov));
+            }
+            std::vector<double> windowGroup, sampleGroup;
+            for (int i = 0; i < b; ++i) {
+                windowGroup.push_back(absoluteDistance(window, samples[static_cast<std::size_t>(i)]));
+                sampleGroup.push_back(absoluteDistance(samples[static_cast<std::size_t>(b + i)],
+                                                       samples[static_cast<std::size_t>(2 * b + i)]));
+            }
+            const double t = pairedT(windowGroup, sampleGroup);
+            scan.windows.push_back({n, pos + n / 2, t, twoSidedProbability(t, b - 1)});
+        }
+    }
+    return scan;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// 3000 letters, about a third upper case, with an AT-rich stretch at
+// 1100..1499 that the scan should find.
+std::string genomeWithAnIsland()
+{
+    std::mt19937 random{20240611};
+    std::string genome = randomGenome(random, 3000);
+    for (int i = 1100; i < 1500; ++i)
+        if (std::uniform_int_distribution<int>(0, 9)(random) < 9)
+            genome[static_cast<std::size_t>(i)] = "atAT"[std::uniform_int_distribution<int>(0, 3)(random)];
+    return genome;
+}
+
+class FirstPhaseScan : public testing::TestWithParam<DistanceMeasure> {};
+
+TEST_P(FirstPhaseScan, WritesTheWindowsAnIndependentComputationFindsSignificant)
+{
+    const DistanceMeasure measure = GetParam();
+    const bool oldResult = measure == 1;  // one run finds an old result file, the other none
+    const std::string genome = genomeWithAnIsland();
+    // Sizes 301 and 801 are sampled everywhere; at 1301 five windows have no
+    // start clear of them, and 1801 cannot be sampled at all. Odd sizes: the
+    // centre is the start plus half the size rounded down.
+    const FirstPhaseParameters parameters{.kmerLength = 2,
+                                          .windowSize = 301,
+                                          .sampleCount = 5,
+                                          .windowStep = 200,
+                                          .windowIncrement = 500,
+                                          .genomeFileName = "genome.txt",
+                                          .measure = measure};
+    PhaseRun run;
+    run.scratch.write("genome.txt", plainFormat(genome));
+    if (oldResult) run.scratch.write("Absolute-first.txt", "999\t1\t0.5\n");
+
+    EXPECT_EQ(run.run(parameters), std::nullopt);
+
+    const ReferenceScan reference = referenceFirstPhase(genome, parameters);
+    ASSERT_EQ(reference.scannedSizes, (std::vector<int>{301, 801, 1301}));
+    ASSERT_EQ(reference.skipped, (std::map<int, int>{{1301, 5}}));
+    ASSERT_EQ(reference.stoppedAt, 1801);
+
+    std::vector<ReferenceWindow> significant;
+    for (const ReferenceWindow& window : reference.windows) {
+        ASSERT_GT(std::fabs(window.probability - 0.1), 1e-6)
+            << "a window too close to the boundary to compare";
+        if (window.significant()) significant.push_back(window);
+    }
+    ASSERT_FALSE(significant.empty());
+    ASSERT_LT(significant.size(), reference.windows.size());
+
+    const std::vector<std::string> lines = splitLines(run.scratch.read("Absolute-first.txt"));
+    ASSERT_EQ(lines.size(), significant.size()) << run.scratch.read("Absolute-first.txt");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "line " << i + 1 << ": " << lines[i]);
+        const std::string prefix =
+            std::to_string(significant[i].size) + "\t" + std::to_string(significant[i].centre) + "\t";
+        ASSERT_TRUE(lines[i].starts_with(prefix)) << "expected " << prefix;
+        char* end = nullptr;
+        const double pValue = std::strtod(lines[i].c_str() + prefix.size(), &end);
+        EXPECT_EQ(*end, '\0');
+        EXPECT_NEAR(pValue, significant[i].probability, 1e-5 * significant[i].probability);
+    }
+
+    std::string expectedOut = oldResult ? "Absolute-first.txt is deleted\n" : "";
+    for (const int size : reference.scannedSizes)
+        expectedOut += std::to_string(size) + " window is running..\n";
+    EXPECT_EQ(run.out.str(), expectedOut);
+
+    const std::vector<std::string> errLines = splitLines(run.err.str());
+    const std::size_t notes = oldResult ? 0 : 1;
+    ASSERT_EQ(errLines.size(), notes + 2) << run.err.str();
+    if (!oldResult) {
+        EXPECT_EQ(errLines[0], "Absolute-first.txt does not exist: No such file or directory");
+    }
+    EXPECT_THAT(errLines[notes], HasSubstr("1301"));
+    EXPECT_THAT(errLines[notes], HasSubstr(" 5 "));
+    EXPECT_THAT(errLines[notes + 1], HasSubstr("1801"));
+    EXPECT_FALSE(run.profileFilesLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(Measures, FirstPhaseScan, testing::Values(1, 4),
+                         [](const testing::TestParamInfo<DistanceMeasure>& info) {
+                             return info.param == 1 ? "absolute" : "absoluteWithMarkovModel";
+                         });
+
+}  // namespace
+}  // namespace tarnevo

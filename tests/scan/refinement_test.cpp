@@ -1,0 +1,477 @@
+#include "scan/refinement.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/scratch_directory.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing::HasSubstr;
+using testing_support::ScratchDirectory;
+
+constexpr std::uint32_t clockSeconds = 12345;
+
+std::string randomGenome(std::mt19937& random, int length)
+{
+    static const char letters[] = "acgtACGT";
+    std::string genome;
+    for (int i = 0; i < length; ++i) genome += letters[std::uniform_int_distribution<int>(0, 7)(random)];
+    return genome;
+}
+
+// A sequence file in plain format: the letters in lines of 60.
+std::string plainFormat(const std::string& letters)
+{
+    std::string text;
+    for (std::size_t i = 0; i < letters.size(); i += 60) text += letters.substr(i, 60) + "\n";
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// The background and the windows inside an island
+
+TEST(BackgroundSequence, CutsTheIslandsOutAndJoinsWhatIsLeft)
+{
+    std::mt19937 random{1};
+    const GenomeSequence genome{randomGenome(random, 100)};
+    const std::string& g = genome.letters;
+
+    // Islands 10-20 and 50-60: letters 0-9, 20-49 and 60-99 stay, 80 of them;
+    // the letters at 20 and 60 belong to the background.
+    const IslandList islands = {{10, 20}, {50, 60}};
+    EXPECT_EQ(totalIslandLength(islands), 20);
+    EXPECT_EQ(buildBackgroundSequence(genome, islands),
+              g.substr(0, 10) + g.substr(20, 30) + g.substr(60, 40));
+
+    // An island that ends at the genome's end leaves nothing after it.
+    EXPECT_EQ(buildBackgroundSequence(genome, {{10, 20}, {90, 100}}), g.substr(0, 10) + g.substr(20, 70));
+    // An island that starts at 1 keeps letter 0.
+    EXPECT_EQ(buildBackgroundSequence(genome, {{1, 99}}), g.substr(0, 1) + g.substr(99, 1));
+}
+
+TEST(BackgroundSequence, TheLastIslandsEndIsClampedToTheGenome)
+{
+    EXPECT_EQ(islandListProblem({{10, 20, 50, 130}, true}, 100), std::nullopt);
+    const IslandList islands = makeIslandList({10, 20, 50, 130}, 100);
+    ASSERT_EQ(islands.size(), 2u);
+    EXPECT_EQ(islands[1].end, 100);
+    EXPECT_EQ(totalIslandLength(islands), 60);
+}
+
+TEST(RefinementWindowStarts, StepThroughTheIslandBelowItsEndLessTheWindow)
+{
+    std::vector<int> expected;
+    for (int start = 1000; start <= 1350; start += 50) expected.push_back(start);
+    EXPECT_EQ(refinementWindowStarts({1000, 1500}, 100, 50), expected);  // 8 windows; 1400 is not below 1400
+    EXPECT_EQ(refinementWindowStarts({700, 801}, 100, 50), std::vector<int>{700});
+    EXPECT_EQ(refinementWindowStarts({700, 800}, 100, 50), std::vector<int>{});
+    EXPECT_EQ(refinementWindowStarts({700, 750}, 100, 50), std::vector<int>{});
+}
+
+// ---------------------------------------------------------------------------
+// Runs of the phase
+
+struct PhaseRun {
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{in, out, err};
+    ScratchDirectory scratch;
+    Environment environment{console, [] { return clockSeconds; }, scratch.path()};
+    KmerDictionary dictionary;
+
+    // The exit status the run asked for, or nothing when the phase returned.
+    std::optional<int> run(const RefinementParameters& parameters)
+    {
+        try {
+            runRefinement(environment, dictionary, parameters);
+        } catch (const ExitRequest& request) {
+            return request.status;
+        }
+        return std::nullopt;
+    }
+    bool profileFilesLeft() const { return scratch.exists("freqOutgp") || scratch.exists("freqOther"); }
+};
+
+RefinementParameters smallRefinement()
+{
+    return {.kmerLength = 2,
+            .windowSize = 10,
+            .sampleCount = 3,
+            .windowStep = 5,
+            .genomeFileName = "genome.txt",
+            .islandsFileName = "islands.txt",
+            .measure = 1};
+}
+
+const std::string oldRecord = "101\t700.5\t0.01\n";
+
+struct IslandsFileCase {
+    std::string name;
+    std::string islands;  // the islands file of a genome of 200 letters
+};
+
+void PrintTo(const IslandsFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefinementIslandsFileCheck : public testing::TestWithParam<IslandsFileCase> {};
+
+TEST_P(RefinementIslandsFileCheck, StopsBeforeAnythingIsDeletedOrWritten)
+{
+    const IslandsFileCase& c = GetParam();
+    PhaseRun run;
+    std::mt19937 random{2};
+    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 200)));
+    run.scratch.write("islands.txt", c.islands);
+    run.scratch.write("Absolute-refinement.txt", oldRecord);
+
+    EXPECT_EQ(run.run(smallRefinement()), 1);
+
+    const std::string err = run.err.str();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(err.ends_with("\n")) << err;
+    EXPECT_THAT(err, HasSubstr("islands.txt"));
+    EXPECT_EQ(run.out.str(), "");
+    EXPECT_EQ(run.scratch.read("Absolute-refinement.txt"), oldRecord);
+    EXPECT_FALSE(run.profileFilesLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefinementIslandsFileCheck,
+    testing::Values(IslandsFileCase{"oddCount", "10\t20\n50\n"}, IslandsFileCase{"startAboveEnd", "30\t20\n"},
+                    IslandsFileCase{"descending", "50\t60\n10\t20\n"},
+                    IslandsFileCase{"overlapping", "10\t30\n20\t40\n"},
+                    IslandsFileCase{"negativeStart", "-5\t20\n"},
+                    IslandsFileCase{"endBeyondTheGenomeBeforeTheLastIsland", "150\t210\n220\t230\n"},
+                    IslandsFileCase{"lastStartBeyondTheGenome", "10\t20\n250\t260\n"},
+                    IslandsFileCase{"trailingText", "10\t20\n50\t60 end\n"}),
+    [](const testing::TestParamInfo<IslandsFileCase>& info) { return info.param.name; });
+
+TEST(RunRefinement, BackgroundTooShortForAnIslandThatIsScannedStops)
+{
+    PhaseRun run;
+    std::mt19937 random{3};
+    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 100)));
+    run.scratch.write("islands.txt", "0\t95\n");  // 5 background letters, 12 needed for W = 10
+    run.scratch.write("Absolute-refinement.txt", oldRecord);
+
+    EXPECT_EQ(run.run(smallRefinement()), 1);
+
+    const std::string err = run.err.str();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_THAT(err, HasSubstr("islands.txt"));
+    EXPECT_EQ(run.out.str(), "");
+    EXPECT_EQ(run.scratch.read("Absolute-refinement.txt"), oldRecord);
+}
+
+TEST(RunRefinement, BackgroundTooShortIsNoMatterWhenNoIslandIsScanned)
+{
+    PhaseRun run;
+    std::mt19937 random{3};
+    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 100)));
+    run.scratch.write("islands.txt", "0\t95\n");
+    run.scratch.write("Absolute-refinement.txt", oldRecord);
+    RefinementParameters parameters = smallRefinement();
+    parameters.windowSize = 95;  // e - s = W: no window
+
+    EXPECT_EQ(run.run(parameters), std::nullopt);
+
+    EXPECT_EQ(run.out.str(), "Absolute-refinement.txt is deleted\n");
+    EXPECT_EQ(run.err.str(), "Can not delete freqOutgp: No such file or directory\n");
+    EXPECT_FALSE(run.scratch.exists("Absolute-refinement.txt"));
+}
+
+struct NothingToScanCase {
+    std::string name;
+    std::optional<std::string> islands;  // nothing: no islands file
+    bool oldResult;
+    std::string expectedOut;
+    std::string expectedErr;
+};
+
+void PrintTo(const NothingToScanCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RefinementWithoutIslands : public testing::TestWithParam<NothingToScanCase> {};
+
+TEST_P(RefinementWithoutIslands, ScansNothingAndEndsNormally)
+{
+    const NothingToScanCase& c = GetParam();
+    PhaseRun run;
+    std::mt19937 random{4};
+    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 200)));
+    if (c.islands) run.scratch.write("islands.txt", *c.islands);
+    if (c.oldResult) run.scratch.write("Absolute-refinement.txt", oldRecord);
+
+    EXPECT_EQ(run.run(smallRefinement()), std::nullopt);
+
+    EXPECT_EQ(run.out.str(), c.expectedOut);
+    EXPECT_EQ(run.err.str(), c.expectedErr);
+    EXPECT_FALSE(run.scratch.exists("Absolute-refinement.txt"));
+    EXPECT_FALSE(run.profileFilesLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefinementWithoutIslands,
+    testing::Values(NothingToScanCase{"missingIslandsFile", std::nullopt, false, "",
+                                      "Absolute-refinement.txt does not exist: No such file or directory\n"
+                                      "Unable to open islands.txt\n"
+                                      "Unable to open islands.txt\n"
+                                      "Can not delete freqOutgp: No such file or directory\n"},
+                    NothingToScanCase{"emptyIslandsFile", "", true, "Absolute-refinement.txt is deleted\n",
+                                      "Can not delete freqOutgp: No such file or directory\n"}),
+    [](const testing::TestParamInfo<NothingToScanCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A whole refinement, checked against a computation that shares nothing with
+// the product's code path: its own generator, word counting with std::map over
+// lower-cased substrings, the profile values printed and read back, the paired
+// t of the differences, and Student's two-sided probability from its closed
+// finite series for integer degrees of freedom (Abramowitz and Stegun 26.7.3
+// and 26.7.4).
+
+class ReferenceGenerator {
+public:
+    explicit ReferenceGenerator(std::uint32_t seed) : state_(seed) {}
+    int randomBelow(int m)
+    {
+        state_ = state_ * 214013u + 2531011u;
+        const int draw = static_cast<int>((state_ >> 16) & 0x7FFF);
+        return draw * 124 % m;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+std::vector<std::string> wordsInLexicalOrder(int k)
+{
+    std::vector<std::string> words{""};
+    for (int letter = 0; letter < k; ++letter) {
+        std::vector<std::string> longer;
+        for (const std::string& word : words)
+            for (const char base : std::string("acgt")) longer.push_back(word + base);
+        words = longer;
+    }
+    return words;
+}
+
+std::vector<double> referenceProfile(const std::string& letters, int start, int size, int k, bool markov)
+{
+    std::string window = letters.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(size));
+    for (char& letter : window) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    std::map<std::string, int> words, prefixes, suffixes;
+    const int w = size - k + 1;
+    for (int j = 0; j < w; ++j) {
+        const std::string word = window.substr(static_cast<std::size_t>(j), static_cast<std::size_t>(k));
+        ++words[word];
+        ++prefixes[word.substr(0, static_cast<std::size_t>(k - 1))];
+        ++suffixes[word.substr(1)];
+    }
+    std::vector<double> profile;
+    for (const std::string& word : wordsInLexicalOrder(k)) {
+        const double c = words[word];
+        const double p = markov ? 1 + prefixes[word.substr(0, static_cast<std::size_t>(k - 1))] : 1;
+        const double s = markov ? 1 + suffixes[word.substr(1)] : 1;
+        char line[64];
+        std::snprintf(line, sizeof line, "%lf", (c / s + c / p) / w);
+        profile.push_back(std::strtod(line, nullptr));
+    }
+    return profile;
+}
+
+double absoluteDistance(const std::vector<double>& x, const std::vector<double>& y)
+{
+    double sum = 0;
+    for (std::size_t j = 0; j < x.size(); ++j) sum += std::fabs(x[j] - y[j]);
+    return sum;
+}
+
+double pairedT(const std::vector<double>& first, const std::vector<double>& second)
+{
+    const std::size_t n = first.size();
+    long double mean = 0;
+    for (std::size_t i = 0; i < n; ++i) mean += static_cast<long double>(first[i]) - second[i];
+    mean /= n;
+    long double squares = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const long double deviation = static_cast<long double>(first[i]) - second[i] - mean;
+        squares += deviation * deviation;
+    }
+    return static_cast<double>(mean / std::sqrt(squares / (n - 1) / n));
+}
+
+double twoSidedProbability(double t, int df)
+{
+    const long double theta =
+        std::atan(std::fabs(static_cast<long double>(t)) / std::sqrt(static_cast<long double>(df)));
+    const long double c2 = std::cos(theta) * std::cos(theta);
+    long double a = 0;
+    if (df % 2 == 1) {
+        long double term = std::cos(theta);
+        long double sum = df > 1 ? term : 0;
+        for (int power = 3; power <= df - 2; power += 2) sum += term *= c2 * (power - 1) / power;
+        a = 2 / std::numbers::pi_v<long double> * (theta + std::sin(theta) * sum);
+    } else {
+        long double term = 1;
+        long double sum = 1;
+        for (int power = 2; power <= df - 2; power += 2) sum += term *= c2 * (power - 1) / power;
+        a = std::sin(theta) * sum;
+    }
+    return static_cast<double>(1 - a);
+}
+
+struct ReferenceWindow {
+    int start;
+    double t;
+    double probability;
+    bool significant() const { return t >= 0 && probability <= 0.1; }
+};
+
+// The islands as the file gives them, the last end clamped to the genome.
+std::vector<ReferenceWindow> referenceRefinement(const std::string& genome,
+                                                 std::vector<std::pair<int, int>> islands,
+                                                 const RefinementParameters& p)
+{
+    const int length = static_cast<int>(genome.size());
+    islands.back().second = std::min(islands.back().second, length);
+    std::string background;
+    int kept = 0;
+    int total = 0;
+    for (const auto& [start, end] : islands) {
+        background += genome.substr(static_cast<std::size_t>(kept), static_cast<std::size_t>(start - kept));
+        kept = end;
+        total += end - start;
+    }
+    background += genome.substr(static_cast<std::size_t>(kept));
+    const int range = length - total - p.windowSize - 1;
+
+    std::vector<ReferenceWindow> windows;
+    ReferenceGenerator generator(clockSeconds);  // seeded once, when the phase starts
+    const int b = p.sampleCount;
+    const bool markov = p.measure >= 4;
+    for (const auto& [start, end] : islands)
+        for (int pos = start; pos < end - p.windowSize; pos += p.windowStep) {
+            const std::vector<double> window =
+                referenceProfile(genome, pos, p.windowSize, p.kmerLength, markov);
+            std::vector<std::vector<double>> samples;
+            for (int j = 0; j < 3 * b; ++j)
+                samples.push_back(referenceProfile(background, generator.randomBelow(range), p.windowSize,
+                                                   p.kmerLength, markov));
+            std::vector<double> windowGroup, sampleGroup;
+            for (int i = 0; i < b; ++i) {
+                windowGroup.push_back(absoluteDistance(window, samples[static_cast<std::size_t>(i)]));
+                sampleGroup.push_back(absoluteDistance(samples[static_cast<std::size_t>(b + i)],
+                                                       samples[static_cast<std::size_t>(2 * b + i)]));
+            }
+            const double t = pairedT(windowGroup, sampleGroup);
+            windows.push_back({pos, t, twoSidedProbability(t, b - 1)});
+        }
+    return windows;
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// 3000 letters, about a third upper case, with an AT-rich stretch at 1100..1499.
+std::string genomeWithAnIsland()
+{
+    std::mt19937 random{20240611};
+    std::string genome = randomGenome(random, 3000);
+    for (int i = 1100; i < 1500; ++i)
+        if (std::uniform_int_distribution<int>(0, 9)(random) < 9)
+            genome[static_cast<std::size_t>(i)] = "atAT"[std::uniform_int_distribution<int>(0, 3)(random)];
+    return genome;
+}
+
+class RefinementScan : public testing::TestWithParam<DistanceMeasure> {};
+
+TEST_P(RefinementScan, WritesTheWindowsAnIndependentComputationFindsSignificant)
+{
+    const DistanceMeasure measure = GetParam();
+    const bool oldResult = measure == 1;  // one run finds an old result file, the other none
+    const std::string genome = genomeWithAnIsland();
+    // The second island's end lies past the genome's 3000 letters and is
+    // clamped: T = 1100, so every sample start is randomBelow(1798).
+    const std::vector<std::pair<int, int>> islands = {{1000, 1600}, {2500, 3100}};
+    // W odd: every centre ends in .5. b = 4: three degrees of freedom.
+    const RefinementParameters parameters{.kmerLength = 2,
+                                          .windowSize = 101,
+                                          .sampleCount = 4,
+                                          .windowStep = 50,
+                                          .genomeFileName = "genome.txt",
+                                          .islandsFileName = "Ab-first-Islands.txt",
+                                          .measure = measure};
+    PhaseRun run;
+    run.scratch.write("genome.txt", plainFormat(genome));
+    run.scratch.write("Ab-first-Islands.txt", "1000\t1600\n2500\t3100\n");
+    if (oldResult) run.scratch.write("Absolute-refinement.txt", oldRecord);
+
+    EXPECT_EQ(run.run(parameters), std::nullopt);
+
+    const std::vector<ReferenceWindow> reference = referenceRefinement(genome, islands, parameters);
+    ASSERT_EQ(reference.size(), 18u);  // 1000..1450 and 2500..2850
+    std::vector<ReferenceWindow> significant;
+    for (const ReferenceWindow& window : reference) {
+        ASSERT_GT(std::fabs(window.probability - 0.1), 1e-6)
+            << "a window too close to the boundary to compare";
+        if (window.significant()) significant.push_back(window);
+    }
+    ASSERT_FALSE(significant.empty());
+    ASSERT_LT(significant.size(), reference.size());
+
+    const auto centre = [](int start) { return std::to_string(start + 50) + ".5"; };
+    const std::vector<std::string> lines = splitLines(run.scratch.read("Absolute-refinement.txt"));
+    ASSERT_EQ(lines.size(), significant.size()) << run.scratch.read("Absolute-refinement.txt");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "line " << i + 1 << ": " << lines[i]);
+        const std::string prefix = "101\t" + centre(significant[i].start) + "\t";
+        ASSERT_TRUE(lines[i].starts_with(prefix)) << "expected " << prefix;
+        char* end = nullptr;
+        const double pValue = std::strtod(lines[i].c_str() + prefix.size(), &end);
+        EXPECT_EQ(*end, '\0');
+        EXPECT_NEAR(pValue, significant[i].probability, 1e-5 * significant[i].probability);
+    }
+
+    std::string expectedOut = oldResult ? "Absolute-refinement.txt is deleted\n" : "";
+    for (const ReferenceWindow& window : reference)
+        expectedOut += "A window of 101 at position " + centre(window.start) + " is running\n";
+    expectedOut += "freqOutgp is deleted\n";
+    EXPECT_EQ(run.out.str(), expectedOut);
+    EXPECT_EQ(run.err.str(),
+              oldResult ? "" : "Absolute-refinement.txt does not exist: No such file or directory\n");
+    EXPECT_FALSE(run.profileFilesLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(Measures, RefinementScan, testing::Values(1, 4),
+                         [](const testing::TestParamInfo<DistanceMeasure>& info) {
+                             return info.param == 1 ? "absolute" : "absoluteWithMarkovModel";
+                         });
+
+}  // namespace
+}  // namespace tarnevo
