@@ -18,27 +18,9 @@ namespace {
 
 void checkParameters(Console& console, const FirstPhaseParameters& p)
 {
-    checkKmerLength(console, p.kmerLength);
-    if (p.windowSize < p.kmerLength)
-        failRun(console, "The initial probing window size must be at least the size of k-tuples (" +
-                             std::to_string(p.kmerLength) + "), not " + std::to_string(p.windowSize) + ".");
-    if (p.windowStep < 1)
-        failRun(console, "The size of the overlapping probing window must be at least 1, not " +
-                             std::to_string(p.windowStep) + ".");
-    if (p.windowIncrement < 1)
-        failRun(console, "The increment of the probing window must be at least 1, not " +
-                             std::to_string(p.windowIncrement) + ".");
-    checkSampleCount(console, p.sampleCount);
-}
-
-void deleteOldResult(const Environment& environment, DistanceMeasure measure)
-{
-    const std::string name = firstPhaseResultFileName(measure);
-    const int error = removeFile(environment, name);
-    if (error == 0)
-        environment.console.out << name << " is deleted\n" << std::flush;
-    else
-        reportSystemError(environment.console, name + " does not exist", error);
+    checkScanParameters(console, p.kmerLength, p.windowSize, "initial probing window size", p.windowStep,
+                        p.sampleCount);
+    checkAtLeastOne(console, p.windowIncrement, "increment of the probing window");
 }
 
 // Everything one phase reuses for every probing window.
@@ -165,7 +147,7 @@ void runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
     checkParameters(console, parameters);
     const GenomeSequence genome = loadGenome(environment, parameters.genomeFileName, GenomePhase::firstPhase);
 
-    deleteOldResult(environment, parameters.measure);
+    deleteOldResult(environment, firstPhaseResultFileName(parameters.measure));
     buildDictionary(dictionary, parameters.kmerLength);
     checkGenomeLength(console, genome, parameters.windowSize);
 

@@ -13,24 +13,8 @@ namespace {
 
 void checkParameters(Console& console, const RefinementParameters& p)
 {
-    checkKmerLength(console, p.kmerLength);
-    if (p.windowSize < p.kmerLength)
-        failRun(console, "The fixed probing window size must be at least the size of k-tuples (" +
-                             std::to_string(p.kmerLength) + "), not " + std::to_string(p.windowSize) + ".");
-    if (p.windowStep < 1)
-        failRun(console, "The size of the overlapping probing window must be at least 1, not " +
-                             std::to_string(p.windowStep) + ".");
-    checkSampleCount(console, p.sampleCount);
-}
-
-void deleteOldResult(const Environment& environment, DistanceMeasure measure)
-{
-    const std::string name = refinementResultFileName(measure);
-    const int error = removeFile(environment, name);
-    if (error == 0)
-        environment.console.out << name << " is deleted\n" << std::flush;
-    else
-        reportSystemError(environment.console, name + " does not exist", error);
+    checkScanParameters(console, p.kmerLength, p.windowSize, "fixed probing window size", p.windowStep,
+                        p.sampleCount);
 }
 
 bool someIslandIsScanned(const IslandList& islands, int windowSize)
@@ -192,7 +176,7 @@ void runRefinement(const Environment& environment, KmerDictionary& dictionary,
                              std::to_string(parameters.windowSize) + " (at least " +
                              std::to_string(parameters.windowSize + 2LL) + " are needed).");
 
-    deleteOldResult(environment, parameters.measure);
+    deleteOldResult(environment, refinementResultFileName(parameters.measure));
     buildDictionary(dictionary, parameters.kmerLength);
     if (!integers)  // the counting pass and the reading pass each say so
         for (int pass = 0; pass < 2; ++pass)

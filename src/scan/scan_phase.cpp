@@ -8,18 +8,34 @@
 
 namespace tarnevo {
 
-void checkKmerLength(Console& console, int kmerLength)
+void checkScanParameters(Console& console, int kmerLength, int windowSize, std::string_view windowName,
+                         int windowStep, int sampleCount)
 {
     if (kmerLength < 1 || kmerLength > maxKmerLength)
         failRun(console, "The size of k-tuples must be from 1 to " + std::to_string(maxKmerLength) + ", not " +
                              std::to_string(kmerLength) + ".");
-}
-
-void checkSampleCount(Console& console, int sampleCount)
-{
+    if (windowSize < kmerLength)
+        failRun(console, "The " + std::string(windowName) + " must be at least the size of k-tuples (" +
+                             std::to_string(kmerLength) + "), not " + std::to_string(windowSize) + ".");
+    checkAtLeastOne(console, windowStep, "size of the overlapping probing window");
     if (sampleCount < 0)
         failRun(console, "The number of random samples cannot be negative, not " + std::to_string(sampleCount) +
                              ".");
+}
+
+void checkAtLeastOne(Console& console, int value, std::string_view what)
+{
+    if (value < 1)
+        failRun(console, "The " + std::string(what) + " must be at least 1, not " + std::to_string(value) + ".");
+}
+
+void deleteOldResult(const Environment& environment, const std::string& name)
+{
+    const int error = removeFile(environment, name);
+    if (error == 0)
+        environment.console.out << name << " is deleted\n" << std::flush;
+    else
+        reportSystemError(environment.console, name + " does not exist", error);
 }
 
 ScanWork::ScanWork(const Environment& environment, KmerDictionary& dictionary, int kmerLength, int sampleCount,

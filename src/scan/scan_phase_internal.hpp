@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "composition/environment.hpp"
@@ -21,8 +22,17 @@ namespace tarnevo {
 inline constexpr char windowProfileFileName[] = "freqOutgp";
 inline constexpr char sampleProfileFileName[] = "freqOther";
 
-void checkKmerLength(Console& console, int kmerLength);
-void checkSampleCount(Console& console, int sampleCount);
+// The checks both phases make before they may start; each ends the run with
+// status 1 and one line naming the value. windowName is how the dialogue asks
+// for the window size ("initial probing window size").
+void checkScanParameters(Console& console, int kmerLength, int windowSize, std::string_view windowName,
+                         int windowStep, int sampleCount);
+void checkAtLeastOne(Console& console, int value, std::string_view what);
+
+// Deletes the result file of an earlier run of the phase and says which way it
+// went: "<name> is deleted" on standard output, or "<name> does not exist" with
+// the system's reason on standard error.
+void deleteOldResult(const Environment& environment, const std::string& name);
 
 // The arrays, scratch and files of one phase, sized once when the phase starts.
 class ScanWork {
