@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <exception>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -49,6 +50,13 @@ ScanWork::ScanWork(const Environment& environment, KmerDictionary& dictionary, i
       measure_(measure),
       profile_(kmerLength)
 {
+}
+
+ScanWork::~ScanWork()
+{
+    if (std::uncaught_exceptions() == 0) return;  // a finished phase has deleted them and said so
+    removeFile(environment_, windowProfileFileName);
+    removeFile(environment_, sampleProfileFileName);
 }
 
 ProfileFile ScanWork::createWindowProfileFile()

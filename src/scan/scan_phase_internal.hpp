@@ -39,6 +39,11 @@ class ScanWork {
 public:
     ScanWork(const Environment& environment, KmerDictionary& dictionary, int kmerLength, int sampleCount,
              DistanceMeasure measure);
+    // A phase that ends early (a t-test that cannot be evaluated ends the run in
+    // the middle of a window) takes its profile files with it.
+    ~ScanWork();
+    ScanWork(const ScanWork&) = delete;
+    ScanWork& operator=(const ScanWork&) = delete;
 
     // freqOutgp, created empty for a probing window. The old file is removed
     // first: truncating a file that still holds data makes the file system

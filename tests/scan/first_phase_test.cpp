@@ -4,27 +4,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <numbers>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/reference_scan.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo {
 namespace {
 
 using testing::HasSubstr;
+using testing_support::genomeWithAnIsland;
+using testing_support::plainFormat;
+using testing_support::randomGenome;
+using testing_support::ReferenceGenerator;
+using testing_support::referenceProfile;
+using testing_support::ReferenceTest;
+using testing_support::referenceWindowTest;
 using testing_support::ScratchDirectory;
+using testing_support::splitLines;
 
 constexpr std::uint32_t clockSeconds = 12345;
 
@@ -80,22 +85,6 @@ TEST(FirstPhaseGeometry, ASampleIsAdmissibleWhenSomeReachableStartClearsTheWindo
 // ---------------------------------------------------------------------------
 // Runs of the phase
 
-std::string randomGenome(std::mt19937& random, int length)
-{
-    static const char letters[] = "acgtACGT";
-    std::string genome;
-    for (int i = 0; i < length; ++i) genome += letters[std::uniform_int_distribution<int>(0, 7)(random)];
-    return genome;
-}
-
-// A sequence file in plain format: the letters in lines of 60.
-std::string plainFormat(const std::string& letters)
-{
-    std::string text;
-    for (std::size_t i = 0; i < letters.size(); i += 60) text += letters.substr(i, 60) + "\n";
-    return text;
-}
-
 struct PhaseRun {
     std::istringstream in;
     std::ostringstream out;
@@ -147,8 +136,7 @@ TEST_P(FirstPhaseStartCheck, StopsBeforeAnythingIsDeletedOrWritten)
 {
     const StartCheckCase& c = GetParam();
     PhaseRun run;
-    std::mt19937 random{3};
-    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 600)));
+    run.scratch.write("genome.txt", plainFormat(randomGenome(3, 600)));
     run.scratch.write("Absolute-first.txt", "100\t50\t0.01\n");
     FirstPhaseParameters parameters = smallRun();
     c.change(parameters);
@@ -183,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunFirstPhase, GenomeNotLongerThanTheWindowEndsNormallyAfterTheDeletion)
 {
     PhaseRun run;
-    std::mt19937 random{4};
-    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 100)));
+    run.scratch.write("genome.txt", plainFormat(randomGenome(4, 100)));
     run.scratch.write("Absolute-first.txt", "100\t50\t0.01\n");
 
     EXPECT_EQ(run.run(smallRun()), 0);
@@ -198,8 +185,7 @@ TEST(RunFirstPhase, GenomeNotLongerThanTheWindowEndsNormallyAfterTheDeletion)
 TEST(RunFirstPhase, InitialSizeAboveTwentyThousandScansNothingButDeletesTheOldResult)
 {
     PhaseRun run;
-    std::mt19937 random{5};
-    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 20100)));
+    run.scratch.write("genome.txt", plainFormat(randomGenome(5, 20100)));
     run.scratch.write("Euclidean-first.txt", "100\t50\t0.01\n");
     FirstPhaseParameters parameters = smallRun();
     parameters.windowSize = 20001;
@@ -216,8 +202,7 @@ TEST(RunFirstPhase, InitialSizeAboveTwentyThousandScansNothingButDeletesTheOldRe
 TEST(RunFirstPhase, NoSamplesEndsInTheFailedTestOfTheFirstWindow)
 {
     PhaseRun run;
-    std::mt19937 random{6};
-    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 300)));
+    run.scratch.write("genome.txt", plainFormat(randomGenome(6, 300)));
     FirstPhaseParameters parameters = smallRun();
     parameters.sampleCount = 0;
 
@@ -252,8 +237,7 @@ TEST_P(FirstPhaseTooShortToSample, StopsAtTheFirstSizeThatCannotBeSampled)
 {
     const TooShortCase& c = GetParam();
     PhaseRun run;
-    std::mt19937 random{7};
-    run.scratch.write("genome.txt", plainFormat(randomGenome(random, c.genomeLength)));
+    run.scratch.write("genome.txt", plainFormat(randomGenome(7, c.genomeLength)));
     FirstPhaseParameters parameters = smallRun();
     parameters.windowSize = c.windowSize;
     parameters.windowStep = 25;
@@ -282,110 +266,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TooShortCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
-// A whole scan, checked against a computation that shares nothing with the
-// product's code path: its own generator, word counting with std::map over
-// lower-cased substrings, the profile values printed and read back, the paired
-// t of the differences, and Student's two-sided probability from its closed
-// finite series for integer degrees of freedom (Abramowitz and Stegun 26.7.3
-// and 26.7.4).
-
-class ReferenceGenerator {
-public:
-    explicit ReferenceGenerator(std::uint32_t seed) : state_(seed) {}
-    int randomBelow(int m)
-    {
-        state_ = state_ * 214013u + 2531011u;
-        const int draw = static_cast<int>((state_ >> 16) & 0x7FFF);
-        return draw * 124 % m;
-    }
-
-private:
-    std::uint32_t state_;
-};
-
-std::vector<std::string> wordsInLexicalOrder(int k)
-{
-    std::vector<std::string> words{""};
-    for (int letter = 0; letter < k; ++letter) {
-        std::vector<std::string> longer;
-        for (const std::string& word : words)
-            for (const char base : std::string("acgt")) longer.push_back(word + base);
-        words = longer;
-    }
-    return words;
-}
-
-std::vector<double> referenceProfile(const std::string& genome, int start, int size, int k, bool markov)
-{
-    std::string window = genome.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(size));
-    for (char& letter : window) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    std::map<std::string, int> words, prefixes, suffixes;
-    const int w = size - k + 1;
-    for (int j = 0; j < w; ++j) {
-        const std::string word = window.substr(static_cast<std::size_t>(j), static_cast<std::size_t>(k));
-        ++words[word];
-        ++prefixes[word.substr(0, static_cast<std::size_t>(k - 1))];
-        ++suffixes[word.substr(1)];
-    }
-    std::vector<double> profile;
-    for (const std::string& word : wordsInLexicalOrder(k)) {
-        const double c = words[word];
-        const double p = markov ? 1 + prefixes[word.substr(0, static_cast<std::size_t>(k - 1))] : 1;
-        const double s = markov ? 1 + suffixes[word.substr(1)] : 1;
-        char line[64];
-        std::snprintf(line, sizeof line, "%lf", (c / s + c / p) / w);
-        profile.push_back(std::strtod(line, nullptr));
-    }
-    return profile;
-}
-
-double absoluteDistance(const std::vector<double>& x, const std::vector<double>& y)
-{
-    double sum = 0;
-    for (std::size_t j = 0; j < x.size(); ++j) sum += std::fabs(x[j] - y[j]);
-    return sum;
-}
-
-double pairedT(const std::vector<double>& first, const std::vector<double>& second)
-{
-    const std::size_t n = first.size();
-    long double mean = 0;
-    for (std::size_t i = 0; i < n; ++i) mean += static_cast<long double>(first[i]) - second[i];
-    mean /= n;
-    long double squares = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const long double deviation = static_cast<long double>(first[i]) - second[i] - mean;
-        squares += deviation * deviation;
-    }
-    return static_cast<double>(mean / std::sqrt(squares / (n - 1) / n));
-}
-
-double twoSidedProbability(double t, int df)
-{
-    const long double theta =
-        std::atan(std::fabs(static_cast<long double>(t)) / std::sqrt(static_cast<long double>(df)));
-    const long double c2 = std::cos(theta) * std::cos(theta);
-    long double a = 0;
-    if (df % 2 == 1) {
-        long double term = std::cos(theta);
-        long double sum = df > 1 ? term : 0;
-        for (int power = 3; power <= df - 2; power += 2) sum += term *= c2 * (power - 1) / power;
-        a = 2 / std::numbers::pi_v<long double> * (theta + std::sin(theta) * sum);
-    } else {
-        long double term = 1;
-        long double sum = 1;
-        for (int power = 2; power <= df - 2; power += 2) sum += term *= c2 * (power - 1) / power;
-        a = std::sin(theta) * sum;
-    }
-    return static_cast<double>(1 - a);
-}
+// A whole scan, checked against the reference model of support/reference_scan.hpp.
 
 struct ReferenceWindow {
     int size;
     int centre;
-    double t;
-    double probability;
-    bool significant() const { return t >= 0 && probability <= 0.1; }
+    ReferenceTest test;
 };
 
 struct ReferenceScan {
@@ -395,6 +281,7 @@ struct ReferenceScan {
     std::optional<int> stoppedAt;  // the size that could not be sampled
 };
 
+// The largest start the generator can draw below m.
 int largestValueBelow(int m)
 {
     int largest = 0;
@@ -431,37 +318,10 @@ ReferenceScan referenceFirstPhase(const std::string& genome, const FirstPhasePar
                 while (!(r <= pos - n || r >= pos + n));
                 samples.push_back(referenceProfile(genome, r, n, p.kmerLength, markov));
             }
-            std::vector<double> windowGroup, sampleGroup;
-            for (int i = 0; i < b; ++i) {
-                windowGroup.push_back(absoluteDistance(window, samples[static_cast<std::size_t>(i)]));
-                sampleGroup.push_back(absoluteDistance(samples[static_cast<std::size_t>(b + i)],
-                                                       samples[static_cast<std::size_t>(2 * b + i)]));
-            }
-            const double t = pairedT(windowGroup, sampleGroup);
-            scan.windows.push_back({n, pos + n / 2, t, twoSidedProbability(t, b - 1)});
+            scan.windows.push_back({n, pos + n / 2, referenceWindowTest(window, samples)});
         }
     }
     return scan;
-}
-
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// 3000 letters, about a third upper case, with an AT-rich stretch at
-// 1100..1499 that the scan should find.
-std::string genomeWithAnIsland()
-{
-    std::mt19937 random{20240611};
-    std::string genome = randomGenome(random, 3000);
-    for (int i = 1100; i < 1500; ++i)
-        if (std::uniform_int_distribution<int>(0, 9)(random) < 9)
-            genome[static_cast<std::size_t>(i)] = "atAT"[std::uniform_int_distribution<int>(0, 3)(random)];
-    return genome;
 }
 
 class FirstPhaseScan : public testing::TestWithParam<DistanceMeasure> {};
@@ -494,9 +354,9 @@ TEST_P(FirstPhaseScan, WritesTheWindowsAnIndependentComputationFindsSignificant)
 
     std::vector<ReferenceWindow> significant;
     for (const ReferenceWindow& window : reference.windows) {
-        ASSERT_GT(std::fabs(window.probability - 0.1), 1e-6)
+        ASSERT_GT(std::fabs(window.test.probability - 0.1), 1e-6)
             << "a window too close to the boundary to compare";
-        if (window.significant()) significant.push_back(window);
+        if (window.test.significant()) significant.push_back(window);
     }
     ASSERT_FALSE(significant.empty());
     ASSERT_LT(significant.size(), reference.windows.size());
@@ -511,7 +371,7 @@ TEST_P(FirstPhaseScan, WritesTheWindowsAnIndependentComputationFindsSignificant)
         char* end = nullptr;
         const double pValue = std::strtod(lines[i].c_str() + prefix.size(), &end);
         EXPECT_EQ(*end, '\0');
-        EXPECT_NEAR(pValue, significant[i].probability, 1e-5 * significant[i].probability);
+        EXPECT_NEAR(pValue, significant[i].test.probability, 1e-5 * significant[i].test.probability);
     }
 
     std::string expectedOut = oldResult ? "Absolute-first.txt is deleted\n" : "";

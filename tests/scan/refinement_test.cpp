@@ -4,44 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <numbers>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/reference_scan.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo {
 namespace {
 
 using testing::HasSubstr;
+using testing_support::genomeWithAnIsland;
+using testing_support::plainFormat;
+using testing_support::randomGenome;
+using testing_support::ReferenceGenerator;
+using testing_support::referenceProfile;
+using testing_support::ReferenceTest;
+using testing_support::referenceWindowTest;
 using testing_support::ScratchDirectory;
+using testing_support::splitLines;
 
 constexpr std::uint32_t clockSeconds = 12345;
-
-std::string randomGenome(std::mt19937& random, int length)
-{
-    static const char letters[] = "acgtACGT";
-    std::string genome;
-    for (int i = 0; i < length; ++i) genome += letters[std::uniform_int_distribution<int>(0, 7)(random)];
-    return genome;
-}
-
-// A sequence file in plain format: the letters in lines of 60.
-std::string plainFormat(const std::string& letters)
-{
-    std::string text;
-    for (std::size_t i = 0; i < letters.size(); i += 60) text += letters.substr(i, 60) + "\n";
-    return text;
-}
 
 // ---------------------------------------------------------------------------
 // The background and the windows inside an island
@@ -138,8 +128,7 @@ TEST_P(RefinementIslandsFileCheck, StopsBeforeAnythingIsDeletedOrWritten)
 {
     const IslandsFileCase& c = GetParam();
     PhaseRun run;
-    std::mt19937 random{2};
-    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 200)));
+    run.scratch.write("genome.txt", plainFormat(randomGenome(2, 200)));
     run.scratch.write("islands.txt", c.islands);
     run.scratch.write("Absolute-refinement.txt", oldRecord);
 
@@ -168,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunRefinement, BackgroundTooShortForAnIslandThatIsScannedStops)
 {
     PhaseRun run;
-    std::mt19937 random{3};
-    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 100)));
+    run.scratch.write("genome.txt", plainFormat(randomGenome(3, 100)));
     run.scratch.write("islands.txt", "0\t95\n");  // 5 background letters, 12 needed for W = 10
     run.scratch.write("Absolute-refinement.txt", oldRecord);
 
@@ -185,8 +173,7 @@ TEST(RunRefinement, BackgroundTooShortForAnIslandThatIsScannedStops)
 TEST(RunRefinement, BackgroundTooShortIsNoMatterWhenNoIslandIsScanned)
 {
     PhaseRun run;
-    std::mt19937 random{3};
-    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 100)));
+    run.scratch.write("genome.txt", plainFormat(randomGenome(3, 100)));
     run.scratch.write("islands.txt", "0\t95\n");
     run.scratch.write("Absolute-refinement.txt", oldRecord);
     RefinementParameters parameters = smallRefinement();
@@ -218,8 +205,7 @@ TEST_P(RefinementWithoutIslands, ScansNothingAndEndsNormally)
 {
     const NothingToScanCase& c = GetParam();
     PhaseRun run;
-    std::mt19937 random{4};
-    run.scratch.write("genome.txt", plainFormat(randomGenome(random, 200)));
+    run.scratch.write("genome.txt", plainFormat(randomGenome(4, 200)));
     if (c.islands) run.scratch.write("islands.txt", *c.islands);
     if (c.oldResult) run.scratch.write("Absolute-refinement.txt", oldRecord);
 
@@ -243,109 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NothingToScanCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
-// A whole refinement, checked against a computation that shares nothing with
-// the product's code path: its own generator, word counting with std::map over
-// lower-cased substrings, the profile values printed and read back, the paired
-// t of the differences, and Student's two-sided probability from its closed
-// finite series for integer degrees of freedom (Abramowitz and Stegun 26.7.3
-// and 26.7.4).
-
-class ReferenceGenerator {
-public:
-    explicit ReferenceGenerator(std::uint32_t seed) : state_(seed) {}
-    int randomBelow(int m)
-    {
-        state_ = state_ * 214013u + 2531011u;
-        const int draw = static_cast<int>((state_ >> 16) & 0x7FFF);
-        return draw * 124 % m;
-    }
-
-private:
-    std::uint32_t state_;
-};
-
-std::vector<std::string> wordsInLexicalOrder(int k)
-{
-    std::vector<std::string> words{""};
-    for (int letter = 0; letter < k; ++letter) {
-        std::vector<std::string> longer;
-        for (const std::string& word : words)
-            for (const char base : std::string("acgt")) longer.push_back(word + base);
-        words = longer;
-    }
-    return words;
-}
-
-std::vector<double> referenceProfile(const std::string& letters, int start, int size, int k, bool markov)
-{
-    std::string window = letters.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(size));
-    for (char& letter : window) letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    std::map<std::string, int> words, prefixes, suffixes;
-    const int w = size - k + 1;
-    for (int j = 0; j < w; ++j) {
-        const std::string word = window.substr(static_cast<std::size_t>(j), static_cast<std::size_t>(k));
-        ++words[word];
-        ++prefixes[word.substr(0, static_cast<std::size_t>(k - 1))];
-        ++suffixes[word.substr(1)];
-    }
-    std::vector<double> profile;
-    for (const std::string& word : wordsInLexicalOrder(k)) {
-        const double c = words[word];
-        const double p = markov ? 1 + prefixes[word.substr(0, static_cast<std::size_t>(k - 1))] : 1;
-        const double s = markov ? 1 + suffixes[word.substr(1)] : 1;
-        char line[64];
-        std::snprintf(line, sizeof line, "%lf", (c / s + c / p) / w);
-        profile.push_back(std::strtod(line, nullptr));
-    }
-    return profile;
-}
-
-double absoluteDistance(const std::vector<double>& x, const std::vector<double>& y)
-{
-    double sum = 0;
-    for (std::size_t j = 0; j < x.size(); ++j) sum += std::fabs(x[j] - y[j]);
-    return sum;
-}
-
-double pairedT(const std::vector<double>& first, const std::vector<double>& second)
-{
-    const std::size_t n = first.size();
-    long double mean = 0;
-    for (std::size_t i = 0; i < n; ++i) mean += static_cast<long double>(first[i]) - second[i];
-    mean /= n;
-    long double squares = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const long double deviation = static_cast<long double>(first[i]) - second[i] - mean;
-        squares += deviation * deviation;
-    }
-    return static_cast<double>(mean / std::sqrt(squares / (n - 1) / n));
-}
-
-double twoSidedProbability(double t, int df)
-{
-    const long double theta =
-        std::atan(std::fabs(static_cast<long double>(t)) / std::sqrt(static_cast<long double>(df)));
-    const long double c2 = std::cos(theta) * std::cos(theta);
-    long double a = 0;
-    if (df % 2 == 1) {
-        long double term = std::cos(theta);
-        long double sum = df > 1 ? term : 0;
-        for (int power = 3; power <= df - 2; power += 2) sum += term *= c2 * (power - 1) / power;
-        a = 2 / std::numbers::pi_v<long double> * (theta + std::sin(theta) * sum);
-    } else {
-        long double term = 1;
-        long double sum = 1;
-        for (int power = 2; power <= df - 2; power += 2) sum += term *= c2 * (power - 1) / power;
-        a = std::sin(theta) * sum;
-    }
-    return static_cast<double>(1 - a);
-}
+// A whole refinement, checked against the reference model of support/reference_scan.hpp.
 
 struct ReferenceWindow {
     int start;
-    double t;
-    double probability;
-    bool significant() const { return t >= 0 && probability <= 0.1; }
+    ReferenceTest test;
 };
 
 // The islands as the file gives them, the last end clamped to the genome.
@@ -378,35 +266,9 @@ std::vector<ReferenceWindow> referenceRefinement(const std::string& genome,
             for (int j = 0; j < 3 * b; ++j)
                 samples.push_back(referenceProfile(background, generator.randomBelow(range), p.windowSize,
                                                    p.kmerLength, markov));
-            std::vector<double> windowGroup, sampleGroup;
-            for (int i = 0; i < b; ++i) {
-                windowGroup.push_back(absoluteDistance(window, samples[static_cast<std::size_t>(i)]));
-                sampleGroup.push_back(absoluteDistance(samples[static_cast<std::size_t>(b + i)],
-                                                       samples[static_cast<std::size_t>(2 * b + i)]));
-            }
-            const double t = pairedT(windowGroup, sampleGroup);
-            windows.push_back({pos, t, twoSidedProbability(t, b - 1)});
+            windows.push_back({pos, referenceWindowTest(window, samples)});
         }
     return windows;
-}
-
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// 3000 letters, about a third upper case, with an AT-rich stretch at 1100..1499.
-std::string genomeWithAnIsland()
-{
-    std::mt19937 random{20240611};
-    std::string genome = randomGenome(random, 3000);
-    for (int i = 1100; i < 1500; ++i)
-        if (std::uniform_int_distribution<int>(0, 9)(random) < 9)
-            genome[static_cast<std::size_t>(i)] = "atAT"[std::uniform_int_distribution<int>(0, 3)(random)];
-    return genome;
 }
 
 class RefinementScan : public testing::TestWithParam<DistanceMeasure> {};
@@ -438,9 +300,9 @@ TEST_P(RefinementScan, WritesTheWindowsAnIndependentComputationFindsSignificant)
     ASSERT_EQ(reference.size(), 18u);  // 1000..1450 and 2500..2850
     std::vector<ReferenceWindow> significant;
     for (const ReferenceWindow& window : reference) {
-        ASSERT_GT(std::fabs(window.probability - 0.1), 1e-6)
+        ASSERT_GT(std::fabs(window.test.probability - 0.1), 1e-6)
             << "a window too close to the boundary to compare";
-        if (window.significant()) significant.push_back(window);
+        if (window.test.significant()) significant.push_back(window);
     }
     ASSERT_FALSE(significant.empty());
     ASSERT_LT(significant.size(), reference.size());
@@ -455,7 +317,7 @@ TEST_P(RefinementScan, WritesTheWindowsAnIndependentComputationFindsSignificant)
         char* end = nullptr;
         const double pValue = std::strtod(lines[i].c_str() + prefix.size(), &end);
         EXPECT_EQ(*end, '\0');
-        EXPECT_NEAR(pValue, significant[i].probability, 1e-5 * significant[i].probability);
+        EXPECT_NEAR(pValue, significant[i].test.probability, 1e-5 * significant[i].test.probability);
     }
 
     std::string expectedOut = oldResult ? "Absolute-refinement.txt is deleted\n" : "";

@@ -1,0 +1,201 @@
+// Runs the real tarnevo binary as a user would at the console: in a working
+// directory of its own, with the answers piped to its standard input and both
+// output streams captured. The child runs in a process group of its own; when
+// it outlives the time limit, the whole group is killed and the result says so,
+// so a hanging run fails its test instead of hanging the suite.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace tarnevo::testing_support {
+
+struct BinaryRun {
+    std::string out;         // everything written to standard output
+    std::string err;         // everything written to standard error
+    bool exited = false;     // ended by exit or return from main
+    int exitStatus = -1;     // valid when exited
+    bool signalled = false;  // ended by a signal (the kill after a time-out included)
+    int signal = 0;          // valid when signalled
+    bool timedOut = false;   // outlived the time limit and was killed
+
+    // One line for test failure messages.
+    std::string describe() const
+    {
+        if (timedOut) return "killed after the time limit";
+        if (signalled) return "ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+        if (exited) return "exited with status " + std::to_string(exitStatus);
+        return "did not end";
+    }
+};
+
+namespace run_binary_detail {
+
+// A pipe whose two ends are closed when it goes out of scope. Both ends are
+// close-on-exec; the child's copies on 0, 1 and 2 are made with dup2, which
+// clears that flag on the copy only.
+class Pipe {
+public:
+    Pipe()
+    {
+        if (pipe2(ends_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    }
+    ~Pipe()
+    {
+        closeRead();
+        closeWrite();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    int read() const { return ends_[0]; }
+    int write() const { return ends_[1]; }
+    void closeRead() { closeEnd(ends_[0]); }
+    void closeWrite() { closeEnd(ends_[1]); }
+
+private:
+    static void closeEnd(int& fd)
+    {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    int ends_[2] = {-1, -1};
+};
+
+// Runs in the forked child, before exec: only async-signal-safe calls.
+[[noreturn]] inline void becomeBinary(const char* binary, const char* directory, int in, int out, int err)
+{
+    setpgid(0, 0);
+    std::signal(SIGPIPE, SIG_DFL);  // the parent ignores it; an ignored signal would survive exec
+    if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+        _exit(126);
+    if (chdir(directory) != 0) _exit(126);
+    char* const argv[] = {const_cast<char*>(binary), nullptr};
+    execv(binary, argv);
+    _exit(127);
+}
+
+inline void setNonBlocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// Appends what can be read now to text; false once the writer has closed its end.
+inline bool drain(int fd, std::string& text)
+{
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got == 0) return false;
+        return errno == EAGAIN || errno == EINTR;
+    }
+}
+
+inline void recordEnd(int waitStatus, BinaryRun& run)
+{
+    if (WIFEXITED(waitStatus)) {
+        run.exited = true;
+        run.exitStatus = WEXITSTATUS(waitStatus);
+    } else if (WIFSIGNALED(waitStatus)) {
+        run.signalled = true;
+        run.signal = WTERMSIG(waitStatus);
+    }
+}
+
+}  // namespace run_binary_detail
+
+// Runs binary with no arguments in directory, writes input to its standard
+// input and then closes it (so a run that asks for more meets the end of its
+// input), and collects both output streams until it ends or timeLimit passes.
+inline BinaryRun runBinary(const std::filesystem::path& binary, const std::filesystem::path& directory,
+                           const std::string& input, std::chrono::milliseconds timeLimit)
+{
+    using namespace run_binary_detail;
+    using Clock = std::chrono::steady_clock;
+
+    // A child that stops reading before it has taken all its answers must not
+    // kill the test with SIGPIPE; the write then just fails with EPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    Pipe in, out, err;
+    const std::string binaryName = binary.string();
+    const std::string directoryName = directory.string();
+    const pid_t child = fork();
+    if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (child == 0)
+        becomeBinary(binaryName.c_str(), directoryName.c_str(), in.read(), out.write(), err.write());
+
+    setpgid(child, child);  // also here, so the group exists whichever runs first
+    in.closeRead();
+    out.closeWrite();
+    err.closeWrite();
+    setNonBlocking(in.write());
+    setNonBlocking(out.read());
+    setNonBlocking(err.read());
+
+    BinaryRun run;
+    const Clock::time_point deadline = Clock::now() + timeLimit;
+    std::size_t written = 0;
+    if (input.empty()) in.closeWrite();
+    bool outOpen = true;
+    bool errOpen = true;
+    int waitStatus = 0;
+    bool ended = false;
+
+    while (!ended) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            kill(-child, SIGKILL);
+            waitpid(child, &waitStatus, 0);
+            run.timedOut = true;
+            recordEnd(waitStatus, run);
+            return run;
+        }
+        if (outOpen || errOpen || in.write() >= 0) {
+            pollfd watched[3];
+            nfds_t count = 0;
+            if (outOpen) watched[count++] = {out.read(), POLLIN, 0};
+            if (errOpen) watched[count++] = {err.read(), POLLIN, 0};
+            if (in.write() >= 0) watched[count++] = {in.write(), POLLOUT, 0};
+            poll(watched, count, static_cast<int>(std::min<long long>(left.count(), 100)));
+
+            if (in.write() >= 0) {
+                const ssize_t put = ::write(in.write(), input.data() + written, input.size() - written);
+                if (put > 0) written += static_cast<std::size_t>(put);
+                if (written == input.size() || (put < 0 && errno == EPIPE)) in.closeWrite();
+            }
+            if (outOpen) outOpen = drain(out.read(), run.out);
+            if (errOpen) errOpen = drain(err.read(), run.err);
+        } else {
+            // Both streams are closed; the child is ending or has ended.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const pid_t done = waitpid(child, &waitStatus, WNOHANG);
+        if (done == child) ended = true;
+    }
+    // Whatever the child wrote just before it ended.
+    if (outOpen) drain(out.read(), run.out);
+    if (errOpen) drain(err.read(), run.err);
+    recordEnd(waitStatus, run);
+    return run;
+}
+
+}  // namespace tarnevo::testing_support
