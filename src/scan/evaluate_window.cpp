@@ -12,8 +12,6 @@
 namespace tarnevo {
 namespace {
 
-constexpr char windowProfileFile[] = "freqOutgp";
-constexpr char sampleProfileFile[] = "freqOther";
 constexpr double significanceLevel = 0.1;
 
 enum class Phase { first, refinement };
@@ -40,8 +38,8 @@ std::optional<ScanRecord> judgeWindow(const Environment& environment, int kmerLe
                                       std::span<double> sampleProfiles, double windowCentre,
                                       DistanceMeasure measure, EvaluationScratch& scratch, Phase phase)
 {
-    readProfileFile(environment, windowProfileFile, windowProfile, scratch.readBuffer, phase);
-    readProfileFile(environment, sampleProfileFile, sampleProfiles, scratch.readBuffer, phase);
+    readProfileFile(environment, windowProfileFileName, windowProfile, scratch.readBuffer, phase);
+    readProfileFile(environment, sampleProfileFileName, sampleProfiles, scratch.readBuffer, phase);
 
     const std::optional<int> distance = distanceOfMeasure(measure);
     // Only the measure's own pair of arrays goes to the test; the divergence

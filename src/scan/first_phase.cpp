@@ -1,14 +1,10 @@
 #include "scan/first_phase.hpp"
 
-#include <cerrno>
 #include <ostream>
 #include <string>
 
 #include "composition/genome_sequence.hpp"
-#include "composition/kmer_codes.hpp"
 #include "composition/kmer_count_index.hpp"
-#include "composition/profile_file.hpp"
-#include "composition/window_profile.hpp"
 #include "scan/evaluate_window.hpp"
 #include "scan/random_below.hpp"
 #include "scan/scan_phase_internal.hpp"
@@ -29,7 +25,6 @@ public:
     FirstPhaseScan(const Environment& environment, KmerDictionary& dictionary,
                    const FirstPhaseParameters& parameters, const GenomeSequence& genome)
         : environment_(environment),
-          dictionary_(dictionary),
           parameters_(parameters),
           genome_(genome),
           index_(genome.letters, parameters.kmerLength),
@@ -103,7 +98,6 @@ private:
     }
 
     const Environment& environment_;
-    KmerDictionary& dictionary_;
     const FirstPhaseParameters& parameters_;
     const GenomeSequence& genome_;
     KmerCountIndex index_;

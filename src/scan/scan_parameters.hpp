@@ -36,6 +36,11 @@ struct RefinementParameters {
     DistanceMeasure measure = 0;
 };
 
+// The profile files a scan hands each probing window's profiles over in: the
+// window's own profile, and those of its 3·b samples back to back.
+inline constexpr char windowProfileFileName[] = "freqOutgp";
+inline constexpr char sampleProfileFileName[] = "freqOther";
+
 // Scan result and islands files by measure; measures 4..6 share the names of 1..3.
 std::string firstPhaseResultFileName(DistanceMeasure measure);
 std::string firstPhaseIslandsFileName(DistanceMeasure measure);

@@ -19,9 +19,6 @@
 
 namespace tarnevo {
 
-inline constexpr char windowProfileFileName[] = "freqOutgp";
-inline constexpr char sampleProfileFileName[] = "freqOther";
-
 // The checks both phases make before they may start; each ends the run with
 // status 1 and one line naming the value. windowName is how the dialogue asks
 // for the window size ("initial probing window size").
