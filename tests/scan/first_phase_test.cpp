@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/phase_run.hpp"
 #include "support/reference_scan.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -21,6 +22,8 @@ namespace tarnevo {
 namespace {
 
 using testing::HasSubstr;
+using testing_support::clockSeconds;
+using testing_support::PhaseRun;
 using testing_support::genomeWithAnIsland;
 using testing_support::plainFormat;
 using testing_support::randomGenome;
@@ -31,7 +34,6 @@ using testing_support::referenceWindowTest;
 using testing_support::ScratchDirectory;
 using testing_support::splitLines;
 
-constexpr std::uint32_t clockSeconds = 12345;
 
 // ---------------------------------------------------------------------------
 // Geometry
@@ -84,28 +86,6 @@ TEST(FirstPhaseGeometry, ASampleIsAdmissibleWhenSomeReachableStartClearsTheWindo
 
 // ---------------------------------------------------------------------------
 // Runs of the phase
-
-struct PhaseRun {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    Console console{in, out, err};
-    ScratchDirectory scratch;
-    Environment environment{console, [] { return clockSeconds; }, scratch.path()};
-    KmerDictionary dictionary;
-
-    // The exit status the run asked for, or nothing when the phase returned.
-    std::optional<int> run(const FirstPhaseParameters& parameters)
-    {
-        try {
-            runFirstPhase(environment, dictionary, parameters);
-        } catch (const ExitRequest& request) {
-            return request.status;
-        }
-        return std::nullopt;
-    }
-    bool profileFilesLeft() const { return scratch.exists("freqOutgp") || scratch.exists("freqOther"); }
-};
 
 FirstPhaseParameters smallRun()
 {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/phase_run.hpp"
 #include "support/reference_scan.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -21,6 +22,8 @@ namespace tarnevo {
 namespace {
 
 using testing::HasSubstr;
+using testing_support::clockSeconds;
+using testing_support::PhaseRun;
 using testing_support::genomeWithAnIsland;
 using testing_support::plainFormat;
 using testing_support::randomGenome;
@@ -31,7 +34,6 @@ using testing_support::referenceWindowTest;
 using testing_support::ScratchDirectory;
 using testing_support::splitLines;
 
-constexpr std::uint32_t clockSeconds = 12345;
 
 // ---------------------------------------------------------------------------
 // The background and the windows inside an island
@@ -76,28 +78,6 @@ TEST(RefinementWindowStarts, StepThroughTheIslandBelowItsEndLessTheWindow)
 
 // ---------------------------------------------------------------------------
 // Runs of the phase
-
-struct PhaseRun {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    Console console{in, out, err};
-    ScratchDirectory scratch;
-    Environment environment{console, [] { return clockSeconds; }, scratch.path()};
-    KmerDictionary dictionary;
-
-    // The exit status the run asked for, or nothing when the phase returned.
-    std::optional<int> run(const RefinementParameters& parameters)
-    {
-        try {
-            runRefinement(environment, dictionary, parameters);
-        } catch (const ExitRequest& request) {
-            return request.status;
-        }
-        return std::nullopt;
-    }
-    bool profileFilesLeft() const { return scratch.exists("freqOutgp") || scratch.exists("freqOther"); }
-};
 
 RefinementParameters smallRefinement()
 {
