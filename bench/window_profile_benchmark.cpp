@@ -39,28 +39,7 @@ void profileGrid(benchmark::internal::Benchmark* b)
     for (const int measure : {1, 4}) b->Args({5000, 4, measure});
 }
 
-// ---- The literal baseline
-
-void literalCountWord(KmerNode* node, const std::string& word)
-{
-    while (node != nullptr) {
-        const int order = word.compare(node->word);
-        if (order == 0) {
-            ++node->count;
-            return;
-        }
-        node = order < 0 ? node->left.get() : node->right.get();
-    }
-}
-
-void literalCountPrefixSuffix(KmerNode* node, const std::string& prefix, const std::string& suffix)
-{
-    if (node == nullptr) return;
-    if (node->prefix == prefix) ++node->prefixCount;
-    if (node->suffix == suffix) ++node->suffixCount;
-    literalCountPrefixSuffix(node->left.get(), prefix, suffix);
-    literalCountPrefixSuffix(node->right.get(), prefix, suffix);
-}
+// ---- The literal baseline: countWord and countPrefixSuffix word by word, printf per value
 
 void literalWriteValues(const KmerNode* node, double wordsInWindow, std::FILE* file)
 {
@@ -86,8 +65,9 @@ void literalWindowProfile(int k, const std::string& window, int windowLength, st
         scratch.word.assign(window, at, letters);
         scratch.prefix.assign(window, at, letters - 1);
         scratch.suffix.assign(window, at + 1, letters - 1);
-        literalCountWord(dictionary.root(), scratch.word);
-        if (measure >= 4) literalCountPrefixSuffix(dictionary.root(), scratch.prefix, scratch.suffix);
+        // The product's literal building blocks: a tree descent, and a walk of the whole tree.
+        countWord(dictionary, scratch.word);
+        if (measure >= 4) countPrefixSuffix(dictionary, scratch.prefix, scratch.suffix);
     }
     literalWriteValues(dictionary.root(), wordsInWindow, file);
 }

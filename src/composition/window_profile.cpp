@@ -11,11 +11,6 @@ namespace tarnevo {
 
 namespace {
 
-constexpr bool isMarkovMeasure(DistanceMeasure measure)
-{
-    return measure >= 4 && measure <= 6;
-}
-
 constexpr std::string_view zeroLine = "0.000000\n";
 
 // Room for one profile's lines, plus the room formatProfileValue asks for past
@@ -78,7 +73,7 @@ void writeCountedProfile(int windowLength, ProfileFile& file, KmerDictionary& di
         // word-by-word walk would have left: the sum of both windows' counts.
         for (std::size_t code = 0; code < scratch.counts.size(); ++code)
             dictionary.nodeOfCode(code).count += static_cast<int>(scratch.counts[code]);
-        if (isMarkovMeasure(measure)) {
+        if (usesMarkovModel(measure)) {
             countPrefixesAndSuffixes(scratch.counts, k, scratch.prefixHits, scratch.suffixHits);
             const std::uint32_t suffixMask = codeMask(k - 1);
             for (std::uint32_t code = 0; code < scratch.counts.size(); ++code) {

@@ -16,7 +16,12 @@
 
 namespace tarnevo {
 
-using DistanceMeasure = int;  // 1..6; 4..6 use the Markov model
+// 1..6 as typed at the menu: 1 and 4 absolute distance, 2 and 5 Euclidean
+// distance, 3 and 6 Kullback-Leibler divergence; 4..6 weight each word's count
+// by how often its prefix and suffix occur in the window (the Markov model).
+using DistanceMeasure = int;
+
+constexpr bool usesMarkovModel(DistanceMeasure measure) { return measure >= 4 && measure <= 6; }
 
 // What writing a profile reuses for every window of a run; sized once, when the
 // run starts, never inside the window loop.

@@ -4,16 +4,10 @@
 
 #include <string>
 
+#include "composition/window_profile.hpp"  // DistanceMeasure
+
 namespace tarnevo {
 
-// 1..6 as typed at the menu: 1 and 4 absolute distance, 2 and 5 Euclidean
-// distance, 3 and 6 Kullback-Leibler divergence; 4..6 weight each word's count
-// by how often its prefix and suffix occur in the window (the Markov model).
-using DistanceMeasure = int;
-
-constexpr bool usesMarkovModel(DistanceMeasure measure) { return measure >= 4 && measure <= 6; }
-
-inline constexpr int maxKmerLength = 7;
 inline constexpr int largestWindowSize = 20000;  // the first phase never scans a larger window
 
 struct FirstPhaseParameters {

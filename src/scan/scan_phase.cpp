@@ -12,8 +12,8 @@ namespace tarnevo {
 void checkScanParameters(Console& console, int kmerLength, int windowSize, std::string_view windowName,
                          int windowStep, int sampleCount)
 {
-    if (kmerLength < 1 || kmerLength > maxKmerLength)
-        failRun(console, "The size of k-tuples must be from 1 to " + std::to_string(maxKmerLength) + ", not " +
+    if (kmerLength < 1 || kmerLength > longestKmerLength)
+        failRun(console, "The size of k-tuples must be from 1 to " + std::to_string(longestKmerLength) + ", not " +
                              std::to_string(kmerLength) + ".");
     if (windowSize < kmerLength)
         failRun(console, "The " + std::string(windowName) + " must be at least the size of k-tuples (" +
