@@ -1,3 +1,4 @@
+#include "core/failure.hpp"
 #include "composition/genome_sequence.hpp"
 
 #include <cerrno>
@@ -92,7 +93,7 @@ GenomeSequence loadGenome(const Environment& environment, const std::string& fil
         console.out << "Cannot open sequence file";
         if (phase == GenomePhase::firstPhase) console.out << '\n';
         console.out << std::flush;
-        failRun(console, "The sequence file \"" + fileName +
+        throw Failure("The sequence file \"" + fileName +
                              "\" cannot be opened for reading: " + std::generic_category().message(error));
     }
     return readOpenGenome(open.get());
@@ -102,7 +103,7 @@ void checkGenomeLength(Console& console, const GenomeSequence& genome, int initi
 {
     if (genome.length() > initialWindowSize) return;
     console.out << "Check the Window size [Sugg: Minimize it]\n" << std::flush;
-    throw ExitRequest{0};
+    throw Failure("", 0);
 }
 
 }  // namespace tarnevo

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
 
 namespace tarnevo {
 

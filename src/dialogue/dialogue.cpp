@@ -1,3 +1,4 @@
+#include "core/failure.hpp"
 #include "dialogue/dialogue.hpp"
 
 #include <cctype>
@@ -28,9 +29,9 @@ void say(Console& console, std::string_view text)
 
 // The answer to prompt could not be read: what was expected, on one line of the
 // error stream, and the run ends with status 1.
-[[noreturn]] void failUnreadableAnswer(Console& console, std::string_view expected, std::string_view prompt)
+[[noreturn]] void failUnreadableAnswer(Console&, std::string_view expected, std::string_view prompt)
 {
-    failRun(console, "Expected " + std::string(expected) + " for \"" + std::string(prompt) + "\"");
+    throw Failure("Expected " + std::string(expected) + " for \"" + std::string(prompt) + "\"");
 }
 
 // The readers skip leading white space, line ends included, and take one value,

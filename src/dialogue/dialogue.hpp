@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
 #include "scan/scan_parameters.hpp"
 
 namespace tarnevo {
@@ -34,7 +34,7 @@ public:
 // Returns 0 at the end of every path, early stops (a wrong menu choice, the
 // refinement declined or answered wrongly) included. An answer that cannot be
 // read (not a number of the asked kind, or the input ends) is reported on one
-// line of console.err and ends the run with ExitRequest{1}.
+// line of console.err and ends the run with a Failure of status 1.
 int runDialogue(Console& console, DialogueOperations& operations);
 
 }  // namespace tarnevo

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <new>
 
+#include "core/failure.hpp"
 #include "dialogue/dialogue.hpp"
 #include "dialogue/scan_operations.hpp"
 
@@ -22,9 +23,10 @@ int main()
         const int status = tarnevo::runDialogue(console, operations);
         std::cout << std::flush;
         return status;
-    } catch (const tarnevo::ExitRequest& request) {
+    } catch (const tarnevo::Failure& failure) {
         std::cout << std::flush;
-        return request.status;
+        if (*failure.what() != '\0') std::cerr << failure.what() << '\n' << std::flush;
+        return failure.status();
     } catch (const std::bad_alloc&) {
         std::cout << std::flush;
         std::cerr << "tarnevo: not enough memory for these parameters\n";

@@ -3,7 +3,7 @@
 // builds it and a refinement after it finds every word in place.
 #pragma once
 
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "dialogue/dialogue.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
 
 namespace tarnevo {
 

@@ -65,7 +65,7 @@ std::optional<ScanRecord> judgeWindow(const Environment& environment, int kmerLe
     try {
         result = pairedTTest(scratch.windowGroup[*distance], scratch.sampleGroup[*distance]);
     } catch (const NumericalFailure& failure) {
-        reportNumericalFailure(environment.console, failure);
+        throw numericalKitFailure(failure);
     }
     if (isSignificant(result))
         return ScanRecord{windowSize, windowCentre, result.probability};

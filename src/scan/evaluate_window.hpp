@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
 #include "scan/paired_t_test.hpp"
 #include "scan/scan_parameters.hpp"
 

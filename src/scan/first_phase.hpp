@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "scan/scan_parameters.hpp"
 

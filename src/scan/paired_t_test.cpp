@@ -1,3 +1,4 @@
+#include "core/failure.hpp"
 #include "scan/paired_t_test.hpp"
 
 #include <cassert>
@@ -141,14 +142,9 @@ TTestResult pairedTTest(std::span<const double> first, std::span<const double> s
     return {t, regularisedIncompleteBeta(0.5 * df, 0.5, x, y)};
 }
 
-void reportNumericalFailure(Console& console, const NumericalFailure& failure)
+Failure numericalKitFailure(const NumericalFailure& failure)
 {
-    console.out << std::flush;  // whatever the scan said so far comes first
-    console.err << "Numerical Recipes run-time error...\n"
-                << failure.message << '\n'
-                << "...now exiting to system...\n"
-                << std::flush;
-    throw ExitRequest{1};
+    return Failure("Numerical Recipes run-time error...\n" + failure.message + "\n...now exiting to system...");
 }
 
 }  // namespace tarnevo

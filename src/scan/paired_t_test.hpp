@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "composition/environment.hpp"
+#include "core/failure.hpp"
 
 namespace tarnevo {
 
@@ -33,9 +33,9 @@ TTestResult pairedTTest(std::span<const double> first, std::span<const double> s
 // Throws NumericalFailure as pairedTTest does.
 double incompleteBeta(double a, double b, double x);
 
-// Writes the numerical kit's three lines to the error stream ("Numerical
-// Recipes run-time error...", the message, "...now exiting to system...") and
-// ends the run with status 1.
-[[noreturn]] void reportNumericalFailure(Console& console, const NumericalFailure& failure);
+// The end of a run whose t-test failed: the numerical kit's three lines
+// ("Numerical Recipes run-time error...", the message, "...now exiting to
+// system...") and status 1.
+Failure numericalKitFailure(const NumericalFailure& failure);
 
 }  // namespace tarnevo

@@ -1,3 +1,4 @@
+#include "core/failure.hpp"
 #include "scan/refinement.hpp"
 
 #include <fstream>
@@ -166,12 +167,12 @@ void runRefinement(const Environment& environment, KmerDictionary& dictionary,
     IslandList islands;
     if (integers) {
         if (const auto problem = islandListProblem(*integers, genome.length()))
-            failRun(console, "The islands file " + parameters.islandsFileName + " cannot be used: " + *problem + ".");
+            throw Failure("The islands file " + parameters.islandsFileName + " cannot be used: " + *problem + ".");
         islands = makeIslandList(integers->integers, genome.length());
     }
     const long long backgroundLength = genome.length() - totalIslandLength(islands);
     if (someIslandIsScanned(islands, parameters.windowSize) && backgroundLength < parameters.windowSize + 2LL)
-        failRun(console, "The background outside the islands of " + parameters.islandsFileName + " holds " +
+        throw Failure("The background outside the islands of " + parameters.islandsFileName + " holds " +
                              std::to_string(backgroundLength) + " letters, too few for sample windows of " +
                              std::to_string(parameters.windowSize) + " (at least " +
                              std::to_string(parameters.windowSize + 2LL) + " are needed).");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
 #include "composition/genome_sequence.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "scan/scan_parameters.hpp"

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/failure.hpp"
 #include "composition/kmer_codes.hpp"
 #include "scan/scan_phase_internal.hpp"
 
@@ -13,21 +14,21 @@ void checkScanParameters(Console& console, int kmerLength, int windowSize, std::
                          int windowStep, int sampleCount)
 {
     if (kmerLength < 1 || kmerLength > longestKmerLength)
-        failRun(console, "The size of k-tuples must be from 1 to " + std::to_string(longestKmerLength) + ", not " +
+        throw Failure("The size of k-tuples must be from 1 to " + std::to_string(longestKmerLength) + ", not " +
                              std::to_string(kmerLength) + ".");
     if (windowSize < kmerLength)
-        failRun(console, "The " + std::string(windowName) + " must be at least the size of k-tuples (" +
+        throw Failure("The " + std::string(windowName) + " must be at least the size of k-tuples (" +
                              std::to_string(kmerLength) + "), not " + std::to_string(windowSize) + ".");
     checkAtLeastOne(console, windowStep, "size of the overlapping probing window");
     if (sampleCount < 0)
-        failRun(console, "The number of random samples cannot be negative, not " + std::to_string(sampleCount) +
+        throw Failure("The number of random samples cannot be negative, not " + std::to_string(sampleCount) +
                              ".");
 }
 
-void checkAtLeastOne(Console& console, int value, std::string_view what)
+void checkAtLeastOne(Console&, int value, std::string_view what)
 {
     if (value < 1)
-        failRun(console, "The " + std::string(what) + " must be at least 1, not " + std::to_string(value) + ".");
+        throw Failure("The " + std::string(what) + " must be at least 1, not " + std::to_string(value) + ".");
 }
 
 void deleteOldResult(const Environment& environment, const std::string& name)
@@ -67,7 +68,7 @@ ProfileFile ScanWork::createWindowProfileFile()
     if (!file.isOpen()) {
         const int error = errno;
         environment_.console.out << "Cannot open freqOutgp.txt file" << std::flush;
-        failRun(environment_.console, "Cannot create the profile file " + path.string() + ": " +
+        throw Failure("Cannot create the profile file " + path.string() + ": " +
                                           std::generic_category().message(error));
     }
     return file;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
 #include "composition/kmer_count_index.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "composition/profile_file.hpp"

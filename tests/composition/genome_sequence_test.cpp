@@ -1,5 +1,7 @@
 #include "composition/genome_sequence.hpp"
 
+#include "core/failure.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -74,8 +76,9 @@ TEST_P(MissingGenome, SaysSoAndEndsTheRunWithStatusOne)
     int status = -1;
     try {
         loadGenome(run.environment, "absent.fa", GetParam().phase);
-    } catch (const ExitRequest& request) {
-        status = request.status;
+    } catch (const Failure& failure) {
+        status = failure.status();
+        if (*failure.what() != '\0') run.err << failure.what() << '\n';
     }
     EXPECT_EQ(status, 1);
     EXPECT_EQ(run.out.str(), GetParam().out);
@@ -110,8 +113,8 @@ TEST_P(GenomeLengthCheck, StopsUnlessTheGenomeIsLongerThanTheWindow)
     int status = -1;
     try {
         checkGenomeLength(console, genome, c.windowSize);
-    } catch (const ExitRequest& request) {
-        status = request.status;
+    } catch (const Failure& failure) {
+        status = failure.status();
     }
     EXPECT_EQ(status, c.stops ? 0 : -1);
     EXPECT_EQ(out.str(), c.stops ? "Check the Window size [Sugg: Minimize it]\n" : "");

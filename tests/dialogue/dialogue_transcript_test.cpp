@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
+#include "core/failure.hpp"
 #include "dialogue/dialogue.hpp"
 
 namespace tarnevo {
@@ -161,8 +162,9 @@ DialogueRun runWith(const std::string& answers, bool isTerminal)
     DialogueRun run;
     try {
         run.status = runDialogue(console, operations);
-    } catch (const ExitRequest& request) {
-        run.status = request.status;
+    } catch (const Failure& failure) {
+        run.status = failure.status();
+        if (*failure.what() != '\0') err << failure.what() << '\n';
     }
     run.out = out.str();
     run.err = err.str();

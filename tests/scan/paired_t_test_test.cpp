@@ -243,21 +243,11 @@ TEST(IncompleteBeta, ConvergesForEveryDegreeOfFreedomUpToTenThousand)
     }
 }
 
-TEST(ReportNumericalFailure, WritesTheKitsThreeLinesAndEndsWithStatusOne)
+TEST(NumericalKitFailure, SaysTheKitsThreeLinesAndEndsWithStatusOne)
 {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    Console console{in, out, err};
-    int status = -1;
-    try {
-        reportNumericalFailure(console, NumericalFailure{"Bad x in routine betai"});
-    } catch (const ExitRequest& request) {
-        status = request.status;
-    }
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(err.str(), "Numerical Recipes run-time error...\nBad x in routine betai\n...now exiting to system...\n");
-    EXPECT_EQ(out.str(), "");
+    const Failure failure = numericalKitFailure(NumericalFailure{"Bad x in routine betai"});
+    EXPECT_EQ(failure.status(), 1);
+    EXPECT_STREQ(failure.what(), "Numerical Recipes run-time error...\nBad x in routine betai\n...now exiting to system...");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <optional>
 #include <sstream>
 
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
+#include "core/failure.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "scan/first_phase.hpp"
 #include "scan/refinement.hpp"
@@ -38,13 +39,15 @@ struct PhaseRun {
     bool profileFilesLeft() const { return scratch.exists("freqOutgp") || scratch.exists("freqOther"); }
 
 private:
+    // A failure's message goes to the error stream, as main writes it.
     template <typename Phase>
-    static std::optional<int> ended(Phase phase)
+    std::optional<int> ended(Phase phase)
     {
         try {
             phase();
-        } catch (const ExitRequest& request) {
-            return request.status;
+        } catch (const Failure& failure) {
+            if (*failure.what() != '\0') err << failure.what() << '\n';
+            return failure.status();
         }
         return std::nullopt;
     }

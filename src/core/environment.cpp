@@ -1,4 +1,4 @@
-#include "composition/environment.hpp"
+#include "core/environment.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,13 +27,6 @@ int removeFile(const Environment& environment, std::string_view name)
 {
     if (std::remove(environment.pathOf(name).c_str()) == 0) return 0;
     return errno;
-}
-
-void failRun(Console& console, std::string_view message)
-{
-    console.out << std::flush;
-    console.err << message << '\n' << std::flush;
-    throw ExitRequest{1};
 }
 
 }  // namespace tarnevo

@@ -13,13 +13,6 @@
 
 namespace tarnevo {
 
-// An end of the run that the program itself decides (an early stop of the
-// dialogue, a run that cannot start, a failed t-test). Only main and the tests
-// catch it; main turns it into the exit status.
-struct ExitRequest {
-    int status = 0;
-};
-
 // The dialogue's streams. isTerminal tells whether out is a terminal, which
 // decides whether clearing the screen writes anything.
 struct Console {
@@ -52,9 +45,5 @@ void reportSystemError(Console& console, std::string_view text, int errorNumber)
 
 // Deletes a file of the working directory. Returns 0, or the errno of the failure.
 int removeFile(const Environment& environment, std::string_view name);
-
-// Says on one line of the error stream why the run cannot start or go on, and
-// ends it with exit status 1.
-[[noreturn]] void failRun(Console& console, std::string_view message);
 
 }  // namespace tarnevo
