@@ -1,5 +1,6 @@
-#include "core/failure.hpp"
 #include "composition/genome_sequence.hpp"
+
+#include "core/unique_file.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,10 +12,6 @@ namespace tarnevo {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 
 bool isBase(char c)
 {
@@ -79,31 +76,9 @@ GenomeSequence readOpenGenome(std::FILE* file)
 
 std::optional<GenomeSequence> readGenomeFile(const std::filesystem::path& file)
 {
-    const OpenFile open(std::fopen(file.c_str(), "r"));
+    const UniqueFile open(std::fopen(file.c_str(), "r"));
     if (!open) return std::nullopt;
     return readOpenGenome(open.get());
-}
-
-GenomeSequence loadGenome(const Environment& environment, const std::string& fileName, GenomePhase phase)
-{
-    const OpenFile open(std::fopen(environment.pathOf(fileName).c_str(), "r"));
-    if (!open) {
-        const int error = errno;  // keep it before any other call can change it
-        Console& console = environment.console;
-        console.out << "Cannot open sequence file";
-        if (phase == GenomePhase::firstPhase) console.out << '\n';
-        console.out << std::flush;
-        throw Failure("The sequence file \"" + fileName +
-                             "\" cannot be opened for reading: " + std::generic_category().message(error));
-    }
-    return readOpenGenome(open.get());
-}
-
-void checkGenomeLength(Console& console, const GenomeSequence& genome, int initialWindowSize)
-{
-    if (genome.length() > initialWindowSize) return;
-    console.out << "Check the Window size [Sugg: Minimize it]\n" << std::flush;
-    throw Failure("", 0);
 }
 
 }  // namespace tarnevo

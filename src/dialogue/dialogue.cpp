@@ -1,6 +1,8 @@
 #include "core/failure.hpp"
 #include "dialogue/dialogue.hpp"
 
+#include "formats/result_file_names.hpp"
+
 #include <cctype>
 #include <istream>
 #include <ostream>
@@ -165,7 +167,7 @@ int runFirstPhaseSession(Console& console, DialogueOperations& operations, Dista
     first.measure = measure;
 
     clearScreen(console);
-    operations.runFirstPhase(first);
+    if (!operations.runFirstPhase(first)) return 0;
     clearScreen(console);
     say(console, "First phase of Tarnevo completed");
     say(console, cutOffHeading);

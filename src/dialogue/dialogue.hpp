@@ -18,7 +18,9 @@ class DialogueOperations {
 public:
     virtual ~DialogueOperations() = default;
     // Island-I: every window size from parameters.windowSize up, over the whole genome.
-    virtual void runFirstPhase(const FirstPhaseParameters& parameters) = 0;
+    // Returns false when the session ends there, with status 0 (a genome not
+    // longer than the initial window).
+    virtual bool runFirstPhase(const FirstPhaseParameters& parameters) = 0;
     // Keeps the first-phase windows at or under cutOffPValue and merges them into
     // islands of at least overlapWindowCount windows, rewriting islandsFileName.
     virtual void callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,

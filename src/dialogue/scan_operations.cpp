@@ -1,14 +1,13 @@
 #include "dialogue/scan_operations.hpp"
 
 #include "islands/island_caller.hpp"
-#include "scan/first_phase.hpp"
-#include "scan/refinement.hpp"
+#include "dialogue/dialogue_phases.hpp"
 
 namespace tarnevo {
 
-void ScanOperations::runFirstPhase(const FirstPhaseParameters& parameters)
+bool ScanOperations::runFirstPhase(const FirstPhaseParameters& parameters)
 {
-    tarnevo::runFirstPhase(environment_, dictionary_, parameters);
+    return tarnevo::runFirstPhase(environment_, dictionary_, parameters);
 }
 
 void ScanOperations::callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,

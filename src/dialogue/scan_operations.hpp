@@ -13,7 +13,7 @@ class ScanOperations : public DialogueOperations {
 public:
     explicit ScanOperations(Environment environment) : environment_(std::move(environment)) {}
 
-    void runFirstPhase(const FirstPhaseParameters& parameters) override;
+    bool runFirstPhase(const FirstPhaseParameters& parameters) override;
     void callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
                      const std::string& islandsFileName) override;
     void runRefinement(const RefinementParameters& parameters) override;

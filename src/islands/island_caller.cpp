@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <ostream>
 #include <type_traits>
 
-#include "islands/islands_file.hpp"
-#include "islands/scan_rows.hpp"
+#include "formats/islands_file.hpp"
+#include "formats/scan_rows.hpp"
 
 namespace tarnevo {
 
@@ -41,11 +42,6 @@ struct Interval {
     std::int64_t end = 0;
 };
 
-struct Island {
-    Interval bounds;
-    int windowCount = 0;  // windows merged into it, its first one included
-};
-
 Interval windowOf(int windowSize, int centre)
 {
     // Integer division: sizes 1000 and 1001 cover the same interval.
@@ -53,53 +49,44 @@ Interval windowOf(int windowSize, int centre)
     return {centre - half, centre + half};
 }
 
-bool shareAPosition(const Interval& window, const Interval& island)
+bool shareAPosition(const Interval& window, const CalledIsland& island)
 {
     return window.start <= island.end && window.end >= island.start;  // touching at one end counts
 }
 
 // The closing rule and the one island that may still be joined. At most one
-// island waits here; it is written once an island starting after its end
+// island waits here; it is passed on once an island starting after its end
 // qualifies, or when the merge ends.
 class IslandCloser {
 public:
-    IslandCloser(IslandsFile& file, int overlapWindowCount)
-        : file_(file), overlapWindowCount_(overlapWindowCount)
+    IslandCloser(std::vector<CalledIsland>& islands, int overlapWindowCount)
+        : islands_(islands), overlapWindowCount_(overlapWindowCount)
     {
     }
 
-    void close(const Island& island)
+    void close(const CalledIsland& island)
     {
-        if (island.windowCount < overlapWindowCount_) return;  // dropped: joins nothing, changes nothing
-        if (hasHeldBack_ && island.bounds.start <= heldBack_.end) {
-            heldBack_.end = island.bounds.end;  // reaches back: the held-back island keeps its own start
+        if (island.windows < overlapWindowCount_) return;  // dropped: joins nothing, changes nothing
+        if (heldBack_ && island.start <= heldBack_->end) {
+            heldBack_->end = island.end;  // reaches back: the held-back island keeps its own start
+            heldBack_->windows += island.windows;
+            heldBack_->bestPValue = std::min(heldBack_->bestPValue, island.bestPValue);
             return;
         }
-        if (hasHeldBack_) write(heldBack_);
-        heldBack_ = island.bounds;
-        hasHeldBack_ = true;
+        if (heldBack_) islands_.push_back(*heldBack_);
+        heldBack_ = island;
     }
 
     void finish()
     {
-        if (hasHeldBack_) write(heldBack_);
-        hasHeldBack_ = false;
+        if (heldBack_) islands_.push_back(*heldBack_);
+        heldBack_.reset();
     }
-
-    bool anyWritten() const { return anyWritten_; }
 
 private:
-    void write(const Interval& island)
-    {
-        file_.writeIsland(island.start, island.end);
-        anyWritten_ = true;  // counts even when the file could not be created
-    }
-
-    IslandsFile& file_;
+    std::vector<CalledIsland>& islands_;
     int overlapWindowCount_;
-    Interval heldBack_;
-    bool hasHeldBack_ = false;
-    bool anyWritten_ = false;
+    std::optional<CalledIsland> heldBack_;
 };
 
 void runIslandCalling(const Environment& environment, IslandCaller& caller)
@@ -164,32 +151,52 @@ void IslandCaller::sortRowsByCentre()
     pValues = permuted(pValues);
 }
 
-void IslandCaller::mergeIslands(const Environment& environment)
+std::vector<CalledIsland> mergeRows(std::span<const ScanRow> rows, int overlapWindowCount)
 {
-    IslandsFile file(environment.pathOf(islandsFileName));  // emptied on every call
-    IslandCloser closer(file, overlapWindowCount);
-
-    const std::size_t rows =
-        std::min({static_cast<std::size_t>(std::max(rowCount, 0)), windowSizes.size(), centres.size()});
-    if (rows > 0) {
-        Island current{windowOf(windowSizes[0], centres[0]), 1};
-        for (std::size_t i = 1; i < rows; ++i) {
-            const Interval window = windowOf(windowSizes[i], centres[i]);
-            if (shareAPosition(window, current.bounds)) {
-                current.bounds.start = std::min(current.bounds.start, window.start);
-                current.bounds.end = std::max(current.bounds.end, window.end);
-                ++current.windowCount;
+    std::vector<CalledIsland> islands;
+    IslandCloser closer(islands, overlapWindowCount);
+    if (!rows.empty()) {
+        const auto islandOf = [](const ScanRow& row) {
+            const Interval window = windowOf(row.windowSize, row.centre);
+            return CalledIsland{window.start, window.end, 1, row.pValue};
+        };
+        CalledIsland current = islandOf(rows[0]);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const Interval window = windowOf(rows[i].windowSize, rows[i].centre);
+            if (shareAPosition(window, current)) {
+                current.start = std::min(current.start, window.start);
+                current.end = std::max(current.end, window.end);
+                ++current.windows;
+                current.bestPValue = std::min(current.bestPValue, rows[i].pValue);
             } else {
                 closer.close(current);
-                current = Island{window, 1};
+                current = islandOf(rows[i]);
             }
         }
         closer.close(current);
     }
     closer.finish();
+    return islands;
+}
 
-    if (!closer.anyWritten())
-        environment.console.out << "No islands found with these parameters.\n" << std::flush;
+std::vector<CalledIsland> callIslandsFromRows(std::vector<ScanRow> rows, double cutOffPValue, int overlapWindowCount)
+{
+    std::erase_if(rows, [cutOffPValue](const ScanRow& row) { return cutOffPValue - row.pValue < 0; });
+    std::ranges::stable_sort(rows, {}, &ScanRow::centre);
+    return mergeRows(rows, overlapWindowCount);
+}
+
+void IslandCaller::mergeIslands(const Environment& environment)
+{
+    IslandsFile file(environment.pathOf(islandsFileName));  // emptied on every call
+    const std::size_t rows =
+        std::min({static_cast<std::size_t>(std::max(rowCount, 0)), windowSizes.size(), centres.size()});
+    std::vector<ScanRow> table(rows);
+    for (std::size_t i = 0; i < rows; ++i)
+        table[i] = ScanRow{windowSizes[i], centres[i], i < pValues.size() ? pValues[i] : 0.0};
+    const std::vector<CalledIsland> islands = mergeRows(table, overlapWindowCount);
+    for (const CalledIsland& island : islands) file.writeIsland(island.start, island.end);
+    if (islands.empty()) environment.console.out << "No islands found with these parameters.\n" << std::flush;
 }
 
 void callIslands(const Environment& environment, int overlapWindowCount, double cutOffPValue,

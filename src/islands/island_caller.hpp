@@ -5,10 +5,13 @@
 // refinement scan. Each call is independent and rewrites its islands file.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/environment.hpp"
+#include "formats/scan_rows.hpp"
 
 namespace tarnevo {
 
@@ -55,6 +58,25 @@ struct IslandCaller {
     // written, "No islands found with these parameters." goes to the output.
     void mergeIslands(const Environment& environment);
 };
+
+// One island as the merge forms it from the windows centre ± windowSize / 2:
+// the island covers the letters start .. end-1 (0-based, end exclusive), as
+// the refinement reads an islands file back. start may be negative and end may
+// pass the sequence when a window's half does; writers clamp as they need.
+struct CalledIsland {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    int windows = 0;        // significant windows merged into it
+    double bestPValue = 1;  // the smallest P-value among them
+};
+
+// The merge of mergeIslands on rows already ordered by centre: the islands that
+// qualify, in the order they would be written.
+std::vector<CalledIsland> mergeRows(std::span<const ScanRow> rows, int overlapWindowCount);
+
+// Island calling in memory: the rows at or under the cut-off, ordered by
+// centre (equal centres keep their order), merged.
+std::vector<CalledIsland> callIslandsFromRows(std::vector<ScanRow> rows, double cutOffPValue, int overlapWindowCount);
 
 // First-phase island calling on scanFileName, writing islandsFileName; the
 // dialogue calls it again with other values as often as the user asks.

@@ -1,43 +1,36 @@
 #include "scan/first_phase.hpp"
 
-#include <ostream>
 #include <string>
 
-#include "composition/genome_sequence.hpp"
-#include "composition/kmer_count_index.hpp"
-#include "scan/evaluate_window.hpp"
 #include "scan/random_below.hpp"
-#include "scan/scan_phase_internal.hpp"
 
 namespace tarnevo {
 namespace {
 
-void checkParameters(Console& console, const FirstPhaseParameters& p)
-{
-    checkScanParameters(console, p.kmerLength, p.windowSize, "initial probing window size", p.windowStep,
-                        p.sampleCount);
-    checkAtLeastOne(console, p.windowIncrement, "increment of the probing window");
-}
-
-// Everything one phase reuses for every probing window.
 class FirstPhaseScan {
 public:
-    FirstPhaseScan(const Environment& environment, KmerDictionary& dictionary,
-                   const FirstPhaseParameters& parameters, const GenomeSequence& genome)
-        : environment_(environment),
+    FirstPhaseScan(const ScanSequence& genome, const FirstPhaseParameters& parameters, std::uint32_t seed,
+                   int threads, ProfileHandOff& handOff, ScanObserver& observer)
+        : genome_(genome),
           parameters_(parameters),
-          genome_(genome),
-          index_(genome.letters, parameters.kmerLength),
-          work_(environment, dictionary, parameters.kmerLength, parameters.sampleCount, parameters.measure)
+          index_(genome.letters(), parameters.kmerLength),
+          observer_(observer),
+          scanner_(index_, index_, {parameters.kmerLength, parameters.sampleCount, parameters.measure, threads},
+                   handOff, observer),
+          handOff_(handOff)
     {
+        generator_.seed(seed);
     }
 
-    void run()
+    FirstPhaseSummary run()
     {
-        generator_.seed(environment_.clock());
         for (const int size : firstPhaseWindowSizes(parameters_.windowSize, parameters_.windowIncrement,
-                                                    genome_.length()))
+                                                    genome_.longestRecord())) {
             if (!scanSize(size)) break;
+            summary_.windowSizes.push_back(size);
+        }
+        summary_.windowsJudged = scanner_.windowsJudged();
+        return summary_;
     }
 
 private:
@@ -45,64 +38,78 @@ private:
     // window of this size can be sampled: no larger size can be either.
     bool scanSize(int size)
     {
-        Console& console = environment_.console;
-        const int range = genome_.length() - size - 1;  // sample starts lie in 0 .. range-1
         const bool drawsSamples = parameters_.sampleCount > 0;
-        const int reachable = range >= 1 ? largestReachable(range) : -1;
-        if (drawsSamples && (range < 1 || !hasAdmissibleSample(0, size, reachable))) {
-            console.err << "Window size " << size
-                        << ": the genome is too short for a sample window that does not overlap the probing "
-                           "window; the scan stops at this size.\n"
-                        << std::flush;
+        const SamplePlacement placement(genome_, size);
+        if (drawsSamples && !placement.canSampleAround(firstWindowStart(size))) {
+            observer_.notice("Window size " + std::to_string(size) +
+                             ": the genome is too short for a sample window that does not overlap the probing "
+                             "window; the scan stops at this size.");
             return false;
         }
 
-        clearScreen(console);
-        console.out << size << " window is running..\n" << std::flush;
-        int skipped = 0;
-        for (const int position : probingWindowStarts(size, parameters_.windowStep, genome_.length())) {
-            if (drawsSamples && !hasAdmissibleSample(position, size, reachable)) {
-                ++skipped;
-                continue;
+        observer_.sizeStarted(size, windowsOfSize(size));
+        long long skipped = 0;
+        for (int record = 0; record < genome_.recordCount(); ++record) {
+            const int offset = genome_.recordStart(record);
+            for (const int local : probingWindowStarts(size, parameters_.windowStep, genome_.recordLength(record))) {
+                const int position = offset + local;
+                if (drawsSamples && !placement.canSampleAround(position)) {
+                    ++skipped;
+                    continue;
+                }
+                // The first phase's centre is whole: start + size / 2 in integers.
+                const std::span<int> starts =
+                    scanner_.queue({record, position, local, size, static_cast<double>(local + size / 2)});
+                drawSamples(starts, position, size, placement);
             }
-            scanWindow(position, size, range);
         }
+        scanner_.finish();
         if (skipped > 0)
-            console.err << "Window size " << size << ": " << skipped
-                        << " probing windows skipped, since no sample window can be drawn that does not "
-                           "overlap them.\n"
-                        << std::flush;
-        work_.deleteWindowProfileFile();
+            observer_.notice("Window size " + std::to_string(size) + ": " + std::to_string(skipped) +
+                             " probing windows skipped, since no sample window can be drawn that does not "
+                             "overlap them.");
+        summary_.windowsSkipped += skipped;
+        handOff_.sizeDone();
         return true;
     }
 
-    void scanWindow(int position, int size, int range)
+    // Sample starts whose windows do not overlap the probing window and lie in one record.
+    void drawSamples(std::span<int> starts, int position, int size, const SamplePlacement& placement)
     {
-        ProfileFile windowFile = work_.createWindowProfileFile();
-        work_.writeProfile(windowFile, index_, position, size);
-
-        // Sample starts whose windows do not overlap the probing window.
-        for (int& start : work_.sampleStarts) {
+        for (int& start : starts) {
             int r = 0;
             do {
-                r = generator_.randomBelow(range);
-            } while (!(r <= position - size || r >= position + size));
+                r = generator_.randomBelow(placement.range());
+            } while (!(r <= position - size || r >= position + size) || !placement.takes(r));
             start = r;
         }
-        work_.writeSampleProfiles(index_, size);
-        windowFile.close();
-
-        evaluateWindow(environment_, parameters_.kmerLength, size, parameters_.sampleCount, work_.windowProfile,
-                       work_.sampleProfiles, position + size / 2, parameters_.measure, work_.evaluation);
-        work_.deleteSampleProfileFile();
     }
 
-    const Environment& environment_;
+    int firstWindowStart(int size) const
+    {
+        for (int record = 0; record < genome_.recordCount(); ++record)
+            if (genome_.recordLength(record) > size) return genome_.recordStart(record);
+        return 0;
+    }
+
+    long long windowsOfSize(int size) const
+    {
+        long long windows = 0;
+        for (int record = 0; record < genome_.recordCount(); ++record) {
+            const long long last = static_cast<long long>(genome_.recordLength(record)) - size;  // starts below it
+            if (last > 0) windows += (last + parameters_.windowStep - 1) / parameters_.windowStep;
+        }
+        return windows;
+    }
+
+    const ScanSequence& genome_;
     const FirstPhaseParameters& parameters_;
-    const GenomeSequence& genome_;
     KmerCountIndex index_;
-    ScanWork work_;
+    ScanObserver& observer_;
+    WindowScanner scanner_;
+    ProfileHandOff& handOff_;
     SampleGenerator generator_;
+    FirstPhaseSummary summary_;
 };
 
 }  // namespace
@@ -126,27 +133,11 @@ std::vector<int> probingWindowStarts(int windowSize, int windowStep, int genomeL
     return starts;
 }
 
-bool hasAdmissibleSample(int position, int windowSize, int largestReachable)
+FirstPhaseSummary scanFirstPhase(const ScanSequence& genome, const FirstPhaseParameters& parameters,
+                                 std::uint32_t seed, int threads, ProfileHandOff& handOff, ScanObserver& observer)
 {
-    // 0 is always reachable and lies clear of a window that starts at windowSize or later.
-    if (largestReachable < 0) return false;
-    return static_cast<long long>(position) >= windowSize ||
-           static_cast<long long>(largestReachable) >= static_cast<long long>(position) + windowSize;
-}
-
-void runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
-                   const FirstPhaseParameters& parameters)
-{
-    Console& console = environment.console;
-    checkParameters(console, parameters);
-    const GenomeSequence genome = loadGenome(environment, parameters.genomeFileName, GenomePhase::firstPhase);
-
-    deleteOldResult(environment, firstPhaseResultFileName(parameters.measure));
-    buildDictionary(dictionary, parameters.kmerLength);
-    checkGenomeLength(console, genome, parameters.windowSize);
-
-    FirstPhaseScan scan(environment, dictionary, parameters, genome);
-    scan.run();
+    FirstPhaseScan scan(genome, parameters, seed, threads, handOff, observer);
+    return scan.run();
 }
 
 }  // namespace tarnevo

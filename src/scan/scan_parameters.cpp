@@ -1,43 +1,40 @@
 #include "scan/scan_parameters.hpp"
 
+#include "composition/kmer_codes.hpp"
+
 namespace tarnevo {
 namespace {
 
-// 0 absolute, 1 Euclidean, 2 Kullback-Leibler; a measure outside 1..6 takes the
-// Kullback-Leibler names, as the scans' "any other measure" rule does.
-int family(DistanceMeasure measure)
+void check(std::vector<ParameterProblem>& problems, ScanParameter parameter, long long value, long long smallest,
+           std::optional<long long> largest = std::nullopt)
 {
-    if (measure == 1 || measure == 4) return 0;
-    if (measure == 2 || measure == 5) return 1;
-    return 2;
+    if (value < smallest || (largest && value > *largest)) problems.push_back({parameter, value, smallest, largest});
+}
+
+std::vector<ParameterProblem> commonProblems(DistanceMeasure measure, int kmerLength, int windowSize,
+                                             int windowStep, int sampleCount)
+{
+    std::vector<ParameterProblem> problems;
+    check(problems, ScanParameter::measure, measure.number(), 1, 6);
+    check(problems, ScanParameter::kmerLength, kmerLength, 1, longestKmerLength);
+    check(problems, ScanParameter::windowSize, windowSize, kmerLength);
+    check(problems, ScanParameter::windowStep, windowStep, 1);
+    check(problems, ScanParameter::sampleCount, sampleCount, 0);
+    return problems;
 }
 
 }  // namespace
 
-std::string firstPhaseResultFileName(DistanceMeasure measure)
+std::vector<ParameterProblem> parameterProblems(const FirstPhaseParameters& p)
 {
-    static const char* const names[] = {"Absolute-first.txt", "Euclidean-first.txt", "KL-first.txt"};
-    return names[family(measure)];
+    auto problems = commonProblems(p.measure, p.kmerLength, p.windowSize, p.windowStep, p.sampleCount);
+    check(problems, ScanParameter::windowIncrement, p.windowIncrement, 1);
+    return problems;
 }
 
-std::string firstPhaseIslandsFileName(DistanceMeasure measure)
+std::vector<ParameterProblem> parameterProblems(const RefinementParameters& p)
 {
-    static const char* const names[] = {"Ab-first-Islands.txt", "Eu-first-Islands.txt", "KL-first-Islands.txt"};
-    return names[family(measure)];
-}
-
-std::string refinementResultFileName(DistanceMeasure measure)
-{
-    static const char* const names[] = {"Absolute-refinement.txt", "Euclidean-refinement.txt",
-                                        "KL-refinement.txt"};
-    return names[family(measure)];
-}
-
-std::string refinementIslandsFileName(DistanceMeasure measure)
-{
-    static const char* const names[] = {"Ab-refinement-Islands.txt", "Eu-refinement-Islands.txt",
-                                        "KL-refinement-Islands.txt"};
-    return names[family(measure)];
+    return commonProblems(p.measure, p.kmerLength, p.windowSize, p.windowStep, p.sampleCount);
 }
 
 }  // namespace tarnevo

@@ -1,10 +1,13 @@
-// The values the dialogue collects for a phase, and the file names that follow
-// from the distance measure.
+// The values a phase runs with, and their checks. The checks return what is
+// wrong instead of ending the run, so that each front end can word the
+// problems in its own terms (a prompt's name, an option's name).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "composition/window_profile.hpp"  // DistanceMeasure
+#include "composition/distance_measure.hpp"
 
 namespace tarnevo {
 
@@ -16,7 +19,7 @@ struct FirstPhaseParameters {
     int sampleCount = 0;      // b: 3·b random windows per probing window
     int windowStep = 0;       // distance between the starts of consecutive probing windows
     int windowIncrement = 0;  // growth of the window size from one pass to the next
-    std::string genomeFileName;
+    std::string genomeFileName;  // as the dialogue asked for it; the scans take the genome itself
     DistanceMeasure measure = 0;
 };
 
@@ -26,19 +29,26 @@ struct RefinementParameters {
     int sampleCount = 0;  // b: 3·b background windows per probing window
     int windowStep = 0;   // distance between window starts inside an island
     std::string genomeFileName;
-    std::string islandsFileName;  // the first-phase islands to rescan
+    std::string islandsFileName;  // the first-phase islands to rescan (the dialogue's)
     DistanceMeasure measure = 0;
 };
 
-// The profile files a scan hands each probing window's profiles over in: the
-// window's own profile, and those of its 3·b samples back to back.
-inline constexpr char windowProfileFileName[] = "freqOutgp";
-inline constexpr char sampleProfileFileName[] = "freqOther";
+enum class ScanParameter { measure, kmerLength, windowSize, windowStep, sampleCount, windowIncrement };
 
-// Scan result and islands files by measure; measures 4..6 share the names of 1..3.
-std::string firstPhaseResultFileName(DistanceMeasure measure);
-std::string firstPhaseIslandsFileName(DistanceMeasure measure);
-std::string refinementResultFileName(DistanceMeasure measure);
-std::string refinementIslandsFileName(DistanceMeasure measure);
+// One value a phase cannot run with, and the range it must lie in.
+struct ParameterProblem {
+    ScanParameter parameter;
+    long long value;
+    long long smallest;                // the smallest value allowed
+    std::optional<long long> largest;  // the largest, when there is one
+};
+
+// The problems in the order the checks are made: measure, k, window size,
+// step, sample count (and the increment of the first phase). Empty when the
+// phase can run. Every check guards against a scan that would fail at once or
+// never end: k outside 1..7, a window shorter than k, a step or increment
+// below 1, a negative sample count.
+std::vector<ParameterProblem> parameterProblems(const FirstPhaseParameters& parameters);
+std::vector<ParameterProblem> parameterProblems(const RefinementParameters& parameters);
 
 }  // namespace tarnevo

@@ -104,11 +104,12 @@ class RecordingOperations final : public DialogueOperations {
 public:
     explicit RecordingOperations(std::ostream& out) : out_(out) {}
 
-    void runFirstPhase(const FirstPhaseParameters& p) override
+    bool runFirstPhase(const FirstPhaseParameters& p) override
     {
         note("runFirstPhase", "k=", p.kmerLength, ", windowSize=", p.windowSize,
              ", sampleCount=", p.sampleCount, ", windowStep=", p.windowStep,
-             ", windowIncrement=", p.windowIncrement, ", genome=", p.genomeFileName, ", measure=", p.measure);
+             ", windowIncrement=", p.windowIncrement, ", genome=", p.genomeFileName, ", measure=", p.measure.number());
+        return true;
     }
     void callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
                      const std::string& islandsFileName) override
@@ -120,7 +121,7 @@ public:
     {
         note("runRefinement", "k=", p.kmerLength, ", windowSize=", p.windowSize,
              ", sampleCount=", p.sampleCount, ", windowStep=", p.windowStep, ", genome=", p.genomeFileName,
-             ", islands=", p.islandsFileName, ", measure=", p.measure);
+             ", islands=", p.islandsFileName, ", measure=", p.measure.number());
     }
     void callRefinedIslands(double cutOffPValue, const std::string& scanFileName,
                             const std::string& islandsFileName) override

@@ -1,4 +1,4 @@
-#include "scan/scan_result_file.hpp"
+#include "formats/scan_result_file.hpp"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "islands/scan_rows.hpp"
+#include "formats/scan_rows.hpp"
 
 #include <istream>
 #include <limits>

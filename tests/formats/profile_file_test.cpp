@@ -1,4 +1,4 @@
-#include "composition/profile_file.hpp"
+#include "formats/profile_file.hpp"
 
 #include <gtest/gtest.h>
 

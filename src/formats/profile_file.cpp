@@ -1,4 +1,4 @@
-#include "composition/profile_file.hpp"
+#include "formats/profile_file.hpp"
 
 #include <array>
 #include <bit>
@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "composition/kmer_codes.hpp"
 
 namespace tarnevo {
 
@@ -119,10 +121,7 @@ bool isDecimalStart(char c)
 // cannot be opened; read errors end the data where they happen.
 bool readWholeFile(const std::filesystem::path& path, std::string& buffer)
 {
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "r"));
+    const UniqueFile file(std::fopen(path.c_str(), "r"));
     if (!file) return false;
     buffer.clear();
     long size = 0;
@@ -164,14 +163,11 @@ const char* readProfileLine(const char* next, const char* end, double& value)
     return digit;
 }
 
-}  // namespace
-
-std::optional<std::size_t> readProfileValues(const std::filesystem::path& path, std::span<double> values,
-                                             std::string& buffer)
+// The values of a profile file's text, by the rule readProfileValues states.
+std::size_t parseProfileValues(std::string_view text, std::span<double> values)
 {
-    if (!readWholeFile(path, buffer)) return std::nullopt;
-    const char* next = buffer.data();
-    const char* const end = buffer.data() + buffer.size();
+    const char* next = text.data();
+    const char* const end = text.data() + text.size();
     std::size_t read = 0;
     while (read < values.size()) {
         while (next != end && isBlank(*next)) ++next;
@@ -193,6 +189,110 @@ std::optional<std::size_t> readProfileValues(const std::filesystem::path& path, 
         next = stop;
     }
     return read;
+}
+
+}  // namespace
+
+std::optional<std::size_t> readProfileValues(const std::filesystem::path& path, std::span<double> values,
+                                             std::string& buffer)
+{
+    if (!readWholeFile(path, buffer)) return std::nullopt;
+    return parseProfileValues(buffer, values);
+}
+
+double profileValueAsRead(double value)
+{
+    // formatProfileValue's fast path: unless value · 10^6 lies within 1e-6 of a
+    // half, the whole number of micro-units it writes is certain, and the
+    // reader gives back exactly that number divided by 10^6.
+    if (value >= 0 && value < 10 && !std::signbit(value)) {
+        const double scaled = value * 1e6;
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::abs(fraction - 0.5) > 1e-6) return (whole + (fraction > 0.5 ? 1 : 0)) / static_cast<double>(microUnits);
+    }
+    // Near a tie, or outside the range profiles hold: the text itself, read back.
+    char line[360];
+    const char* const end = formatProfileValue(value, line);
+    double read = value;
+    parseProfileValues(std::string_view(line, static_cast<std::size_t>(end - line)), std::span<double>(&read, 1));
+    return read;
+}
+
+namespace {
+
+constexpr std::string_view zeroLine = "0.000000\n";
+
+// Room for one profile's lines, plus the room formatProfileValue asks for past
+// the last one; reached once per run, then only reused.
+char* profileText(std::string& text, std::size_t lines)
+{
+    const std::size_t needed = lines * profileLineCapacity + 350;
+    if (text.size() < needed) text.resize(needed);
+    return text.data();
+}
+
+}  // namespace
+
+int writeWindowProfile(int kmerLength, std::string_view window, int windowLength, ProfileFile& file,
+                       KmerDictionary& dictionary, DistanceMeasure measure, ProfileScratch& scratch)
+{
+    assert(scratch.kmerLength == kmerLength && dictionary.kmerLength() == kmerLength);
+    (void)kmerLength;
+    std::ranges::fill(scratch.counts, 0u);
+    // The window's first windowLength letters (substr stops at the end of the view).
+    countWindowWords(window.substr(0, static_cast<std::size_t>(std::max(windowLength, 0))),
+                     scratch.kmerLength, scratch.counts);
+    writeCountedProfile(windowLength, file, dictionary, measure, scratch);
+    return 0;
+}
+
+void writeCountedProfile(int windowLength, ProfileFile& file, KmerDictionary& dictionary,
+                         DistanceMeasure measure, ProfileScratch& scratch)
+{
+    const int k = scratch.kmerLength;
+    assert(dictionary.kmerLength() == k && dictionary.size() == scratch.counts.size());
+    const int wordsInWindow = windowLength - k + 1;
+    if (wordsInWindow > 0) {
+        // Adding (not storing) keeps a caller that did not reset seeing what the
+        // word-by-word walk would have left: the sum of both windows' counts.
+        for (std::size_t code = 0; code < scratch.counts.size(); ++code)
+            dictionary.nodeOfCode(code).count += static_cast<int>(scratch.counts[code]);
+        if (measure.usesMarkovModel()) {
+            countPrefixesAndSuffixes(scratch.counts, k, scratch.prefixHits, scratch.suffixHits);
+            const std::uint32_t suffixMask = codeMask(k - 1);
+            for (std::uint32_t code = 0; code < scratch.counts.size(); ++code) {
+                KmerNode& node = dictionary.nodeOfCode(code);
+                node.prefixCount += static_cast<int>(scratch.prefixHits[code >> 2]);
+                node.suffixCount += static_cast<int>(scratch.suffixHits[code & suffixMask]);
+            }
+        }
+    }
+    writeProfileValues(dictionary, wordsInWindow, file, scratch.text);
+}
+
+void writeProfileValues(const KmerDictionary& dictionary, int wordsInWindow, ProfileFile& file,
+                        std::string& text)
+{
+    char* const start = profileText(text, dictionary.size());
+    char* out = start;
+    if (wordsInWindow <= 0) {
+        // No word to divide by: a window shorter than k has the empty profile.
+        for (std::size_t code = 0; code < dictionary.size(); ++code)
+            out = std::copy(zeroLine.begin(), zeroLine.end(), out);
+    } else {
+        const double w = wordsInWindow;
+        for (std::size_t code = 0; code < dictionary.size(); ++code) {
+            const KmerNode& node = dictionary.nodeOfCode(code);
+            if (node.count == 0 && node.prefixCount > 0 && node.suffixCount > 0) {  // +0, the commonest line
+                out = std::copy(zeroLine.begin(), zeroLine.end(), out);
+                continue;
+            }
+            const double c = node.count;
+            out = formatProfileValue((c / node.suffixCount + c / node.prefixCount) / w, out);
+        }
+    }
+    file.write(std::string_view(start, static_cast<std::size_t>(out - start)));
 }
 
 }  // namespace tarnevo

@@ -4,13 +4,16 @@
 // C library's printf and scanf, byte for byte and bit for bit the same.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "composition/distance_measure.hpp"
+#include "composition/kmer_dictionary.hpp"
+#include "composition/window_profile.hpp"
+#include "core/unique_file.hpp"
 
 namespace tarnevo {
 
@@ -24,10 +27,7 @@ public:
     void close() { file_.reset(); }
 
 private:
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<std::FILE, Closer> file_;
+    UniqueFile file_;
 };
 
 // Longest line formatProfileValue writes for a profile value (values never exceed 2).
@@ -44,5 +44,28 @@ char* formatProfileValue(double value, char* out);
 // opened. buffer is scratch the caller keeps, so no read allocates once warm.
 std::optional<std::size_t> readProfileValues(const std::filesystem::path& path, std::span<double> values,
                                              std::string& buffer);
+
+// The value a profile file gives back for value: what formatProfileValue
+// writes, read as readProfileValues reads it. Handing profiles over in memory
+// through this rounds them bit for bit as the round trip through a file does.
+double profileValueAsRead(double value);
+
+// Counts the window's words (letters folded to lower case) into the dictionary's
+// counters and appends one profile of 4^k lines to file; returns 0. The caller
+// resets the counters first (resetCounts), as the scans do before every profile.
+// A window shorter than k counts nothing and writes 4^k lines of 0.000000.
+// The counters it leaves are exactly those the word-by-word walk would leave.
+int writeWindowProfile(int kmerLength, std::string_view window, int windowLength, ProfileFile& file,
+                       KmerDictionary& dictionary, DistanceMeasure measure, ProfileScratch& scratch);
+
+// The same profile when the window's word counts are already in scratch.counts
+// (counted by code, case-blind): adds them to the dictionary's counters and
+// writes the profile of a window of windowLength letters.
+void writeCountedProfile(int windowLength, ProfileFile& file, KmerDictionary& dictionary,
+                         DistanceMeasure measure, ProfileScratch& scratch);
+
+// Writes every node's value, one "%lf\n" line each, in lexical order.
+void writeProfileValues(const KmerDictionary& dictionary, int wordsInWindow, ProfileFile& file,
+                        std::string& text);
 
 }  // namespace tarnevo

@@ -1,0 +1,45 @@
+// The dialogue's two phases: its start-up checks worded at its prompts, the
+// genome read from a plain-format file, the old result file deleted, the scan
+// run with the profile files on one thread, and every significant window
+// appended to the measure's result file as soon as it is judged, with the
+// dialogue's progress lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "composition/genome_sequence.hpp"
+#include "composition/kmer_dictionary.hpp"
+#include "core/environment.hpp"
+#include "scan/scan_parameters.hpp"
+
+namespace tarnevo {
+
+// Island-I. Returns false when the genome is not longer than the initial
+// window: "Check the Window size [Sugg: Minimize it]" has been said, and the
+// session ends there with status 0. A phase that cannot start (a parameter out
+// of range, a genome that cannot be opened) throws Failure before anything is
+// deleted or written.
+bool runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
+                   const FirstPhaseParameters& parameters);
+
+// Island-II on the islands file the parameters name; cannot-start cases as above.
+void runRefinement(const Environment& environment, KmerDictionary& dictionary,
+                   const RefinementParameters& parameters);
+
+enum class GenomePhase { firstPhase, refinement };
+
+// Loads the genome of a phase. When the file cannot be opened it prints "Cannot
+// open sequence file" on standard output (with a line end in the first phase,
+// without one in the refinement) and throws a Failure that says which file
+// could not be opened and why.
+GenomeSequence loadGenome(const Environment& environment, const std::string& fileName, GenomePhase phase);
+
+// The first phase's length check: unless the genome is longer than the initial
+// window, prints "Check the Window size [Sugg: Minimize it]\n" and returns false.
+bool checkGenomeLength(Console& console, const GenomeSequence& genome, int initialWindowSize);
+
+// The dialogue's wording of the first problem, as one line.
+std::string describeProblem(const ParameterProblem& problem, bool refinement);
+
+}  // namespace tarnevo

@@ -1,0 +1,66 @@
+#include "formats/islands_file.hpp"
+
+#include <string>
+
+namespace tarnevo {
+
+IslandsFile::IslandsFile(const std::filesystem::path& file) : file_(file, std::ios::out | std::ios::trunc) {}
+
+void IslandsFile::writeIsland(std::int64_t start, std::int64_t end)
+{
+    file_ << (start == 0 ? 1 : start) << '\t' << end << '\n' << std::flush;
+}
+
+
+std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    IslandIntegers read;
+    int value = 0;
+    while (in >> value) read.integers.push_back(value);
+    read.wholeFile = in.eof() && !in.bad();
+    return read;
+}
+
+std::optional<std::string> islandListProblem(const IslandIntegers& read, int genomeLength)
+{
+    const std::vector<int>& integers = read.integers;
+    if (!read.wholeFile)
+        return "after " + std::to_string(integers.size()) + " integers it holds something that is not an integer";
+    if (integers.size() % 2 != 0)
+        return "it holds an odd number of integers (" + std::to_string(integers.size()) +
+               "), not start and end pairs";
+    const std::size_t islands = integers.size() / 2;
+    for (std::size_t i = 0; i < islands; ++i) {
+        const int start = integers[2 * i];
+        const int end = integers[2 * i + 1];
+        const std::string which = "island " + std::to_string(i + 1) + " (" + std::to_string(start) + " to " +
+                                  std::to_string(end) + ")";
+        if (start > end) return which + " starts after its end";
+        if (start < 0 || start > genomeLength) return which + " starts outside the genome of " +
+                                                      std::to_string(genomeLength) + " letters";
+        if (i + 1 < islands && end > genomeLength)
+            return which + " ends outside the genome of " + std::to_string(genomeLength) + " letters";
+        if (i > 0 && start < integers[2 * i - 1])
+            return which + " is out of order or overlaps the island before it";
+    }
+    return std::nullopt;
+}
+
+IslandList makeIslandList(const std::vector<int>& integers, int genomeLength)
+{
+    IslandList islands;
+    for (std::size_t i = 0; i + 1 < integers.size(); i += 2) islands.push_back({integers[i], integers[i + 1]});
+    if (!islands.empty() && islands.back().end > genomeLength) islands.back().end = genomeLength;
+    return islands;
+}
+
+long long totalIslandLength(const IslandList& islands)
+{
+    long long total = 0;
+    for (const Island& island : islands) total += static_cast<long long>(island.end) - island.start;
+    return total;
+}
+
+}  // namespace tarnevo

@@ -1,0 +1,65 @@
+// IslandsFile: the islands of one island-calling call, one per line, start TAB
+// end, both plain decimal integers, in ascending order of start. No header, no
+// trailer; an empty file means no island was found. Readers may take it as a
+// plain sequence of integers consumed two at a time.
+//
+// Coordinates: an island covers the letters start .. end-1 of its sequence
+// (0-based, end exclusive), the way the refinement reads it back; island
+// calling writes a start of 0 as 1.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnevo {
+
+class IslandsFile {
+public:
+    // Creates the file, or empties it when it exists. A file that cannot be
+    // created is not reported: every later write is lost without a message.
+    explicit IslandsFile(const std::filesystem::path& file);
+
+    // Writes one line and flushes it. A start of exactly 0 is written as 1;
+    // any other start, negative ones included, and every end are written as
+    // they are. The bounds are 64-bit because a centre plus half a window can
+    // pass the int range.
+    void writeIsland(std::int64_t start, std::int64_t end);
+
+private:
+    std::ofstream file_;
+};
+
+struct Island {
+    int start = 0;  // first letter of the island
+    int end = 0;    // the letter at end stays in the background
+};
+
+// The islands of one sequence as pairs (start, end), in file order.
+using IslandList = std::vector<Island>;
+
+// The integers of an islands file, read until the first that cannot be read.
+struct IslandIntegers {
+    std::vector<int> integers;
+    bool wholeFile = true;  // false when reading stopped at something that is not an integer
+};
+
+// Nothing when the file cannot be opened.
+std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& file);
+
+// Why the integers of an islands file cannot describe islands of a genome of
+// genomeLength letters (an odd count, a start above its end, islands out of
+// order or overlapping, positions outside the genome, text that is not an
+// integer; the last end may reach past the genome); nothing when they can.
+std::optional<std::string> islandListProblem(const IslandIntegers& read, int genomeLength);
+
+// Pairs the integers into islands, the last end clamped to the genome.
+IslandList makeIslandList(const std::vector<int>& integers, int genomeLength);
+
+// The sum of end - start over the islands.
+long long totalIslandLength(const IslandList& islands);
+
+}  // namespace tarnevo
