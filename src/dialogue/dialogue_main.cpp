@@ -1,5 +1,7 @@
-// Tarnevo's entry point: wires the real console, clock, working directory and
-// operations into the dialogue, and turns the run's end into the exit status.
+// The dialogue as a whole program: the real console, clock, working directory
+// and operations wired into it, and the run's end turned into the exit status.
+#include "dialogue/dialogue_main.hpp"
+
 #include <unistd.h>
 
 #include <ctime>
@@ -12,18 +14,19 @@
 #include "dialogue/dialogue.hpp"
 #include "dialogue/scan_operations.hpp"
 
-int main()
+namespace tarnevo {
+
+int runDialogueProgram()
 {
-    std::ios::sync_with_stdio(false);
-    tarnevo::Console console{std::cin, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1};
+    Console console{std::cin, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1};
     try {
-        tarnevo::Environment environment{console, [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
-                                         std::filesystem::path(".")};
-        tarnevo::ScanOperations operations(environment);
-        const int status = tarnevo::runDialogue(console, operations);
+        Environment environment{console, [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
+                                std::filesystem::path(".")};
+        ScanOperations operations(environment);
+        const int status = runDialogue(console, operations);
         std::cout << std::flush;
         return status;
-    } catch (const tarnevo::Failure& failure) {
+    } catch (const Failure& failure) {
         std::cout << std::flush;
         if (*failure.what() != '\0') std::cerr << failure.what() << '\n' << std::flush;
         return failure.status();
@@ -37,3 +40,5 @@ int main()
         return 1;
     }
 }
+
+}  // namespace tarnevo

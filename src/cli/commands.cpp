@@ -1,0 +1,103 @@
+#include "cli/commands.hpp"
+
+#include <unistd.h>
+
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <new>
+
+#include "cli/genome_run.hpp"
+#include "cli/run_options.hpp"
+#include "core/failure.hpp"
+
+namespace tarnevo {
+namespace {
+
+const char* const programHelp =
+    "Tarnevo finds genomic islands: stretches of a genome whose k-mer composition differs from the rest.\n"
+    "\n"
+    "Usage:\n"
+    "  tarnevo                      the interactive dialogue, in the current folder\n"
+    "  tarnevo run [options] GENOME...\n"
+    "                               scan FASTA/FASTQ genomes without prompts (tarnevo run --help)\n"
+    "  tarnevo --version            the version\n";
+
+// Runs body and turns what it throws into the exit status and one line.
+template <typename Body>
+int guarded(Body body)
+{
+    try {
+        return body();
+    } catch (const Failure& failure) {
+        std::cout << std::flush;
+        std::cerr << failure.what() << '\n' << std::flush;
+        return failure.status();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tarnevo: not enough memory for these parameters\n";
+        return runFailedStatus;
+    } catch (const std::exception& error) {
+        std::cerr << "tarnevo: " << error.what() << '\n';
+        return runFailedStatus;
+    }
+}
+
+std::string summaryLine(const GenomeRun& run)
+{
+    const GenomeResults& results = run.results;
+    int first = 0, refined = 0;
+    for (const IslandResult& island : results.islands) (island.phase == IslandPhase::first ? first : refined)++;
+    std::string line = "tarnevo: " + results.name + ": " + std::to_string(results.records.size()) + " records, " +
+                       std::to_string(run.letters) + " letters, " + std::to_string(first) +
+                       " first-phase islands";
+    if (results.refined) line += ", " + std::to_string(refined) + " refined islands";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", results.seconds);
+    return line + ", " + seconds + " s -> " + run.folder.string();
+}
+
+}  // namespace
+
+int runRunCommand(const std::vector<std::string>& arguments)
+{
+    const std::optional<RunOptions> parsed = parseRunOptions(arguments);
+    if (!parsed) return 0;
+    const RunOptions& options = *parsed;
+    Progress progress(std::cerr, options.quiet                ? Progress::Mode::quiet
+                                 : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal
+                                                              : Progress::Mode::log);
+    const std::uint32_t seed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
+    if (!options.seed) progress.line("tarnevo: seed " + std::to_string(seed) + " (repeat the run with --seed " +
+                                     std::to_string(seed) + ")");
+    int status = 0;
+    for (const auto& genome : options.genomes) {
+        const int genomeStatus = guarded([&] {
+            const GenomeRun run = runGenome(options, genome, seed, progress);
+            progress.line(summaryLine(run));
+            return 0;
+        });
+        if (genomeStatus != 0) status = genomeStatus;
+    }
+    return status;
+}
+
+int runCommand(const std::vector<std::string>& arguments)
+{
+    return guarded([&] {
+        const std::string& command = arguments.front();
+        const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+        if (command == "run") return runRunCommand(rest);
+        if (command == "-h" || command == "--help") {
+            std::cout << programHelp << std::flush;
+            return 0;
+        }
+        if (command == "--version") {
+            std::cout << "tarnevo " << TARNEVO_VERSION << '\n' << std::flush;
+            return 0;
+        }
+        throw Failure("tarnevo: unknown command \"" + command + "\"; the commands are run, report and summarize "
+                      "(see tarnevo --help)", usageErrorStatus);
+    });
+}
+
+}  // namespace tarnevo

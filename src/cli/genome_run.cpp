@@ -1,0 +1,377 @@
+#include "cli/genome_run.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "core/atomic_file.hpp"
+#include "core/failure.hpp"
+#include "formats/genome_report.hpp"
+#include "formats/islands_file.hpp"
+#include "formats/result_file_names.hpp"
+#include "formats/scan_result_file.hpp"
+#include "formats/scan_rows.hpp"
+#include "formats/sequence_file.hpp"
+#include "islands/island_caller.hpp"
+#include "scan/first_phase.hpp"
+#include "scan/profile_hand_off.hpp"
+#include "scan/refinement.hpp"
+
+namespace tarnevo {
+namespace {
+
+constexpr std::int64_t gcBinLetters = 5000;
+
+// The records of a genome as the engine scans them: their letters back to back.
+struct Genome {
+    std::string name;
+    SequenceFile file;
+    std::string letters;
+    std::vector<int> lengths;
+};
+
+Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, Progress& progress)
+{
+    Genome genome{genomeNameOf(path), readSequenceFile(path), {}, {}};
+    std::int64_t total = 0;
+    for (const SequenceRecord& record : genome.file.records) total += record.baseCount();
+    if (total > INT_MAX)
+        throw Failure(path.string() + ": " + std::to_string(total) + " letters; genomes of at most " +
+                      std::to_string(INT_MAX) + " letters can be scanned");
+    genome.letters.reserve(static_cast<std::size_t>(total));
+    bool anyLongEnough = false;
+    const int window = options.islandsFile ? options.refineWindow : options.first.windowSize;
+    for (const SequenceRecord& record : genome.file.records) {
+        genome.letters += record.letters;
+        genome.lengths.push_back(static_cast<int>(record.baseCount()));
+        if (record.baseCount() > window)
+            anyLongEnough = true;
+        else if (!options.islandsFile)
+            progress.line("tarnevo: " + path.string() + ": record " + record.name + " (" +
+                          std::to_string(record.baseCount()) + " letters) is not longer than the first window (" +
+                          std::to_string(window) + "); it serves only as sample material");
+    }
+    if (!anyLongEnough)
+        throw Failure(path.string() + ": no record is longer than the window of " + std::to_string(window) +
+                      " letters");
+    return genome;
+}
+
+// Significant windows of one phase, per record, in scan order; and the
+// progress of the scan.
+class CollectingObserver final : public ScanObserver {
+public:
+    CollectingObserver(const Genome& genome, Progress& progress)
+        : genome_(genome), progress_(progress), records_(genome.file.records.size())
+    {
+    }
+
+    void windowJudged(const WindowOutcome& outcome) override
+    {
+        const ProbingWindow& window = outcome.window;
+        progress_.window(genome_.file.records[static_cast<std::size_t>(window.record)].name, window.size);
+        if (outcome.significant())
+            records_[static_cast<std::size_t>(window.record)].push_back(
+                {ScanRecord{window.size, window.centre, outcome.result.probability}, window.localStart});
+    }
+
+    void notice(const std::string& line) override { progress_.line("tarnevo: " + genome_.name + ": " + line); }
+
+    struct Significant {
+        ScanRecord record;  // in letter coordinates of its record
+        int start;
+    };
+    const std::vector<std::vector<Significant>>& records() const { return records_; }
+
+private:
+    const Genome& genome_;
+    Progress& progress_;
+    std::vector<std::vector<Significant>> records_;
+};
+
+// The rows island calling reads: each record as its line reads back, so that
+// the P-values are those of the file, rounded to six digits, as in the dialogue.
+std::vector<ScanRow> rowsOf(const std::vector<CollectingObserver::Significant>& significant)
+{
+    std::string text;
+    for (const auto& window : significant) text += formatScanRecord(window.record);
+    std::istringstream in(text);
+    std::vector<ScanRow> rows;
+    ScanRow row;
+    while (readScanRow(in, row)) rows.push_back(row);
+    return rows;
+}
+
+double writtenCentre(const SequenceRecord& record, double centre)
+{
+    const double whole = std::floor(centre);
+    return static_cast<double>(record.writtenPosition(static_cast<std::int64_t>(whole))) + (centre - whole);
+}
+
+std::string scanResultText(const SequenceRecord& record, const std::vector<CollectingObserver::Significant>& windows)
+{
+    std::string text;
+    for (const auto& window : windows) {
+        ScanRecord written = window.record;
+        written.windowCentre = writtenCentre(record, written.windowCentre);
+        text += formatScanRecord(written);
+    }
+    return text;
+}
+
+// An island's bounds in the record as written. Letter bounds are clamped to
+// the record first: a window's half can reach one letter past its end.
+std::pair<std::int64_t, std::int64_t> writtenBounds(const SequenceRecord& record, const CalledIsland& island)
+{
+    const std::int64_t start = std::clamp<std::int64_t>(island.start, 0, record.baseCount());
+    const std::int64_t end = std::clamp<std::int64_t>(island.end, start, record.baseCount());
+    return {record.writtenPosition(start), record.writtenEnd(end)};
+}
+
+std::string islandsText(const SequenceRecord& record, const std::vector<CalledIsland>& islands)
+{
+    std::string text;
+    for (const CalledIsland& island : islands) {
+        // The islands file keeps the merge's own bounds, as island calling writes them.
+        const bool mapped = record.writtenLength != record.baseCount();
+        std::int64_t start = island.start;
+        std::int64_t end = island.end;
+        if (mapped) std::tie(start, end) = writtenBounds(record, island);
+        text += std::to_string(start == 0 ? 1 : start) + '\t' + std::to_string(end) + '\n';
+    }
+    return text;
+}
+
+// The first-phase islands as the refinement takes them from an islands file:
+// a start of 0 reads back as 1, and the last end is clamped to the record.
+IslandList refinementIslandsOf(const std::vector<CalledIsland>& islands, int recordLength)
+{
+    std::vector<int> integers;
+    for (const CalledIsland& island : islands) {
+        integers.push_back(static_cast<int>(island.start == 0 ? 1 : island.start));
+        integers.push_back(static_cast<int>(std::min<std::int64_t>(island.end, INT_MAX)));
+    }
+    const IslandIntegers read{integers, true};
+    if (const auto problem = islandListProblem(read, recordLength)) throw Failure("first-phase islands: " + *problem);
+    return makeIslandList(integers, recordLength);
+}
+
+long long firstPhaseWindowCount(const Genome& genome, const FirstPhaseParameters& p)
+{
+    long long windows = 0;
+    const int longest = *std::max_element(genome.lengths.begin(), genome.lengths.end());
+    for (const int size : firstPhaseWindowSizes(p.windowSize, p.windowIncrement, longest))
+        for (const int length : genome.lengths)
+            windows += static_cast<long long>(probingWindowStarts(size, p.windowStep, length).size());
+    return windows;
+}
+
+long long refinementWindowCount(const std::vector<IslandList>& islands, const RefinementParameters& p)
+{
+    long long windows = 0;
+    for (const IslandList& list : islands)
+        for (const Island& island : list)
+            windows += static_cast<long long>(refinementWindowStarts(island, p.windowSize, p.windowStep).size());
+    return windows;
+}
+
+std::int64_t baseIndexOf(const SequenceRecord& record, std::int64_t written)
+{
+    // The number of bases written before position `written`.
+    std::int64_t low = 0, high = record.baseCount();
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (record.writtenPosition(middle) < written) low = middle + 1; else high = middle;
+    }
+    return low;
+}
+
+// Islands given with --islands: BED (record, start, end; 0-based, end
+// exclusive), or for a genome of one record the islands-file form.
+std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, const Genome& genome)
+{
+    std::ifstream in(path);
+    if (!in) throw Failure(path.string() + ": cannot be opened for reading");
+    std::vector<std::vector<int>> integers(genome.file.records.size());
+    std::string line;
+    int lineNumber = 0;
+    bool bed = false;
+    std::string islandsForm;  // the whole file, when it is not BED
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (line.empty() || line[0] == '#' || line.rfind("track", 0) == 0 || line.rfind("browser", 0) == 0) continue;
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        const bool numeric = !first.empty() && (std::isdigit(static_cast<unsigned char>(first[0])) || first[0] == '-');
+        if (numeric && !bed) {
+            islandsForm += line + '\n';
+            continue;
+        }
+        bed = true;
+        long long start = 0, end = 0;
+        if (!(fields >> start >> end) || start < 0 || end < start)
+            throw Failure(path.string() + ":" + std::to_string(lineNumber) + ": not a BED line (record, start, end)");
+        std::size_t record = 0;
+        while (record < genome.file.records.size() && genome.file.records[record].name != first) ++record;
+        if (record == genome.file.records.size())
+            throw Failure(path.string() + ":" + std::to_string(lineNumber) + ": no record named " + first + " in " +
+                          genome.name);
+        const SequenceRecord& sequence = genome.file.records[record];
+        integers[record].push_back(static_cast<int>(baseIndexOf(sequence, start)));
+        integers[record].push_back(static_cast<int>(baseIndexOf(sequence, end)));
+    }
+    if (!islandsForm.empty()) {
+        if (bed) throw Failure(path.string() + ": mixes BED lines with start TAB end lines");
+        if (genome.file.records.size() != 1)
+            throw Failure(path.string() + ": islands without record names need a genome of one record, and " +
+                          genome.name + " has " + std::to_string(genome.file.records.size()));
+        std::istringstream values(islandsForm);
+        for (int value = 0; values >> value;) integers[0].push_back(static_cast<int>(baseIndexOf(genome.file.records[0], value)));
+    }
+    std::vector<IslandList> islands;
+    for (std::size_t record = 0; record < integers.size(); ++record) {
+        const IslandIntegers read{integers[record], true};
+        const int length = genome.lengths[record];
+        if (const auto problem = islandListProblem(read, length))
+            throw Failure(path.string() + ": record " + genome.file.records[record].name + ": " + *problem);
+        islands.push_back(makeIslandList(integers[record], length));
+    }
+    return islands;
+}
+
+void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
+                const std::vector<CalledIsland>& islands)
+{
+    for (const CalledIsland& island : islands) {
+        const auto [start, end] = writtenBounds(record, island);
+        const std::int64_t first = std::clamp<std::int64_t>(island.start, 0, record.baseCount());
+        const std::int64_t last = std::clamp<std::int64_t>(island.end, first, record.baseCount());
+        results.islands.push_back({record.name, phase, start, end, island.windows, island.bestPValue,
+                                   gcFraction(std::string_view(record.letters).substr(
+                                       static_cast<std::size_t>(first), static_cast<std::size_t>(last - first))),
+                                   {}, {}});
+    }
+}
+
+void addWindows(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
+                const std::vector<CollectingObserver::Significant>& windows)
+{
+    for (const auto& window : windows)
+        results.windows.push_back({record.name, phase, window.record.windowSize,
+                                   record.writtenPosition(window.start),
+                                   record.writtenEnd(window.start + window.record.windowSize),
+                                   writtenCentre(record, window.record.windowCentre), window.record.pValue});
+}
+
+std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions& o, std::uint32_t seed)
+{
+    std::vector<std::pair<std::string, std::string>> list = {
+        {"measure", std::to_string(o.first.measure.number())},
+        {"k", std::to_string(o.first.kmerLength)},
+        {"window", std::to_string(o.first.windowSize)},
+        {"increment", std::to_string(o.first.windowIncrement)},
+        {"step", std::to_string(o.first.windowStep)},
+        {"samples", std::to_string(o.first.sampleCount)},
+        {"cutoff", formatDefault(o.cutOffPValue)},
+        {"min-windows", std::to_string(o.overlapWindowCount)}};
+    if (o.refine) {
+        list.push_back({"refine-window", std::to_string(o.refineWindow)});
+        list.push_back({"refine-step", std::to_string(o.refineStep)});
+        list.push_back({"refine-cutoff", formatDefault(o.refineCutOffPValue)});
+    }
+    if (o.islandsFile) list.push_back({"islands", o.islandsFile->string()});
+    list.push_back({"seed", std::to_string(seed)});
+    return list;
+}
+
+}  // namespace
+
+GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& path, std::uint32_t seed,
+                    Progress& progress)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const Genome genome = loadGenome(path, options, progress);
+    const ScanSequence sequence(genome.letters, genome.lengths);
+    const std::size_t recordCount = genome.file.records.size();
+    const DistanceMeasure measure = options.first.measure;
+
+    GenomeRun run;
+    run.folder = options.outputFolder / genome.name;
+    run.letters = static_cast<std::int64_t>(genome.letters.size());
+    GenomeResults& results = run.results;
+    results.name = genome.name;
+    results.seed = seed;
+    results.version = TARNEVO_VERSION;
+    results.parameters = parameterList(options, seed);
+    results.refined = options.refine;
+    for (const SequenceRecord& record : genome.file.records)
+        results.records.push_back({record.name, record.writtenLength, gcFraction(record.letters),
+                                   gcTrack(record.letters, [&record](std::int64_t i) { return record.writtenPosition(i); },
+                                           gcBinLetters)});
+
+    // Every text is made first and written at the end, each file whole.
+    std::vector<std::pair<std::filesystem::path, std::string>> files;
+    const auto recordFolder = [&](std::size_t record) {
+        return run.folder / safeRecordFolderName(genome.file.records[record].name);
+    };
+    std::vector<bool> scanned(recordCount, false);
+
+    std::vector<IslandList> refinementIslands(recordCount);
+    if (options.islandsFile) {
+        refinementIslands = readGivenIslands(*options.islandsFile, genome);
+        for (std::size_t r = 0; r < recordCount; ++r) scanned[r] = !refinementIslands[r].empty();
+    } else {
+        MemoryHandOff handOff(measure);
+        CollectingObserver observer(genome, progress);
+        progress.phaseStarted(genome.name, "first phase", firstPhaseWindowCount(genome, options.first));
+        scanFirstPhase(sequence, options.first, seed, options.threads, handOff, observer);
+        progress.phaseFinished();
+        for (std::size_t r = 0; r < recordCount; ++r) {
+            const SequenceRecord& record = genome.file.records[r];
+            scanned[r] = record.baseCount() > options.first.windowSize;
+            if (!scanned[r]) continue;
+            const auto& windows = observer.records()[r];
+            const std::vector<CalledIsland> islands =
+                callIslandsFromRows(rowsOf(windows), options.cutOffPValue, options.overlapWindowCount);
+            files.emplace_back(recordFolder(r) / firstPhaseResultFileName(measure), scanResultText(record, windows));
+            files.emplace_back(recordFolder(r) / firstPhaseIslandsFileName(measure), islandsText(record, islands));
+            addWindows(results, record, IslandPhase::first, windows);
+            addIslands(results, record, IslandPhase::first, islands);
+            refinementIslands[r] = refinementIslandsOf(islands, genome.lengths[r]);
+        }
+    }
+
+    if (options.refine) {
+        const RefinementParameters parameters = options.refinement();
+        MemoryHandOff handOff(measure);
+        CollectingObserver observer(genome, progress);
+        progress.phaseStarted(genome.name, "refinement", refinementWindowCount(refinementIslands, parameters));
+        scanRefinement(sequence, refinementIslands, parameters, seed, options.threads, handOff, observer);
+        progress.phaseFinished();
+        for (std::size_t r = 0; r < recordCount; ++r) {
+            if (!scanned[r]) continue;
+            const SequenceRecord& record = genome.file.records[r];
+            const auto& windows = observer.records()[r];
+            const std::vector<CalledIsland> islands = callIslandsFromRows(rowsOf(windows), options.refineCutOffPValue, 1);
+            files.emplace_back(recordFolder(r) / refinementResultFileName(measure), scanResultText(record, windows));
+            files.emplace_back(recordFolder(r) / refinementIslandsFileName(measure), islandsText(record, islands));
+            addWindows(results, record, IslandPhase::refined, windows);
+            addIslands(results, record, IslandPhase::refined, islands);
+        }
+    }
+
+    numberIslands(results);
+    results.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    for (const auto& [file, text] : files) {
+        std::filesystem::create_directories(file.parent_path());
+        writeFileAtomically(file, text);
+    }
+    writeGenomeReport(results, run.folder);
+    return run;
+}
+
+}  // namespace tarnevo

@@ -1,0 +1,29 @@
+// One genome of `tarnevo run`: its FASTA/FASTQ records read, the first phase
+// over all records with the profiles handed over in memory on every thread,
+// island calling per record, the refinement against the island-free
+// background of all records, refined island calling, and every result file
+// written into the genome's folder (one folder per scanned record with the
+// dialogue's own files, plus the standard formats beside them).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "cli/progress.hpp"
+#include "cli/run_options.hpp"
+#include "formats/genome_results.hpp"
+
+namespace tarnevo {
+
+struct GenomeRun {
+    GenomeResults results;
+    std::filesystem::path folder;  // where its files are
+    std::int64_t letters = 0;       // A, C, G, T letters over all records
+};
+
+// Throws Failure (status 1) for a genome that cannot be read or scanned; the
+// genome's folder then holds no file that looks complete.
+GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& genome, std::uint32_t seed,
+                    Progress& progress);
+
+}  // namespace tarnevo

@@ -1,0 +1,186 @@
+#include "cli/run_options.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <thread>
+
+#include "core/failure.hpp"
+#include "formats/sequence_file.hpp"
+
+namespace tarnevo {
+namespace {
+
+int machineThreads()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+struct RunCommand {
+    CLI::App app{"Scan genomes for genomic islands without prompts: the first phase, island calling, the "
+                 "refinement and refined island calling, with the results in one folder per genome.",
+                 "tarnevo run"};
+    RunOptions options;
+    std::optional<std::uint32_t> seed;
+    std::string islands;
+    bool noRefine = false;
+
+    RunCommand()
+    {
+        options.threads = machineThreads();
+        app.set_version_flag("--version", std::string("tarnevo ") + TARNEVO_VERSION);
+        app.get_formatter()->column_width(34);
+        FirstPhaseParameters& p = options.first;
+        int measure = p.measure.number();
+        app.add_option("-m,--measure", measureNumber_,
+                       "distance measure: 1 absolute, 2 Euclidean, 3 Kullback-Leibler; 4-6 the same with the "
+                       "Markov model")
+            ->check(CLI::Range(1, 6))
+            ->default_val(measure);
+        app.add_option("-k,--kmer", p.kmerLength, "size of the k-mers (k-tuples) profiled")
+            ->check(CLI::Range(1, 7))
+            ->capture_default_str();
+        app.add_option("-w,--window", p.windowSize, "initial probing window size (letters)")->capture_default_str();
+        app.add_option("-i,--increment", p.windowIncrement, "growth of the probing window between passes")
+            ->capture_default_str();
+        app.add_option("-s,--step", p.windowStep, "distance between the starts of consecutive probing windows")
+            ->capture_default_str();
+        app.add_option("-b,--samples", p.sampleCount, "b: 3*b random sample windows per probing window")
+            ->capture_default_str();
+        app.add_option("-p,--cutoff", options.cutOffPValue, "first-phase cut-off P-value for island calling")
+            ->check(CLI::Range(0.0, 1.0))
+            ->capture_default_str();
+        app.add_option("-n,--min-windows", options.overlapWindowCount,
+                       "fewest significant windows a first-phase island must merge")
+            ->capture_default_str();
+        app.add_flag("--no-refine", noRefine, "skip the refinement (Island-II)");
+        app.add_option("--refine-window", options.refineWindow, "fixed probing window size of the refinement")
+            ->capture_default_str();
+        app.add_option("--refine-step", options.refineStep, "window step inside each island in the refinement")
+            ->capture_default_str();
+        app.add_option("--refine-cutoff", options.refineCutOffPValue, "refinement cut-off P-value")
+            ->check(CLI::Range(0.0, 1.0))
+            ->capture_default_str();
+        app.add_option("--islands", islands,
+                       "run the refinement alone on these islands: a BED file, or for a genome of one record "
+                       "an islands file (start TAB end)");
+        app.add_option("-o,--outdir", outputFolder_, "output folder, created with its parents if missing")
+            ->capture_default_str();
+        app.add_option("-t,--threads", options.threads, "threads (default: the machine's cores)")
+            ->check(CLI::Range(1, 1024))
+            ->default_str("cores, here " + std::to_string(machineThreads()));
+        app.add_option("--seed", seed, "seed of the sample generator (default: the clock, printed)");
+        app.add_flag("-q,--quiet", options.quiet, "print nothing but errors");
+        app.add_option("genomes", genomes_, "FASTA or FASTQ files, plain, gzip or bgzip; - reads standard input")
+            ->required();
+    }
+
+    int measureNumber_ = 4;
+    std::string outputFolder_ = "tarnevo-results";
+    std::vector<std::string> genomes_;
+};
+
+std::string usageLine(const CLI::ParseError& error)
+{
+    std::string message = error.what();
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    while (!message.empty() && message.back() == ' ') message.pop_back();
+    return "tarnevo run: " + message + " (see tarnevo run --help)";
+}
+
+[[noreturn]] void usageError(const std::string& message)
+{
+    throw Failure("tarnevo run: " + message + " (see tarnevo run --help)", usageErrorStatus);
+}
+
+std::string optionOf(ScanParameter parameter, bool refinement)
+{
+    switch (parameter) {
+        case ScanParameter::measure:
+            return "--measure";
+        case ScanParameter::kmerLength:
+            return "--kmer";
+        case ScanParameter::windowSize:
+            return refinement ? "--refine-window" : "--window";
+        case ScanParameter::windowStep:
+            return refinement ? "--refine-step" : "--step";
+        case ScanParameter::sampleCount:
+            return "--samples";
+        case ScanParameter::windowIncrement:
+            return "--increment";
+    }
+    return "an option";
+}
+
+void checkProblems(const std::vector<ParameterProblem>& problems, bool refinement)
+{
+    if (problems.empty()) return;
+    const ParameterProblem& problem = problems.front();
+    std::string allowed = problem.largest ? "from " + std::to_string(problem.smallest) + " to " +
+                                                std::to_string(*problem.largest)
+                                          : "at least " + std::to_string(problem.smallest);
+    if (problem.parameter == ScanParameter::windowSize) allowed += " (the k-mer size)";
+    usageError(optionOf(problem.parameter, refinement) + " " + std::to_string(problem.value) + ": must be " +
+               allowed);
+}
+
+void checkOptions(const RunOptions& options)
+{
+    checkProblems(parameterProblems(options.first), false);
+    if (options.refine) checkProblems(parameterProblems(options.refinement()), true);
+    if (options.overlapWindowCount < 1)
+        usageError("--min-windows " + std::to_string(options.overlapWindowCount) + ": must be at least 1");
+    if (options.first.sampleCount < 2)
+        usageError("--samples " + std::to_string(options.first.sampleCount) +
+                   ": must be at least 2, for the t-test needs two pairs");
+    if (options.islandsFile && !options.refine) usageError("--islands and --no-refine cannot be used together");
+    if (options.islandsFile && options.genomes.size() != 1)
+        usageError("--islands needs exactly one genome, not " + std::to_string(options.genomes.size()));
+    std::set<std::string> names;
+    std::map<std::string, std::string> seen;
+    for (const auto& genome : options.genomes) {
+        const std::string name = genomeNameOf(genome);
+        const auto [at, fresh] = seen.emplace(name, genome.string());
+        if (!fresh)
+            usageError("genomes " + at->second + " and " + genome.string() + " would both write the folder " +
+                       name);
+    }
+}
+
+}  // namespace
+
+std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& arguments)
+{
+    RunCommand command;
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        command.app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << command.app.help() << std::flush;
+        return std::nullopt;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << command.app.version() << '\n' << std::flush;
+        return std::nullopt;
+    } catch (const CLI::ParseError& error) {
+        throw Failure(usageLine(error), usageErrorStatus);
+    }
+    RunOptions options = command.options;
+    options.first.measure = command.measureNumber_;
+    options.refine = !command.noRefine;
+    options.seed = command.seed;
+    options.outputFolder = command.outputFolder_;
+    if (!command.islands.empty()) options.islandsFile = command.islands;
+    for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
+    checkOptions(options);
+    return options;
+}
+
+std::string runHelp()
+{
+    RunCommand command;
+    return command.app.help();
+}
+
+}  // namespace tarnevo
