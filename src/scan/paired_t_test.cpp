@@ -80,6 +80,17 @@ double regularisedIncompleteBeta(double a, double b, double x, double y)
     return 1 - front / (b * betaContinuedFraction(b, a, y));
 }
 
+// The two-sided probability of t with df degrees of freedom, I_x(df/2, 1/2) at
+// x = df / (df + t^2). Its complement t^2 / (df + t^2) is computed on its own:
+// taken as 1 - x it would lose all but a few digits when t is small and df large.
+double probabilityOfT(double t, double df)
+{
+    const double tSquared = t * t;
+    const double x = df / (df + tSquared);
+    const double y = std::isinf(tSquared) ? 1 : tSquared / (df + tSquared);
+    return regularisedIncompleteBeta(0.5 * df, 0.5, x, y);
+}
+
 }  // namespace
 
 double incompleteBeta(double a, double b, double x)
@@ -132,14 +143,13 @@ TTestResult pairedTTest(std::span<const double> first, std::span<const double> s
     // The difference of the means, taken as the mean of the differences: the
     // same number, without the cancellation of subtracting two close means.
     const double t = static_cast<double>(sumDifferences / n / sd);  // ±inf when the differences do not vary
+    return {t, probabilityOfT(t, static_cast<double>(wideDf))};
+}
 
-    // x = df / (df + t^2). Its complement t^2 / (df + t^2) is computed on its own:
-    // taken as 1 - x it would lose all but a few digits when t is small and df large.
-    const double df = static_cast<double>(wideDf);
-    const double tSquared = t * t;
-    const double x = df / (df + tSquared);
-    const double y = std::isinf(tSquared) ? 1 : tSquared / (df + tSquared);
-    return {t, regularisedIncompleteBeta(0.5 * df, 0.5, x, y)};
+double twoSidedProbability(double t, int degreesOfFreedom)
+{
+    if (degreesOfFreedom < 1) throw NumericalFailure{badArgumentMessage};
+    return probabilityOfT(t, degreesOfFreedom);
 }
 
 Failure numericalKitFailure(const NumericalFailure& failure)

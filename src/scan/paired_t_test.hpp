@@ -28,6 +28,13 @@ struct NumericalFailure {
 // not converge.
 TTestResult pairedTTest(std::span<const double> first, std::span<const double> second);
 
+// The two-sided probability of Student's t with degreesOfFreedom degrees of
+// freedom, computed exactly as pairedTTest computes its own: for the t and
+// n - 1 of a pairedTTest it returns that test's probability bit for bit.
+// Throws NumericalFailure ("Bad x in routine betai") when t is NaN or
+// degreesOfFreedom is below 1.
+double twoSidedProbability(double t, int degreesOfFreedom);
+
 // Regularised incomplete beta function I_x(a, b) for a, b > 0 and x in [0, 1],
 // from its continued fraction evaluated by the modified Lentz method.
 // Throws NumericalFailure as pairedTTest does.

@@ -1,0 +1,71 @@
+// Calibration of the window test. The b distances of one probing window all
+// share that window, so they are not independent and the paired t-test's t is
+// inflated even where nothing differs. Genomic control measures the inflation
+// on windows taken to be null and divides it out of t; Benjamini-Hochberg then
+// chooses the significance threshold that keeps the false discovery rate.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "scan/paired_t_test.hpp"
+
+namespace tarnevo {
+
+// The median of Fisher's F distribution with the given degrees of freedom, both
+// at least 1. F(1, d) is the law of t^2 for Student's t with d degrees of
+// freedom; its median falls from 1 at d = 1 towards 0.45494 (the median of
+// chi-square with one degree of freedom) as d grows. Found by bisection on
+// P(F <= q) = I_{nq/(nq+d)}(n/2, d/2), to the last bit the beta function
+// resolves. Throws Failure for degrees of freedom below 1, and NumericalFailure
+// when the beta function does not converge (degrees of freedom far beyond 10^8).
+double fMedian(int numeratorDf, int denominatorDf);
+
+// The inflation of t^2 measured on null windows.
+struct Inflation {
+    double lambda = 1;            // median t^2 over the median of F(1, b - 1), at least 1
+    std::size_t nullWindows = 0;  // how many t values it was measured on
+    double medianTSquared = 0;    // their median t^2; 0 when there were none
+};
+
+// Genomic control: lambda = median(t^2) / median F(1, b - 1) over the t of
+// windows taken to be null, each from a test over sampleCount = b pairs. A
+// lambda below 1 (less spread than the t-test expects) is taken as 1, and so is
+// the lambda of no windows at all. The median of an even number of values is
+// the mean of the middle two. Throws Failure when sampleCount is below 2, when a
+// t is NaN, or when the median t^2 is infinite (more than half of the windows
+// had distances without any spread).
+Inflation estimateInflation(std::span<const double> nullT, int sampleCount);
+
+// t with the inflation taken out: t / sqrt(lambda). Throws Failure unless
+// lambda is positive and finite.
+double correctedT(double t, double lambda);
+
+// The test result with t corrected for lambda and its two-sided probability
+// computed anew from that t with sampleCount - 1 degrees of freedom, by the very
+// formula pairedTTest uses: with lambda 1 the result is the one given, bit for
+// bit. Throws as correctedT does, and NumericalFailure as twoSidedProbability
+// does (sampleCount below 2).
+TTestResult correctedResult(const TTestResult& result, int sampleCount, double lambda);
+
+// The Benjamini-Hochberg threshold at false discovery rate q (0 < q <= 1) over
+// testedCount tests of which only the probabilities in pValues were recorded
+// (testedCount >= pValues.size()). The windows not recorded count as
+// probability 1: they rank after every recorded one, so each recorded value's
+// rank i among all tests is its rank among the recorded ones. That is exact for
+// the recorded values as long as every unrecorded one is larger than them, and
+// conservative otherwise. Returns the largest recorded p_(i) with
+// p_(i) <= i q / testedCount, or std::nullopt when none passes. Every value up
+// to the threshold is significant, so equal values pass or fail together.
+// Throws Failure for a q outside (0, 1], a testedCount below pValues.size(), or
+// a probability outside [0, 1] (NaN included).
+std::optional<double> benjaminiHochbergThreshold(std::span<const double> pValues, std::size_t testedCount,
+                                                 double q);
+
+// Which of pValues are significant by benjaminiHochbergThreshold: kept[i] is
+// true when pValues[i] <= the threshold; all false when there is none.
+std::vector<bool> benjaminiHochbergKept(std::span<const double> pValues, std::size_t testedCount, double q);
+
+}  // namespace tarnevo
