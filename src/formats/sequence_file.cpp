@@ -381,14 +381,26 @@ SequenceFile readOwnedDescriptor(UniqueDescriptor descriptor, const std::string&
     RecordParser parser(displayName);
     LineBuffer line;
     int delimiter = 0;
-    while (ks_getuntil(stream.get(), KS_SEP_LINE, line.get(), &delimiter) >= 0) {
-        // Once the stream has failed, the line may be cut short: report the
-        // stream, not whatever the cut line seems to say.
+    try {
+        while (ks_getuntil(stream.get(), KS_SEP_LINE, line.get(), &delimiter) >= 0) {
+            // Once the stream has failed, the line may be cut short: report
+            // the stream, not whatever the cut line seems to say.
+            if (source.zlibError != Z_OK) failStream(displayName, source);
+            parser.line(line.view());
+        }
         if (source.zlibError != Z_OK) failStream(displayName, source);
-        parser.line(line.view());
+        return parser.finish();
+    } catch (const Failure&) {
+        // Damaged compressed data can inflate to plausible bytes, and gzip's
+        // checksum only tells at the end of the member; what the parser
+        // stumbled on may be the damage. The stream's own verdict comes first.
+        if (source.zlibError == Z_OK && gzdirect(file.get()) == 0) {
+            while (ks_getuntil(stream.get(), KS_SEP_LINE, line.get(), &delimiter) >= 0 && source.zlibError == Z_OK) {
+            }
+        }
+        if (source.zlibError != Z_OK) failStream(displayName, source);
+        throw;
     }
-    if (source.zlibError != Z_OK) failStream(displayName, source);
-    return parser.finish();
 }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view ending)

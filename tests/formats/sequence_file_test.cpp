@@ -26,11 +26,11 @@ using namespace std::string_literals;
 // ---------------------------------------------------------------------------
 // Fixture helpers
 
-// content as one gzip member, in memory.
-std::string gzipped(const std::string& content)
+// content as one gzip member, in memory. Level 0 stores the content as it is.
+std::string gzipped(const std::string& content, int level = Z_BEST_SPEED)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
     std::string out(deflateBound(&stream, content.size()), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
@@ -435,6 +435,15 @@ std::function<void(const ScratchDirectory&)> writes(const std::string& name, std
     return [name, bytes](const ScratchDirectory& scratch) { scratch.write(name, bytes); };
 }
 
+// A stored (uncompressed) gzip member whose first "ACGT" became "AC\0T": it
+// inflates without complaint, and only its checksum shows the damage.
+std::string storedGzipWithNulInside()
+{
+    std::string bytes = gzipped(">chr1\nGGGGACGTGGGG\n", 0);
+    bytes.at(bytes.find("ACGT") + 2) = '\0';
+    return bytes;
+}
+
 std::vector<BadInput> badInputs()
 {
     const std::string gz = gzipped(longFasta);
@@ -470,6 +479,8 @@ std::vector<BadInput> badInputs()
         {"GzipCorrupt", "genome.fa.gz", writes("genome.fa.gz", withByteFlipped(gz, gz.size() / 3)),
          "the gzip stream is truncated or corrupt"},
         {"GzipWrongChecksum", "genome.fa.gz", writes("genome.fa.gz", withByteFlipped(gz, gz.size() - 6)),
+         "the gzip stream is truncated or corrupt"},
+        {"GzipDamageSeenBeforeItsChecksum", "genome.fa.gz", writes("genome.fa.gz", storedGzipWithNulInside()),
          "the gzip stream is truncated or corrupt"},
         {"BgzipCutInABlock", "genome.fa.gz",
          [](const ScratchDirectory& scratch) {
