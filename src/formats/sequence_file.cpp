@@ -1,0 +1,488 @@
+#include "formats/sequence_file.hpp"
+
+#include <fcntl.h>
+#include <htslib/kseq.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "core/failure.hpp"
+
+namespace tarnevo {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The byte stream: a gzFile whose read errors are remembered, not returned.
+//
+// kstream treats a negative count from its read function as data and loops on
+// it, so the read function below reports every failure as the end of the data
+// and keeps what went wrong; the reader checks it before it trusts a line and
+// before it trusts the end. gzerror is asked after every read, because zlib
+// answers a truncated stream with the bytes it could inflate and then a clean
+// end, leaving only Z_BUF_ERROR behind to tell the two apart.
+
+struct CheckedGzip {
+    gzFile file = nullptr;
+    int zlibError = Z_OK;  // the first error zlib reported, Z_OK while none
+    int systemError = 0;   // errno of a failed read(), for Z_ERRNO
+};
+
+int readChecked(CheckedGzip* source, unsigned char* buffer, int size)
+{
+    if (source->zlibError != Z_OK) return 0;
+    errno = 0;
+    const int got = gzread(source->file, buffer, static_cast<unsigned>(size));
+    const int readError = errno;
+    int code = Z_OK;
+    gzerror(source->file, &code);
+    if (got < 0 && code == Z_OK) code = Z_ERRNO;
+    if (code != Z_OK) {
+        source->zlibError = code;
+        source->systemError = readError;
+    }
+    return std::max(got, 0);
+}
+
+// Defines kstream_t, ks_init, ks_destroy and ks_getuntil for this file only.
+KSTREAM_INIT(CheckedGzip*, readChecked, 1 << 17)
+
+struct KstreamDestroyer {
+    void operator()(kstream_t* stream) const noexcept { ks_destroy(stream); }
+};
+
+struct GzipCloser {
+    void operator()(gzFile file) const noexcept { gzclose(file); }
+};
+using UniqueGzip = std::unique_ptr<gzFile_s, GzipCloser>;
+
+// One line of the stream at a time, in a buffer that kstream grows as needed.
+class LineBuffer {
+public:
+    LineBuffer() = default;
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+    ~LineBuffer() { std::free(text_.s); }
+
+    kstring_t* get() { return &text_; }
+    std::string_view view() const { return {text_.s, text_.l}; }
+
+private:
+    kstring_t text_ = {0, 0, nullptr};
+};
+
+class UniqueDescriptor {
+public:
+    explicit UniqueDescriptor(int descriptor) : descriptor_(descriptor) {}
+    UniqueDescriptor(const UniqueDescriptor&) = delete;
+    UniqueDescriptor& operator=(const UniqueDescriptor&) = delete;
+    ~UniqueDescriptor()
+    {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+
+    int get() const { return descriptor_; }
+    int release() { return std::exchange(descriptor_, -1); }
+
+private:
+    int descriptor_;
+};
+
+// ---------------------------------------------------------------------------
+// What each byte of a sequence line is.
+
+enum class ByteKind : unsigned char { blank, base, otherLetter, binary };
+
+constexpr std::array<ByteKind, 256> makeByteKinds()
+{
+    std::array<ByteKind, 256> kinds{};
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte < 0x20 || byte >= 0x7f)
+            kinds[byte] = ByteKind::binary;
+        else
+            kinds[byte] = ByteKind::otherLetter;
+    }
+    for (const unsigned char blank : {' ', '\t', '\r', '\v', '\f'}) kinds[blank] = ByteKind::blank;
+    for (const unsigned char base : {'A', 'C', 'G', 'T', 'a', 'c', 'g', 't'}) kinds[base] = ByteKind::base;
+    return kinds;
+}
+
+constexpr std::array<ByteKind, 256> byteKinds = makeByteKinds();
+
+ByteKind kindOf(char c) { return byteKinds[static_cast<unsigned char>(c)]; }
+
+bool isBlank(char c) { return kindOf(c) == ByteKind::blank; }
+
+bool isBlankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), isBlank); }
+
+// Titles may hold any text, UTF-8 included, but no control bytes.
+bool isControlByte(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 || byte == 0x7f) && !isBlank(c);
+}
+
+std::string hexByte(char c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// The records, built from the stream's lines.
+//
+// A FASTA file is titles ('>' first on the line) each followed by any number
+// of sequence lines. A FASTQ file is records of a title ('@'), sequence lines,
+// a line starting with '+', and quality lines until the quality is as long as
+// the sequence (so a quality line may itself start with '@'). The first title
+// decides which of the two the file is.
+
+class RecordParser {
+public:
+    explicit RecordParser(std::string displayName) : displayName_(std::move(displayName)) {}
+
+    void line(std::string_view text)
+    {
+        ++lineNumber_;
+        switch (expect_) {
+            case Expect::firstTitle:
+                return firstLine(text);
+            case Expect::fastaSequence:
+                if (!text.empty() && text.front() == '>') {
+                    finishRecord();
+                    return startRecord(text);
+                }
+                return addSequence(text);
+            case Expect::fastqTitle:
+                return fastqTitleLine(text);
+            case Expect::fastqSequence:
+                return fastqSequenceLine(text);
+            case Expect::fastqQuality:
+                return qualityLine(text);
+        }
+    }
+
+    SequenceFile finish()
+    {
+        switch (expect_) {
+            case Expect::firstTitle:
+                fail(lineNumber_ == 0 ? "the file is empty" : "the file holds only blank lines");
+            case Expect::fastaSequence:
+                finishRecord();
+                break;
+            case Expect::fastqSequence:
+                failMissingQualityLine();
+            case Expect::fastqQuality:
+                failQualityLength(qualityLength_);
+            case Expect::fastqTitle:
+                break;
+        }
+        return std::move(file_);
+    }
+
+private:
+    enum class Expect { firstTitle, fastaSequence, fastqTitle, fastqSequence, fastqQuality };
+
+    [[noreturn]] void fail(const std::string& what) const { throw Failure(displayName_ + ": " + what); }
+
+    [[noreturn]] void failBinary(char byte) const
+    {
+        fail("not a FASTA or FASTQ file: line " + std::to_string(lineNumber_) + " holds the byte " +
+             hexByte(byte));
+    }
+
+    [[noreturn]] void failMissingQualityLine() const
+    {
+        fail("FASTQ record \"" + name_ + "\" has no quality line (a line starting with '+')");
+    }
+
+    [[noreturn]] void failQualityLength(std::int64_t quality) const
+    {
+        fail("FASTQ record \"" + name_ + "\" has " + std::to_string(written_) + " sequence letters but " +
+             std::to_string(quality) + " quality letters");
+    }
+
+    void firstLine(std::string_view text)
+    {
+        if (isBlankLine(text)) return;
+        if (text.front() == '>' || text.front() == '@') return startRecord(text);
+        const auto binary = std::find_if(text.begin(), text.end(),
+                                         [](char c) { return kindOf(c) == ByteKind::binary; });
+        if (binary != text.end()) failBinary(*binary);
+        fail("not a FASTA or FASTQ file: line " + std::to_string(lineNumber_) +
+             " comes before the first title (a line starting with '>' or '@')");
+    }
+
+    void fastqTitleLine(std::string_view text)
+    {
+        if (isBlankLine(text)) return;
+        if (text.front() != '@')
+            fail("line " + std::to_string(lineNumber_) + " should be a FASTQ title (starting with '@')");
+        startRecord(text);
+    }
+
+    void fastqSequenceLine(std::string_view text)
+    {
+        if (!text.empty() && text.front() == '+') {
+            qualityLength_ = 0;
+            expect_ = Expect::fastqQuality;
+            if (written_ == 0) finishFastqRecord();
+            return;
+        }
+        if (!text.empty() && text.front() == '@') failMissingQualityLine();
+        addSequence(text);
+    }
+
+    void qualityLine(std::string_view text)
+    {
+        std::int64_t letters = 0;
+        for (const char c : text) {
+            const ByteKind kind = kindOf(c);
+            if (kind == ByteKind::binary) failBinary(c);
+            if (kind != ByteKind::blank) ++letters;
+        }
+        const std::int64_t total = qualityLength_ + letters;
+        if (total > written_) {
+            // A short quality followed by the next record's title reads best
+            // as what it is, not as one long quality.
+            failQualityLength(!text.empty() && text.front() == '@' ? qualityLength_ : total);
+        }
+        qualityLength_ = total;
+        if (total == written_) finishFastqRecord();
+    }
+
+    void startRecord(std::string_view text)
+    {
+        const bool fastq = text.front() == '@';
+        const std::string_view title = text.substr(1);
+        for (const char c : title)
+            if (isControlByte(c)) failBinary(c);
+        const auto nameBegin = std::find_if_not(title.begin(), title.end(), isBlank);
+        const auto nameEnd = std::find_if(nameBegin, title.end(), isBlank);
+        if (nameBegin == nameEnd) fail("the title on line " + std::to_string(lineNumber_) + " has no name");
+
+        name_.assign(nameBegin, nameEnd);
+        const std::size_t number = file_.records.size() + 1;
+        if (const auto [earlier, isNew] = recordNumbers_.try_emplace(name_, number); !isNew)
+            fail("record \"" + name_ + "\" appears twice (records " + std::to_string(earlier->second) + " and " +
+                 std::to_string(number) + ")");
+        title_.assign(title);
+        letters_.clear();
+        runEnds_.clear();
+        written_ = 0;
+        skipped_ = 0;
+        inSkippedRun_ = false;
+        expect_ = fastq ? Expect::fastqSequence : Expect::fastaSequence;
+    }
+
+    void addSequence(std::string_view text)
+    {
+        for (const char c : text) {
+            switch (kindOf(c)) {
+                case ByteKind::blank:
+                    continue;
+                case ByteKind::base:
+                    if (inSkippedRun_) {
+                        runEnds_.push_back({static_cast<std::int64_t>(letters_.size()), skipped_});
+                        inSkippedRun_ = false;
+                    }
+                    letters_.push_back(c);
+                    break;
+                case ByteKind::otherLetter:
+                    ++skipped_;
+                    inSkippedRun_ = true;
+                    break;
+                case ByteKind::binary:
+                    failBinary(c);
+            }
+            ++written_;
+        }
+    }
+
+    void finishFastqRecord()
+    {
+        finishRecord();
+        expect_ = Expect::fastqTitle;
+    }
+
+    // The working buffers keep their capacity from record to record; each
+    // record gets copies of exactly its own size.
+    void finishRecord()
+    {
+        if (letters_.empty()) fail("record \"" + name_ + "\" has no A, C, G or T");
+        SequenceRecord record;
+        record.name = name_;
+        record.title = title_;
+        record.letters.assign(letters_);
+        record.writtenLength = written_;
+        record.skippedRunEnds.assign(runEnds_.begin(), runEnds_.end());
+        file_.records.push_back(std::move(record));
+    }
+
+    std::string displayName_;
+    Expect expect_ = Expect::firstTitle;
+    std::int64_t lineNumber_ = 0;
+    SequenceFile file_;
+    std::unordered_map<std::string, std::size_t> recordNumbers_;  // name -> 1-based record number
+
+    // The record being read.
+    std::string name_;
+    std::string title_;
+    std::string letters_;
+    std::vector<SkippedRunEnd> runEnds_;
+    std::int64_t written_ = 0;
+    std::int64_t skipped_ = 0;
+    bool inSkippedRun_ = false;
+    std::int64_t qualityLength_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+std::string systemReason(int errorNumber) { return std::strerror(errorNumber); }
+
+[[noreturn]] void failStream(const std::string& displayName, const CheckedGzip& source)
+{
+    if (source.zlibError == Z_ERRNO && source.systemError != 0)
+        throw Failure(displayName + ": cannot read the file: " + systemReason(source.systemError));
+    if (source.zlibError == Z_MEM_ERROR) throw Failure(displayName + ": out of memory while reading the file");
+    throw Failure(displayName + ": the gzip stream is truncated or corrupt");
+}
+
+// Reads the records from descriptor, which it takes over and closes.
+SequenceFile readOwnedDescriptor(UniqueDescriptor descriptor, const std::string& displayName)
+{
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0)
+        throw Failure(displayName + ": cannot read the file: " + systemReason(errno));
+    if (S_ISDIR(status.st_mode)) throw Failure(displayName + ": is a directory, not a FASTA or FASTQ file");
+
+    UniqueGzip file(gzdopen(descriptor.get(), "rb"));
+    if (!file) throw Failure(displayName + ": cannot read the file: out of memory");
+    descriptor.release();  // gzclose closes it from now on
+    gzbuffer(file.get(), 1 << 17);
+
+    CheckedGzip source;
+    source.file = file.get();
+    const std::unique_ptr<kstream_t, KstreamDestroyer> stream(ks_init(&source));
+    if (!stream) throw Failure(displayName + ": cannot read the file: out of memory");
+
+    RecordParser parser(displayName);
+    LineBuffer line;
+    int delimiter = 0;
+    try {
+        while (ks_getuntil(stream.get(), KS_SEP_LINE, line.get(), &delimiter) >= 0) {
+            // Once the stream has failed, the line may be cut short: report
+            // the stream, not whatever the cut line seems to say.
+            if (source.zlibError != Z_OK) failStream(displayName, source);
+            parser.line(line.view());
+        }
+        if (source.zlibError != Z_OK) failStream(displayName, source);
+        return parser.finish();
+    } catch (const Failure&) {
+        // Damaged compressed data can inflate to plausible bytes, and gzip's
+        // checksum only tells at the end of the member; what the parser
+        // stumbled on may be the damage. The stream's own verdict comes first.
+        if (source.zlibError == Z_OK && gzdirect(file.get()) == 0) {
+            while (ks_getuntil(stream.get(), KS_SEP_LINE, line.get(), &delimiter) >= 0 && source.zlibError == Z_OK) {
+            }
+        }
+        if (source.zlibError != Z_OK) failStream(displayName, source);
+        throw;
+    }
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
+{
+    if (text.size() < ending.size()) return false;
+    return std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                  std::tolower(static_cast<unsigned char>(b)); });
+}
+
+}  // namespace
+
+std::int64_t SequenceRecord::writtenPosition(std::int64_t baseIndex) const
+{
+    if (baseIndex < 0 || baseIndex > baseCount())
+        throw Failure("record \"" + name + "\": base index " + std::to_string(baseIndex) + " is outside 0.." +
+                      std::to_string(baseCount()));
+    const auto after = std::upper_bound(
+        skippedRunEnds.begin(), skippedRunEnds.end(), baseIndex,
+        [](std::int64_t index, const SkippedRunEnd& runEnd) { return index < runEnd.baseIndex; });
+    const std::int64_t skipped = after == skippedRunEnds.begin() ? 0 : std::prev(after)->skippedBefore;
+    return baseIndex + skipped;
+}
+
+std::int64_t SequenceRecord::writtenEnd(std::int64_t baseEnd) const
+{
+    if (baseEnd == 0) return 0;
+    if (baseEnd < 0 || baseEnd > baseCount())
+        throw Failure("record \"" + name + "\": base end " + std::to_string(baseEnd) + " is outside 0.." +
+                      std::to_string(baseCount()));
+    return writtenPosition(baseEnd - 1) + 1;
+}
+
+SequenceFile readSequenceFile(const std::filesystem::path& path)
+{
+    if (path == "-") return readSequenceFile(STDIN_FILENO, "standard input");
+    const std::string displayName = path.string();
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) throw Failure(displayName + ": cannot open the file: " + systemReason(errno));
+    return readOwnedDescriptor(UniqueDescriptor(descriptor), displayName);
+}
+
+SequenceFile readSequenceFile(int descriptor, std::string_view displayName)
+{
+    const std::string name(displayName);
+    const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) throw Failure(name + ": cannot read: " + systemReason(errno));
+    return readOwnedDescriptor(UniqueDescriptor(copy), name);
+}
+
+std::string genomeNameOf(const std::filesystem::path& path)
+{
+    if (path == "-") return "stdin";
+    std::string name = path.filename().string();
+    if (name.empty()) name = path.parent_path().filename().string();  // "dir/" names dir
+    if (name.empty() || name == "." || name == "..") return "genome";
+
+    static constexpr std::string_view endings[] = {".gz", ".bgz", ".fa", ".fasta", ".fna",
+                                                   ".fas", ".fq", ".fastq", ".txt"};
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (const std::string_view ending : endings) {
+            if (name.size() > ending.size() && endsWithIgnoringCase(name, ending)) {
+                name.resize(name.size() - ending.size());
+                stripped = true;
+                break;
+            }
+        }
+    }
+    return name;
+}
+
+std::string safeRecordFolderName(std::string_view recordName)
+{
+    std::string safe(recordName);
+    for (char& c : safe) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '_' || c == '-';
+        if (!kept) c = '_';
+    }
+    if (safe.empty() || safe == "." || safe == "..") safe.insert(0, "_");
+    return safe;
+}
+
+}  // namespace tarnevo

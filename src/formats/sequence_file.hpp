@@ -1,0 +1,89 @@
+// Sequence files: the genome Tarnevo scans, read from FASTA or FASTQ, plain,
+// gzip or bgzip (bgzip is a series of gzip members, so it reads as gzip), from
+// a named file, standard input ("-"), a pipe or an open descriptor, in one
+// forward pass.
+//
+// The bytes come through zlib's gzFile (gzdopen/gzread), which passes plain
+// text through unchanged and inflates gzip and bgzip alike from any descriptor
+// without seeking, and reports a truncated or corrupt stream through gzerror
+// without writing to standard error. htslib's kseq.h supplies the buffered
+// line reader (kstream) over it. The records themselves are parsed here rather
+// than by kseq_read, because kseq_read silently skips text before the first
+// title and after a FASTQ quality, and cannot tell which line was wrong; our
+// own parser names the file and the line in every complaint. hts_open/BGZF
+// would add random access and an index, which a single pass does not need, and
+// log their errors to standard error.
+//
+// A record's bases are the letters A, C, G, T in either case, kept in order as
+// written; every other sequence character (N, IUPAC codes, '-', '*', ...) is
+// skipped, and each record maps base indices back to positions in the record
+// as written, so that everything reported later refers to the file the user
+// has. Blanks and line ends are not sequence characters and count nowhere.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnevo {
+
+// Where a run of skipped characters ends: the base with index baseIndex is the
+// first one after the run, and skippedBefore characters were skipped before it
+// in the record (this run and all earlier ones).
+struct SkippedRunEnd {
+    std::int64_t baseIndex = 0;
+    std::int64_t skippedBefore = 0;
+
+    friend bool operator==(const SkippedRunEnd&, const SkippedRunEnd&) = default;
+};
+
+struct SequenceRecord {
+    std::string name;     // the first word of the title (up to the first blank or tab)
+    std::string title;    // the whole title line without its '>' or '@'
+    std::string letters;  // the bases A, C, G, T (either case) in order, case kept
+    std::int64_t writtenLength = 0;  // every sequence character as written, bases or not
+
+    // Sorted by baseIndex, one entry per skipped run that has a base after it.
+    std::vector<SkippedRunEnd> skippedRunEnds;
+
+    std::int64_t baseCount() const { return static_cast<std::int64_t>(letters.size()); }
+
+    // The 0-based position, in the record as written, of the base letters[baseIndex].
+    // baseIndex may also be baseCount(), which gives writtenEnd(baseCount()).
+    std::int64_t writtenPosition(std::int64_t baseIndex) const;
+
+    // The written position just after base baseEnd - 1 (an exclusive end); 0 for 0.
+    // baseEnd runs from 0 to baseCount().
+    std::int64_t writtenEnd(std::int64_t baseEnd) const;
+};
+
+struct SequenceFile {
+    std::vector<SequenceRecord> records;  // in file order; names are unique
+};
+
+// Reads a whole FASTA or FASTQ file, plain or gzip/bgzip compressed; "-" reads
+// standard input. Throws Failure (status 1) with one line, naming the file, for
+// a file that cannot be opened or read, a directory, an empty file, a file that
+// is not FASTA or FASTQ, a truncated or corrupt gzip stream, a title without a
+// name, two records of one name, a record without a single A, C, G or T, and a
+// FASTQ record whose quality is not as long as its sequence.
+SequenceFile readSequenceFile(const std::filesystem::path& path);
+
+// The same from a descriptor that is already open (a pipe, a socket, a file),
+// read from its current position to its end. The descriptor stays the caller's:
+// it is neither closed nor otherwise changed. displayName names it in messages.
+SequenceFile readSequenceFile(int descriptor, std::string_view displayName);
+
+// The genome's name for output: the file name without its directory and
+// without its compression and sequence extensions, stripped repeatedly from the
+// end (.gz, .bgz, .fa, .fasta, .fna, .fas, .fq, .fastq, .txt, in any case), as
+// long as something is left. "dir/E_coli.fna.gz" gives "E_coli"; "-" gives "stdin".
+std::string genomeNameOf(const std::filesystem::path& path);
+
+// A record name made safe as the name of one folder: every character outside
+// [A-Za-z0-9._-] becomes '_', and "", "." and ".." get a leading '_'.
+std::string safeRecordFolderName(std::string_view recordName);
+
+}  // namespace tarnevo
