@@ -1,0 +1,115 @@
+#include "formats/genome_results.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "core/failure.hpp"
+
+namespace tarnevo {
+
+namespace {
+
+struct BaseCounts {
+    std::int64_t gc = 0;
+    std::int64_t bases = 0;
+};
+
+BaseCounts countBases(std::string_view letters)
+{
+    BaseCounts counts;
+    for (char letter : letters) {
+        switch (letter) {
+        case 'G': case 'g': case 'C': case 'c':
+            ++counts.gc;
+            ++counts.bases;
+            break;
+        case 'A': case 'a': case 'T': case 't':
+            ++counts.bases;
+            break;
+        default:
+            break;
+        }
+    }
+    return counts;
+}
+
+double fractionOf(BaseCounts counts)
+{
+    if (counts.bases == 0) return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(counts.gc) / static_cast<double>(counts.bases);
+}
+
+std::int64_t overlap(const IslandResult& a, const IslandResult& b)
+{
+    return std::min(a.end, b.end) - std::max(a.start, b.start);
+}
+
+}  // namespace
+
+std::string_view phaseName(IslandPhase phase)
+{
+    return phase == IslandPhase::first ? "first" : "refined";
+}
+
+double gcFraction(std::string_view letters) { return fractionOf(countBases(letters)); }
+
+GcTrack gcTrack(std::string_view letters, const WrittenPosition& writtenPosition, std::int64_t binLetters)
+{
+    if (binLetters <= 0)
+        throw Failure("G+C bin length must be positive, got " + std::to_string(binLetters));
+    GcTrack track;
+    track.binLength = binLetters;
+    const auto total = static_cast<std::int64_t>(letters.size());
+    for (std::int64_t start = 0; start < total; start += binLetters) {
+        const std::int64_t length = std::min(binLetters, total - start);
+        track.starts.push_back(writtenPosition(start));
+        track.fractions.push_back(gcFraction(letters.substr(static_cast<std::size_t>(start),
+                                                            static_cast<std::size_t>(length))));
+    }
+    return track;
+}
+
+GcTrack gcTrack(std::string_view letters, std::int64_t binLetters)
+{
+    return gcTrack(letters, [](std::int64_t index) { return index; }, binLetters);
+}
+
+std::size_t recordIndex(const GenomeResults& results, std::string_view record)
+{
+    for (std::size_t i = 0; i < results.records.size(); ++i)
+        if (results.records[i].name == record) return i;
+    throw Failure("record \"" + std::string(record) + "\" of a result is not among the " +
+                  std::to_string(results.records.size()) + " records of genome \"" + results.name + "\"");
+}
+
+void numberIslands(GenomeResults& results)
+{
+    auto key = [&](const IslandResult& island) {
+        return std::make_tuple(island.phase, recordIndex(results, island.record), island.start, island.end);
+    };
+    std::stable_sort(results.islands.begin(), results.islands.end(),
+                     [&](const IslandResult& a, const IslandResult& b) { return key(a) < key(b); });
+    int firstCount = 0;
+    int refinedCount = 0;
+    for (IslandResult& island : results.islands) {
+        const int number = island.phase == IslandPhase::first ? ++firstCount : ++refinedCount;
+        island.id = std::string(phaseName(island.phase)) + "_" + std::to_string(number);
+        island.parentFirst.clear();
+    }
+    for (IslandResult& refined : results.islands) {
+        if (refined.phase != IslandPhase::refined) continue;
+        std::int64_t best = 0;
+        for (const IslandResult& first : results.islands) {
+            if (first.phase != IslandPhase::first || first.record != refined.record) continue;
+            const std::int64_t shared = overlap(first, refined);
+            if (shared > best) {
+                best = shared;
+                refined.parentFirst = first.id;
+            }
+        }
+    }
+}
+
+}  // namespace tarnevo

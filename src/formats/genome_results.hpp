@@ -1,0 +1,103 @@
+// GenomeResults: everything one run found in one genome, held in memory so that
+// each result file (BED, GFF3, window tables, the plot and the HTML report) is
+// written from the same model. Positions are those of the sequence as written
+// in its file, counted from 0; an interval [start, end) includes its start and
+// excludes its end. The writers in this folder convert to their own conventions
+// (GFF3 counts from 1 and includes both ends).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarnevo {
+
+// The two passes of a scan: the first phase tries several window sizes over the
+// whole genome; the refinement rescans with one fixed window.
+enum class IslandPhase { first, refined };
+
+// "first" or "refined": the word used for a phase in every file.
+std::string_view phaseName(IslandPhase phase);
+
+// G+C content of a record in consecutive bins. starts[i] is the written
+// position of the first letter of bin i; fractions[i] its G+C fraction over the
+// A, C, G and T letters it holds (NaN for a bin with none of them).
+struct GcTrack {
+    std::int64_t binLength = 0;  // letters per bin; the last bin may be shorter
+    std::vector<std::int64_t> starts;
+    std::vector<double> fractions;
+};
+
+struct RecordResult {
+    std::string name;
+    std::int64_t length = 0;  // record length as written
+    double gcFraction = 0.0;  // G+C over the A, C, G and T letters of the record
+    GcTrack gc;
+};
+
+// One significant window of either phase.
+struct WindowResult {
+    std::string record;
+    IslandPhase phase = IslandPhase::first;
+    int size = 0;             // window length in letters
+    std::int64_t start = 0;   // 0-based, included
+    std::int64_t end = 0;     // excluded
+    double centre = 0.0;
+    double pValue = 1.0;
+};
+
+struct IslandResult {
+    std::string record;
+    IslandPhase phase = IslandPhase::first;
+    std::int64_t start = 0;  // 0-based, included
+    std::int64_t end = 0;    // excluded
+    int windows = 0;         // significant windows merged into the island
+    double bestPValue = 1.0;
+    double gcFraction = 0.0;
+    std::string id;           // first_1, refined_1, ... (see numberIslands)
+    std::string parentFirst;  // id of the first-phase island a refined one lies in; empty otherwise
+};
+
+struct GenomeResults {
+    std::string name;
+    std::vector<RecordResult> records;  // in the order of the sequence file
+    std::vector<WindowResult> windows;
+    std::vector<IslandResult> islands;
+    std::vector<std::pair<std::string, std::string>> parameters;  // name, value as the user gave it
+    std::uint32_t seed = 0;
+    std::string version;
+    double seconds = 0.0;  // run time
+    bool refined = false;  // whether the refinement ran
+};
+
+// G+C fraction of the A, C, G and T letters (either case) among letters; other
+// bytes are ignored. NaN when there is no such letter.
+double gcFraction(std::string_view letters);
+
+// Maps the index of a letter in the letters given to gcTrack to its written
+// position (they differ when the reader dropped bytes such as N runs).
+using WrittenPosition = std::function<std::int64_t(std::int64_t letterIndex)>;
+
+// Cuts letters into bins of binLetters letters (the last one may be shorter)
+// and measures the G+C fraction of each. The start of a bin is the written
+// position of its first letter. binLetters must be positive.
+GcTrack gcTrack(std::string_view letters, const WrittenPosition& writtenPosition, std::int64_t binLetters);
+
+// The same with letter indices as written positions.
+GcTrack gcTrack(std::string_view letters, std::int64_t binLetters);
+
+// Sorts the islands (first phase, then refined; within a phase by the record
+// order of results.records, then start, then end) and names them first_1,
+// first_2, ..., refined_1, ... in that order. A refined island's parentFirst is
+// the first-phase island of the same record it overlaps most (the earlier one
+// on a tie); empty when it overlaps none. An island whose record is not among
+// results.records is a Failure.
+void numberIslands(GenomeResults& results);
+
+// Index of the record with that name in results.records; a Failure when absent.
+std::size_t recordIndex(const GenomeResults& results, std::string_view record);
+
+}  // namespace tarnevo
