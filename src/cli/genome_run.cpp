@@ -267,7 +267,7 @@ void addWindows(GenomeResults& results, const SequenceRecord& record, IslandPhas
                                    writtenCentre(record, window.record.windowCentre), window.record.pValue});
 }
 
-std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions& o, std::uint32_t seed)
+std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions& o)
 {
     std::vector<std::pair<std::string, std::string>> list = {
         {"measure", std::to_string(o.first.measure.number())},
@@ -284,7 +284,6 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
         list.push_back({"refine-cutoff", formatDefault(o.refineCutOffPValue)});
     }
     if (o.islandsFile) list.push_back({"islands", o.islandsFile->string()});
-    list.push_back({"seed", std::to_string(seed)});
     return list;
 }
 
@@ -306,7 +305,7 @@ GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& path
     results.name = genome.name;
     results.seed = seed;
     results.version = TARNEVO_VERSION;
-    results.parameters = parameterList(options, seed);
+    results.parameters = parameterList(options);
     results.refined = options.refine;
     for (const SequenceRecord& record : genome.file.records)
         results.records.push_back({record.name, record.writtenLength, gcFraction(record.letters),
