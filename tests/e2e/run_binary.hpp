@@ -21,6 +21,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace tarnevo::testing_support {
 
@@ -77,15 +78,14 @@ private:
 };
 
 // Runs in the forked child, before exec: only async-signal-safe calls.
-[[noreturn]] inline void becomeBinary(const char* binary, const char* directory, int in, int out, int err)
+[[noreturn]] inline void becomeBinary(char* const* argv, const char* directory, int in, int out, int err)
 {
     setpgid(0, 0);
     std::signal(SIGPIPE, SIG_DFL);  // the parent ignores it; an ignored signal would survive exec
     if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
         _exit(126);
     if (chdir(directory) != 0) _exit(126);
-    char* const argv[] = {const_cast<char*>(binary), nullptr};
-    execv(binary, argv);
+    execv(argv[0], argv);
     _exit(127);
 }
 
@@ -122,11 +122,12 @@ inline void recordEnd(int waitStatus, BinaryRun& run)
 
 }  // namespace run_binary_detail
 
-// Runs binary with no arguments in directory, writes input to its standard
+// Runs binary with the arguments in directory, writes input to its standard
 // input and then closes it (so a run that asks for more meets the end of its
 // input), and collects both output streams until it ends or timeLimit passes.
 inline BinaryRun runBinary(const std::filesystem::path& binary, const std::filesystem::path& directory,
-                           const std::string& input, std::chrono::milliseconds timeLimit)
+                           const std::string& input, std::chrono::milliseconds timeLimit,
+                           const std::vector<std::string>& arguments = {})
 {
     using namespace run_binary_detail;
     using Clock = std::chrono::steady_clock;
@@ -136,12 +137,16 @@ inline BinaryRun runBinary(const std::filesystem::path& binary, const std::files
     std::signal(SIGPIPE, SIG_IGN);
 
     Pipe in, out, err;
-    const std::string binaryName = binary.string();
+    std::vector<std::string> words{binary.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const std::string directoryName = directory.string();
     const pid_t child = fork();
     if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
     if (child == 0)
-        becomeBinary(binaryName.c_str(), directoryName.c_str(), in.read(), out.write(), err.write());
+        becomeBinary(argv.data(), directoryName.c_str(), in.read(), out.write(), err.write());
 
     setpgid(child, child);  // also here, so the group exists whichever runs first
     in.closeRead();

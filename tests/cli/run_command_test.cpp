@@ -1,0 +1,345 @@
+// `tarnevo run` through the real binary: usage errors, the identity of its
+// files with the dialogue's, genomes of several records with their positions
+// as written, determinism across thread counts, and nothing written outside
+// the output folder or left half-written.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/environment.hpp"
+#include "core/failure.hpp"
+#include "dialogue/dialogue_phases.hpp"
+#include "e2e/run_binary.hpp"
+#include "formats/result_file_names.hpp"
+#include "islands/island_caller.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing_support::BinaryRun;
+using testing_support::runBinary;
+using testing_support::ScratchDirectory;
+
+namespace fs = std::filesystem;
+
+const fs::path binary = TARNEVO_BINARY;
+const fs::path sourceDirectory = TARNEVO_SOURCE_DIR;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The sample genome's letters: 300,000 of them, three planted islands.
+const std::string& sampleLetters()
+{
+    static const std::string letters = [] {
+        std::string text = readFile(sourceDirectory / "data/sample-genome.txt");
+        std::erase_if(text, [](char c) { return c == '\n'; });
+        return text;
+    }();
+    return letters;
+}
+
+std::string fastaRecord(const std::string& title, std::string_view letters)
+{
+    std::string text = ">" + title + "\n";
+    for (std::size_t at = 0; at < letters.size(); at += 70) {
+        text += letters.substr(at, 70);
+        text += '\n';
+    }
+    return text;
+}
+
+void writeGzip(const fs::path& path, const std::string& text)
+{
+    gzFile file = gzopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(gzwrite(file, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+    ASSERT_EQ(gzclose(file), Z_OK);
+}
+
+BinaryRun run(const fs::path& directory, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "run");
+    return runBinary(binary, directory, "", std::chrono::seconds(120), arguments);
+}
+
+std::vector<std::string> filesUnder(const fs::path& folder)
+{
+    std::vector<std::string> files;
+    if (!fs::exists(folder)) return files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files.push_back(fs::relative(entry.path(), folder).string());
+    std::ranges::sort(files);
+    return files;
+}
+
+// ---------------------------------------------------------------------------
+
+struct UsageCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string named;  // what the line must name
+};
+
+class UsageError : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, IsOneLineWithStatusTwoBeforeAnythingIsWritten)
+{
+    const UsageCase& c = GetParam();
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("chr", sampleLetters().substr(0, 30000)));
+    fs::create_directories(directory / "a");
+    fs::create_directories(directory / "b");
+    directory.write("a/same.fa", fastaRecord("x", "acgtacgt"));
+    directory.write("b/same.fa.gz", fastaRecord("x", "acgtacgt"));
+
+    std::vector<std::string> arguments = {"-o", "out"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const BinaryRun result = run(directory.path(), arguments);
+
+    ASSERT_TRUE(result.exited) << result.describe();
+    EXPECT_EQ(result.exitStatus, 2) << result.err;
+    EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(directory.exists("out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, UsageError,
+    testing::Values(UsageCase{"kmerTooLarge", {"-k", "9", "g.fa"}, "--kmer"},
+                    UsageCase{"kmerNotANumber", {"--kmer", "four", "g.fa"}, "--kmer"},
+                    UsageCase{"measureZero", {"-m", "0", "g.fa"}, "--measure"},
+                    UsageCase{"windowBelowK", {"-k", "5", "-w", "3", "g.fa"}, "--window 3"},
+                    UsageCase{"stepZero", {"-s", "0", "g.fa"}, "--step 0"},
+                    UsageCase{"incrementZero", {"-i", "0", "g.fa"}, "--increment 0"},
+                    UsageCase{"samplesOne", {"-b", "1", "g.fa"}, "--samples 1"},
+                    UsageCase{"cutOffAboveOne", {"-p", "2", "g.fa"}, "--cutoff"},
+                    UsageCase{"refineWindowBelowK", {"--refine-window", "2", "g.fa"}, "--refine-window 2"},
+                    UsageCase{"threadsZero", {"-t", "0", "g.fa"}, "--threads"},
+                    UsageCase{"unknownOption", {"--colour", "g.fa"}, "--colour"},
+                    UsageCase{"noGenome", {}, "genomes"},
+                    UsageCase{"sameGenomeName", {"a/same.fa", "b/same.fa.gz"}, "same"},
+                    UsageCase{"islandsWithoutRefinement", {"--islands", "i.bed", "--no-refine", "g.fa"}, "--islands"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// A genome of one record of A/C/G/T letters: the command line's result files
+// are the dialogue's own, byte for byte, under the same parameters and seed.
+
+constexpr std::uint32_t seed = 4242;
+
+struct DialogueFiles {
+    std::string firstResult, firstIslands, refinementResult, refinementIslands;
+};
+
+DialogueFiles dialogueSession(DistanceMeasure measure)
+{
+    ScratchDirectory directory;
+    directory.write("genome.txt", sampleLetters());
+    std::istringstream in;
+    std::ostringstream out, err;
+    Console console{in, out, err};
+    const Environment environment{console, [] { return seed; }, directory.path()};
+    KmerDictionary dictionary;
+    const FirstPhaseParameters first{.kmerLength = 3,
+                                     .windowSize = 5000,
+                                     .sampleCount = 8,
+                                     .windowStep = 2500,
+                                     .windowIncrement = 5000,
+                                     .genomeFileName = "genome.txt",
+                                     .measure = measure};
+    EXPECT_TRUE(runFirstPhase(environment, dictionary, first));
+    callIslands(environment, 2, 0.05, firstPhaseResultFileName(measure), firstPhaseIslandsFileName(measure));
+    const RefinementParameters refinement{.kmerLength = 3,
+                                          .windowSize = 4001,
+                                          .sampleCount = 8,
+                                          .windowStep = 1000,
+                                          .genomeFileName = "genome.txt",
+                                          .islandsFileName = firstPhaseIslandsFileName(measure),
+                                          .measure = measure};
+    runRefinement(environment, dictionary, refinement);
+    callRefinedIslands(environment, 0.001, refinementResultFileName(measure), refinementIslandsFileName(measure));
+    return {directory.read(firstPhaseResultFileName(measure)), directory.read(firstPhaseIslandsFileName(measure)),
+            directory.read(refinementResultFileName(measure)), directory.read(refinementIslandsFileName(measure))};
+}
+
+class DialogueIdentity : public testing::TestWithParam<int> {};
+
+TEST_P(DialogueIdentity, TheCommandLineWritesTheDialoguesFilesByteForByte)
+{
+    const DistanceMeasure measure = GetParam();
+    const DialogueFiles dialogue = dialogueSession(measure);
+    ASSERT_FALSE(dialogue.firstResult.empty());
+    ASSERT_FALSE(dialogue.refinementIslands.empty());
+
+    ScratchDirectory directory;
+    directory.write("sample.fasta", fastaRecord("chromosome one", sampleLetters()));
+    const BinaryRun result =
+        run(directory.path(), {"-m", std::to_string(measure.number()), "-k", "3", "-w", "5000", "-i", "5000", "-s",
+                               "2500", "-b", "8", "-p", "0.05", "-n", "2", "--refine-window", "4001", "--refine-step",
+                               "1000", "--refine-cutoff", "0.001", "--seed", std::to_string(seed), "-t", "4", "-q",
+                               "-o", "out", "sample.fasta"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_EQ(result.err, "");
+    const fs::path record = directory / "out/sample/chromosome";
+    EXPECT_EQ(readFile(record / firstPhaseResultFileName(measure)), dialogue.firstResult);
+    EXPECT_EQ(readFile(record / firstPhaseIslandsFileName(measure)), dialogue.firstIslands);
+    EXPECT_EQ(readFile(record / refinementResultFileName(measure)), dialogue.refinementResult);
+    EXPECT_EQ(readFile(record / refinementIslandsFileName(measure)), dialogue.refinementIslands);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMeasure, DialogueIdentity, testing::Range(1, 7));
+
+// ---------------------------------------------------------------------------
+// Several records: a plasmid of background letters, then the chromosome with
+// a run of N before it. The islands are found in the chromosome only, at the
+// planted places shifted by the N run, since positions refer to the record as
+// written.
+
+struct Interval {
+    long long start, end;
+};
+
+std::vector<Interval> bedIslands(const std::string& bed, const std::string& record, const std::string& phase)
+{
+    std::vector<Interval> islands;
+    std::istringstream lines(bed);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name, id;
+        Interval island{};
+        fields >> name >> island.start >> island.end >> id;
+        if (name == record && id.rfind(phase + "_", 0) == 0) islands.push_back(island);
+    }
+    return islands;
+}
+
+const std::vector<Interval> planted = {{51000, 66000}, {141000, 171000}, {231000, 243000}};
+
+TEST(SeveralRecords, IslandsLieInTheirRecordAtTheirWrittenPositions)
+{
+    ScratchDirectory directory;
+    const std::size_t nRun = 1234;
+    const std::string genome = fastaRecord("plasmid", sampleLetters().substr(0, 45000)) +
+                               fastaRecord("chromosome", std::string(nRun, 'N') + sampleLetters());
+    writeGzip(directory / "isolate.fna.gz", genome);
+    const BinaryRun result = run(directory.path(), {"-b", "10", "-p", "0.05", "-n", "2", "--refine-cutoff", "0.001",
+                                                    "--seed", "7", "-o", "out", "isolate.fna.gz"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+
+    const std::string bed = readFile(directory / "out/isolate/islands.bed");
+    EXPECT_TRUE(bedIslands(bed, "plasmid", "refined").empty()) << bed;
+    const std::vector<Interval> refined = bedIslands(bed, "chromosome", "refined");
+    ASSERT_EQ(refined.size(), planted.size()) << bed;
+    for (std::size_t i = 0; i < planted.size(); ++i) {
+        const long long start = planted[i].start + static_cast<long long>(nRun);
+        const long long end = planted[i].end + static_cast<long long>(nRun);
+        // The refined island covers most of the planted one and little else.
+        const long long overlap = std::min(end, refined[i].end) - std::max(start, refined[i].start);
+        EXPECT_GT(overlap, (end - start) * 8 / 10) << "island " << i << ": " << refined[i].start << "-" << refined[i].end;
+        EXPECT_LT(refined[i].end - refined[i].start, (end - start) + 10000) << "island " << i;
+    }
+    EXPECT_TRUE(fs::exists(directory / "out/isolate/plasmid/Absolute-first.txt"));
+    EXPECT_TRUE(fs::exists(directory / "out/isolate/chromosome/Ab-refinement-Islands.txt"));
+}
+
+TEST(SeveralRecords, AShortRecordIsNamedAndOnlyLendsSampleMaterial)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("tiny", sampleLetters().substr(0, 3000)) +
+                                fastaRecord("big", sampleLetters().substr(0, 60000)));
+    const BinaryRun result = run(directory.path(), {"-b", "5", "--seed", "1", "--no-refine", "-o", "out", "g.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_NE(result.err.find("record tiny (3000 letters)"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(directory / "out/g/tiny"));
+    EXPECT_TRUE(fs::exists(directory / "out/g/big/Absolute-first.txt"));
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Threads, EveryThreadCountWritesTheSameFiles)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("a", sampleLetters().substr(0, 140000)) +
+                                fastaRecord("b", sampleLetters().substr(140000)));
+    std::string reference;
+    for (const std::string threads : {"1", "2", "5", "15"}) {
+        const std::string folder = "out" + threads;
+        const BinaryRun result = run(directory.path(), {"-b", "6", "-p", "0.05", "-n", "2", "--seed", "99", "-t",
+                                                        threads, "-q", "-o", folder, "g.fa"});
+        ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+        std::string all;
+        for (const std::string& file : filesUnder(directory / folder)) {
+            const fs::path path = directory / folder / file;
+            // The report and picture show the run time; everything else is the scan's.
+            if (fs::is_directory(path) || file.ends_with("report.html") || file.ends_with("plot.svg")) continue;
+            all += file + "\n" + readFile(path);
+        }
+        if (reference.empty()) reference = all;
+        EXPECT_EQ(all, reference) << threads << " threads";
+    }
+    EXPECT_NE(reference.find("Absolute-refinement.txt"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Output, NothingIsWrittenOutsideTheOutputFolderAndNoTemporaryIsLeft)
+{
+    ScratchDirectory directory;
+    directory.write("good.fa", fastaRecord("chr", sampleLetters().substr(0, 60000)));
+    std::string damaged;
+    {
+        writeGzip(directory / "whole.fa.gz", fastaRecord("chr", sampleLetters().substr(0, 60000)));
+        damaged = readFile(directory / "whole.fa.gz");
+        fs::remove(directory / "whole.fa.gz");
+    }
+    directory.write("damaged.fa.gz", damaged.substr(0, damaged.size() / 2));
+    const BinaryRun result =
+        run(directory.path(), {"-b", "5", "--seed", "3", "-o", "results/here", "good.fa", "damaged.fa.gz"});
+    ASSERT_TRUE(result.exited) << result.describe();
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find("damaged.fa.gz"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+
+    // The good genome is complete, the damaged one left nothing, and the
+    // working folder holds only what the test put there and the output folder.
+    for (const std::string& file : filesUnder(directory.path())) {
+        EXPECT_TRUE(file == "good.fa" || file == "damaged.fa.gz" || file.rfind("results", 0) == 0) << file;
+        EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
+    }
+    EXPECT_TRUE(fs::exists(directory / "results/here/good/report.html"));
+    EXPECT_TRUE(fs::exists(directory / "results/here/good/chr/Ab-first-Islands.txt"));
+    EXPECT_FALSE(fs::exists(directory / "results/here/damaged"));
+}
+
+TEST(Output, TheSeedIsPrintedAndRepeatsTheRun)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("chr", sampleLetters().substr(0, 60000)));
+    const BinaryRun first = run(directory.path(), {"-b", "5", "--no-refine", "-o", "one", "g.fa"});
+    ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.describe() << first.err;
+    const auto at = first.err.find("--seed ");
+    ASSERT_NE(at, std::string::npos) << first.err;
+    const std::string seedText = first.err.substr(at + 7, first.err.find(')', at) - at - 7);
+    const BinaryRun again = run(directory.path(), {"-b", "5", "--no-refine", "--seed", seedText, "-o", "two", "g.fa"});
+    ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
+    EXPECT_EQ(readFile(directory / "one/g/chr/Absolute-first.txt"), readFile(directory / "two/g/chr/Absolute-first.txt"));
+    EXPECT_EQ(readFile(directory / "one/g/islands.bed"), readFile(directory / "two/g/islands.bed"));
+}
+
+}  // namespace
+}  // namespace tarnevo
