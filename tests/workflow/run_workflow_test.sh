@@ -15,7 +15,7 @@
 #
 # snakemake must be on PATH. When it is missing the test fails, unless
 # TARNEVO_ALLOW_MISSING_TOOLS=1, when it exits with 77, which CTest reports as
-# skipped.
+# skipped. KEEP_SCRATCH=1 keeps the temporary folder, to look at after a failure.
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
