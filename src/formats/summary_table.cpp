@@ -1,0 +1,493 @@
+#include "formats/summary_table.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "core/failure.hpp"
+
+namespace tarnevo {
+
+namespace {
+
+constexpr int columnCount = 11;
+constexpr std::string_view notRefinedText = "-";
+
+std::string systemReason(int errorNumber)
+{
+    return std::generic_category().message(errorNumber);
+}
+
+// A descriptor closed when its owner goes. close() reports the error of the
+// close itself, which on some file systems is the first sign of a lost write.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor()
+    {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return descriptor_; }
+    bool isOpen() const { return descriptor_ >= 0; }
+
+    // Returns 0, or the errno of the failed close.
+    int close()
+    {
+        const int result = ::close(std::exchange(descriptor_, -1));
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int descriptor_;
+};
+
+// Writes all of bytes; returns 0 or the errno of the failed write. A regular
+// file takes the bytes in one call unless a signal or a full disk interrupts it.
+int writeAll(int descriptor, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+Failure writeFailure(const std::filesystem::path& file, int errorNumber)
+{
+    return Failure("Cannot write " + file.string() + ": " + systemReason(errorNumber) + ".");
+}
+
+// --- Formatting ------------------------------------------------------------
+
+std::string fixed(double value, int decimals)
+{
+    std::array<char, 64> buffer;  // the values written are small: fractions and seconds
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
+    return {buffer.data(), result.ptr};
+}
+
+void checkText(std::string_view column, const std::string& text)
+{
+    if (text.empty()) throw Failure("A summary row needs a " + std::string(column) + "; it is empty.");
+    if (text.find_first_of("\t\n\r") != std::string::npos)
+        throw Failure("The " + std::string(column) + " \"" + text +
+                      "\" holds a tab or a line end, which a summary table cannot hold.");
+}
+
+void checkAtLeastZero(std::string_view column, std::int64_t value, const std::string& genome)
+{
+    if (value < 0)
+        throw Failure("The " + std::string(column) + " of genome \"" + genome + "\" must be 0 or more, not " +
+                      std::to_string(value) + ".");
+}
+
+// --- Parsing ---------------------------------------------------------------
+
+// The columns of a line; more or fewer than expected is the caller's to report.
+std::vector<std::string_view> splitColumns(std::string_view line)
+{
+    std::vector<std::string_view> columns;
+    while (true) {
+        const std::size_t tab = line.find('\t');
+        columns.push_back(line.substr(0, tab));
+        if (tab == std::string_view::npos) return columns;
+        line.remove_prefix(tab + 1);
+    }
+}
+
+// The header's name of column index, for messages.
+std::string_view columnName(int index)
+{
+    std::string_view header = summaryHeader;
+    for (int i = 0; i < index; ++i) header.remove_prefix(header.find('\t') + 1);
+    return header.substr(0, header.find('\t'));
+}
+
+class RowParser {
+public:
+    RowParser(std::string_view where, const std::vector<std::string_view>& columns)
+        : where_(where), columns_(columns)
+    {
+    }
+
+    std::string text(int index) const
+    {
+        if (columns_[index].empty()) fail(index, "a name");
+        return std::string(columns_[index]);
+    }
+
+    template <typename Integer>
+    Integer whole(int index, Integer smallest) const
+    {
+        Integer value{};
+        if (!parsesWhole(columns_[index], value) || value < smallest)
+            fail(index, "a whole number from " + std::to_string(smallest) + " to " +
+                            std::to_string(std::numeric_limits<Integer>::max()));
+        return value;
+    }
+
+    double decimal(int index, double smallest, double largest, const std::string& expected) const
+    {
+        const std::string_view field = columns_[index];
+        double value = 0;
+        const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+        if (field.empty() || result.ec != std::errc() || result.ptr != field.data() + field.size() ||
+            !std::isfinite(value) || value < smallest || value > largest)
+            fail(index, expected);
+        return value;
+    }
+
+    bool isNotRefined(int index) const { return columns_[index] == notRefinedText; }
+
+    [[noreturn]] void fail(int index, const std::string& expected) const
+    {
+        throw Failure(std::string(where_) + ": the " + std::string(columnName(index)) + " column holds \"" +
+                      std::string(columns_[index]) + "\"; expected " + expected + ".");
+    }
+
+private:
+    template <typename Integer>
+    static bool parsesWhole(std::string_view field, Integer& value)
+    {
+        const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+        return !field.empty() && result.ec == std::errc() && result.ptr == field.data() + field.size();
+    }
+
+    std::string_view where_;
+    const std::vector<std::string_view>& columns_;
+};
+
+// --- Files -----------------------------------------------------------------
+
+struct NumberedRow {
+    SummaryRow row;
+    int line = 0;
+};
+
+std::string lineName(const std::filesystem::path& file, int line)
+{
+    return file.string() + ", line " + std::to_string(line);
+}
+
+std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) throw Failure("Cannot read " + file.string() + ": " + systemReason(errno) + ".");
+    std::vector<NumberedRow> rows;
+    std::string line;
+    int number = 0;
+    while (std::getline(stream, line)) {
+        ++number;
+        if (stream.eof())
+            throw Failure(lineName(file, number) + " has no line end: the table was cut short.");
+        if (number == 1) {
+            if (line != summaryHeader)
+                throw Failure(lineName(file, 1) + " is not the header of a summary table; expected \"" +
+                              std::string(summaryHeader) + "\".");
+            continue;
+        }
+        rows.push_back({parseSummaryRow(line, lineName(file, number)), number});
+    }
+    if (stream.bad()) throw Failure("Cannot read " + file.string() + ": " + systemReason(errno) + ".");
+    if (number == 0)
+        throw Failure(file.string() + " is empty; expected the header line \"" + std::string(summaryHeader) +
+                      "\".");
+    return rows;
+}
+
+// Writes content to file through a temporary file of the same folder and a
+// rename, so that no reader ever sees a part of it.
+void replaceFile(const std::filesystem::path& file, std::string_view content)
+{
+    static std::atomic<unsigned> serial{0};
+    const std::filesystem::path temporary =
+        file.parent_path() / ("." + file.filename().string() + "." + std::to_string(::getpid()) + "." +
+                              std::to_string(serial++) + ".tmp");
+    // 0666 less the umask, as any new file of the program: the index is meant
+    // to be read by others.
+    Descriptor descriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!descriptor.isOpen()) throw writeFailure(file, errno);
+    int error = writeAll(descriptor.get(), content);
+    if (error == 0 && ::fsync(descriptor.get()) != 0) error = errno;
+    if (const int closeError = descriptor.close(); error == 0) error = closeError;
+    if (error == 0 && std::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throw writeFailure(file, error);
+    }
+}
+
+std::string tableText(std::span<const SummaryRow> rows)
+{
+    std::string text(summaryHeader);
+    text += '\n';
+    for (const SummaryRow& row : rows) text += formatSummaryRow(row);
+    return text;
+}
+
+// --- The index page --------------------------------------------------------
+
+std::string escapeHtml(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// A relative path as a URL path: every byte but the unreserved ones and the
+// separators percent-encoded, so that names with blanks, '#', '?' or '%' link
+// to the file they name.
+std::string encodeUrlPath(std::string_view path)
+{
+    constexpr std::string_view hexDigits = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool keep = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                          (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/';
+        if (keep) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += hexDigits[byte >> 4];
+            encoded += hexDigits[byte & 0xF];
+        }
+    }
+    return encoded;
+}
+
+std::string cell(std::string_view text, bool number = true)
+{
+    return std::string(number ? "<td class=\"n\">" : "<td>") + escapeHtml(text) + "</td>";
+}
+
+std::string islandCells(int islands, std::int64_t bases)
+{
+    if (islands == notRefined) return cell("not run", false) + cell("", false);
+    return cell(std::to_string(islands)) + cell(std::to_string(bases));
+}
+
+std::string indexPage(std::span<const SummaryRow> rows)
+{
+    std::int64_t letters = 0;
+    for (const SummaryRow& row : rows) letters += row.letters;
+    const std::string count = std::to_string(rows.size()) + (rows.size() == 1 ? " genome" : " genomes");
+
+    // All style inline, nothing fetched: the page works from a copied folder or an archive.
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    page += "<title>Tarnevo: genomic islands of " + count + "</title>\n";
+    page +=
+        "<style>\n"
+        "body { font-family: sans-serif; margin: 2em; color: #222; }\n"
+        "table { border-collapse: collapse; }\n"
+        "th, td { padding: 0.3em 0.8em; border-bottom: 1px solid #ccc; text-align: left; }\n"
+        "th { background: #eee; }\n"
+        "td.n { text-align: right; font-variant-numeric: tabular-nums; }\n"
+        "</style>\n</head>\n<body>\n";
+    page += "<h1>Genomic islands of " + count + "</h1>\n";
+    page += "<p>" + std::to_string(letters) + " letters in all. Each genome links to its own report.</p>\n";
+    page +=
+        "<table>\n"
+        "<thead><tr><th>Genome</th><th>Records</th><th>Letters</th><th>GC %</th>"
+        "<th>First-phase islands</th><th>Letters in them</th>"
+        "<th>Refined islands</th><th>Letters in them</th><th>Seed</th><th>Seconds</th></tr></thead>\n"
+        "<tbody>\n";
+    for (const SummaryRow& row : rows) {
+        page += "<tr><td><a href=\"" + escapeHtml(encodeUrlPath(row.report)) + "\">" +
+                escapeHtml(row.genome) + "</a></td>";
+        page += cell(std::to_string(row.records)) + cell(std::to_string(row.letters)) +
+                cell(fixed(100 * row.gcFraction, 2));
+        page += islandCells(row.firstIslands, row.firstIslandBases);
+        page += islandCells(row.refinedIslands, row.refinedIslandBases);
+        page += cell(std::to_string(row.seed)) + cell(fixed(row.seconds, 1)) + "</tr>\n";
+    }
+    page += "</tbody>\n</table>\n</body>\n</html>\n";
+    return page;
+}
+
+// path relative to base, both made absolute first, element by element as a
+// browser resolves a link.
+std::string relativeLink(const std::filesystem::path& path, const std::filesystem::path& base)
+{
+    auto normal = [](const std::filesystem::path& p) {
+        return std::filesystem::absolute(p).lexically_normal();
+    };
+    return normal(path).lexically_relative(normal(base)).generic_string();
+}
+
+}  // namespace
+
+std::string formatSummaryRow(const SummaryRow& row)
+{
+    checkText("genome name", row.genome);
+    checkText("report path", row.report);
+    checkAtLeastZero("number of records", row.records, row.genome);
+    checkAtLeastZero("number of letters", row.letters, row.genome);
+    checkAtLeastZero("number of first-phase islands", row.firstIslands, row.genome);
+    checkAtLeastZero("letters of the first-phase islands", row.firstIslandBases, row.genome);
+    const bool refined = row.refinedIslands != notRefined;
+    if (refined) {
+        checkAtLeastZero("number of refined islands", row.refinedIslands, row.genome);
+        checkAtLeastZero("letters of the refined islands", row.refinedIslandBases, row.genome);
+    } else if (row.refinedIslandBases != notRefined) {
+        throw Failure("Genome \"" + row.genome + "\" was not refined but has " +
+                      std::to_string(row.refinedIslandBases) + " letters of refined islands.");
+    }
+    if (!(row.gcFraction >= 0 && row.gcFraction <= 1))
+        throw Failure("The GC fraction of genome \"" + row.genome + "\" must be from 0 to 1, not " +
+                      std::to_string(row.gcFraction) + ".");
+    if (!(row.seconds >= 0 && std::isfinite(row.seconds)))
+        throw Failure("The seconds of genome \"" + row.genome + "\" must be 0 or more, not " +
+                      std::to_string(row.seconds) + ".");
+
+    std::string line = row.genome;
+    for (const std::string& column :
+         {std::to_string(row.records), std::to_string(row.letters), fixed(row.gcFraction, 4),
+          std::to_string(row.firstIslands), std::to_string(row.firstIslandBases),
+          refined ? std::to_string(row.refinedIslands) : std::string(notRefinedText),
+          refined ? std::to_string(row.refinedIslandBases) : std::string(notRefinedText),
+          std::to_string(row.seed), fixed(row.seconds, 3), row.report}) {
+        line += '\t';
+        line += column;
+    }
+    line += '\n';
+    return line;
+}
+
+SummaryRow parseSummaryRow(std::string_view line, std::string_view where)
+{
+    const std::vector<std::string_view> columns = splitColumns(line);
+    if (static_cast<int>(columns.size()) != columnCount)
+        throw Failure(std::string(where) + ": " + std::to_string(columns.size()) +
+                      " tab-separated columns; " + "expected " + std::to_string(columnCount) + " (" +
+                      std::string(summaryHeader) + ").");
+    const RowParser parse(where, columns);
+    SummaryRow row;
+    row.genome = parse.text(0);
+    row.records = parse.whole<int>(1, 0);
+    row.letters = parse.whole<std::int64_t>(2, 0);
+    row.gcFraction = parse.decimal(3, 0, 1, "a decimal number from 0 to 1");
+    row.firstIslands = parse.whole<int>(4, 0);
+    row.firstIslandBases = parse.whole<std::int64_t>(5, 0);
+    if (parse.isNotRefined(6) != parse.isNotRefined(7))
+        parse.fail(parse.isNotRefined(6) ? 7 : 6, "\"-\" as in the other refinement column");
+    if (parse.isNotRefined(6)) {
+        row.refinedIslands = notRefined;
+        row.refinedIslandBases = notRefined;
+    } else {
+        row.refinedIslands = parse.whole<int>(6, 0);
+        row.refinedIslandBases = parse.whole<std::int64_t>(7, 0);
+    }
+    row.seed = parse.whole<std::uint32_t>(8, 0);
+    row.seconds =
+        parse.decimal(9, 0, std::numeric_limits<double>::infinity(), "a decimal number of 0 or more");
+    row.report = parse.text(10);
+    return row;
+}
+
+std::vector<SummaryRow> readSummaryTable(const std::filesystem::path& file)
+{
+    std::vector<SummaryRow> rows;
+    for (NumberedRow& numbered : readNumberedRows(file)) rows.push_back(std::move(numbered.row));
+    return rows;
+}
+
+void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row)
+{
+    const std::string line = formatSummaryRow(row);  // before the file is touched: a bad row writes nothing
+    Descriptor descriptor(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (!descriptor.isOpen()) throw writeFailure(file, errno);
+    // The lock makes "empty, so write the header" and the write one step for
+    // every process that appends through this function.
+    while (::flock(descriptor.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) throw writeFailure(file, errno);
+    }
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) throw writeFailure(file, errno);
+    const std::string text = status.st_size == 0 ? std::string(summaryHeader) + '\n' + line : line;
+    int error = writeAll(descriptor.get(), text);
+    if (const int closeError = descriptor.close(); error == 0) error = closeError;  // also releases the lock
+    if (error != 0) throw writeFailure(file, error);
+}
+
+void writeSummaryIndex(std::span<const SummaryRow> rows, const std::filesystem::path& outputFolder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(outputFolder, error);
+    if (error)
+        throw Failure("Cannot create the folder " + outputFolder.string() + ": " + error.message() + ".");
+    replaceFile(outputFolder / summaryFileName, tableText(rows));
+    replaceFile(outputFolder / "index.html", indexPage(rows));
+}
+
+std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> folders,
+                                         const std::filesystem::path& outputFolder)
+{
+    std::vector<SummaryRow> rows;
+    std::map<std::string, std::string> placeOfGenome;
+    for (const std::filesystem::path& folder : folders) {
+        const std::filesystem::path table = folder / summaryFileName;
+        std::error_code error;
+        if (!std::filesystem::is_directory(folder, error))
+            throw Failure(folder.string() +
+                          " is not a folder; expected the output folder of a tarnevo run or "
+                          "one of its genome folders.");
+        if (!std::filesystem::exists(table, error))
+            throw Failure(folder.string() + " holds no " + std::string(summaryFileName) +
+                          "; expected the output folder of a tarnevo run or one of its genome folders.");
+        for (NumberedRow& numbered : readNumberedRows(table)) {
+            const std::string place = lineName(table, numbered.line);
+            const auto [seen, isNew] = placeOfGenome.emplace(numbered.row.genome, place);
+            if (!isNew)
+                throw Failure("The genome \"" + numbered.row.genome + "\" is listed twice: in " +
+                              seen->second + " and in " + place + ".");
+            numbered.row.report = relativeLink(folder / numbered.row.report, outputFolder);
+            rows.push_back(std::move(numbered.row));
+        }
+    }
+    return rows;
+}
+
+}  // namespace tarnevo

@@ -1,0 +1,98 @@
+// SummaryTable: one line per scanned genome, tab-separated, under a header
+// line, so that a batch of many genomes can be followed while it runs and
+// compared when it is done.
+//
+//   genome records letters gc_fraction first_islands first_island_bases
+//   refined_islands refined_island_bases seed seconds report
+//
+// Counts and lengths are plain decimal integers; the GC fraction has four
+// decimals, the seconds three. A refinement that was not run is written "-" in
+// both of its columns (refinedIslands and refinedIslandBases are notRefined in
+// memory). report is the genome's report.html as a relative path, '/'
+// separated, from the folder that holds the table: "<genome>/report.html" in a
+// run's output folder, "report.html" in a genome's own folder.
+//
+// Every line ends with a line end, the last one too; a table whose last line
+// has none was cut short and is refused. A row is appended with a single write,
+// so whoever reads the table of a running batch sees whole rows only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnevo {
+
+struct SummaryRow {
+    std::string genome;  // the genome file's name without folder and sequence extensions
+    int records = 0;     // sequence records of the file
+    std::int64_t letters = 0;
+    double gcFraction = 0;  // G and C among the letters, from 0 to 1
+    int firstIslands = 0;   // islands of the first phase and the letters they cover
+    std::int64_t firstIslandBases = 0;
+    int refinedIslands = 0;  // the same after the refinement, or notRefined
+    std::int64_t refinedIslandBases = 0;
+    std::uint32_t seed = 0;  // seed of the sample generator, so that the run can be repeated
+    double seconds = 0;      // wall time of the genome's scan
+    std::string report;      // relative path of the genome's report.html, see above
+
+    bool operator==(const SummaryRow&) const = default;
+};
+
+// Both refinement columns of a genome scanned without the refinement.
+inline constexpr int notRefined = -1;
+
+// The header line, without its line end.
+inline constexpr std::string_view summaryHeader =
+    "genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\t"
+    "refined_island_bases\tseed\tseconds\treport";
+
+// The file name of a table, in a run's output folder and in each genome folder.
+inline constexpr std::string_view summaryFileName = "summary.tsv";
+
+// The row as one line, line end included. Throws Failure when a text field is
+// empty or holds a tab or a line end, or a number is out of its range: such a
+// row could not be read back.
+std::string formatSummaryRow(const SummaryRow& row);
+
+// Reads one line, without its line end. where names the line in messages
+// ("out/summary.tsv, line 3"); a line that is not a row throws Failure (status
+// 1) that starts with where and names the field, its text and what it must be.
+SummaryRow parseSummaryRow(std::string_view line, std::string_view where);
+
+// Every row of a table file, in file order. Throws Failure naming the file
+// (and the line) when it cannot be read, its first line is not the header, a
+// row is bad or the last line has no line end.
+std::vector<SummaryRow> readSummaryTable(const std::filesystem::path& file);
+
+// Adds one row to the table at file, writing the header first when the file is
+// new or empty. Header and row go out in one write on a descriptor opened for
+// appending, under an exclusive lock, so that processes appending to the same
+// table neither interleave nor write the header twice. Throws Failure naming
+// the file and the system's reason when it cannot be written.
+void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row);
+
+// Writes outputFolder/summary.tsv (the header and all rows) and
+// outputFolder/index.html (a page without any outside resource: a table of the
+// genomes, each linked to its report), creating the folder when missing. The
+// rows' report paths must be relative to outputFolder. Each file is written
+// under a temporary name in the folder and renamed into place, so that a
+// reader sees either the old file or the whole new one. Throws Failure naming
+// the file and the system's reason.
+void writeSummaryIndex(std::span<const SummaryRow> rows, const std::filesystem::path& outputFolder);
+
+// The rows of several folders for one index. Each folder holds a summary.tsv:
+// a run's output folder (one row per genome of the run) and a genome folder
+// (its own genome's row) are read alike, since a row's report path is relative
+// to the folder of its table. Reports come back relative to outputFolder,
+// worked out lexically from absolute paths, as a browser resolves links (a
+// path through a symbolic link stays as written). Rows keep the order of the
+// folders, then of the lines. Throws Failure when a folder holds no
+// summary.tsv, a table is bad, or a genome is listed twice, naming both places.
+std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> folders,
+                                         const std::filesystem::path& outputFolder = ".");
+
+}  // namespace tarnevo

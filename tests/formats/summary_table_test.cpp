@@ -1,0 +1,472 @@
+#include "formats/summary_table.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <latch>
+#include <limits>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/failure.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing::HasSubstr;
+using testing::StartsWith;
+using testing_support::ScratchDirectory;
+
+const std::string header = std::string(summaryHeader) + "\n";
+
+SummaryRow sampleRow(std::string genome = "ecoli", std::string report = "ecoli/report.html")
+{
+    return {std::move(genome), 2, 4641652, 0.5079, 7, 123456, 5, 98000, 20240917, 12.345, std::move(report)};
+}
+
+// The message of the Failure that action throws; fails the test when it throws nothing.
+template <typename Action>
+Failure failureOf(Action action)
+{
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "expected a Failure";
+    return Failure("");
+}
+
+struct FormatCase {
+    SummaryRow row;
+    std::string line;
+};
+
+TEST(FormatSummaryRow, WritesElevenColumnsFixedDecimalsAndADashForNoRefinement)
+{
+    const FormatCase cases[] = {
+        {sampleRow(),
+         "ecoli\t2\t4641652\t0.5079\t7\t123456\t5\t98000\t20240917\t12.345\tecoli/report.html\n"},
+        // The fraction is rounded to four decimals, the seconds to three.
+        {{"g", 1, 10, 0.123456, 0, 0, 0, 0, 0, 0.00049, "g/report.html"},
+         "g\t1\t10\t0.1235\t0\t0\t0\t0\t0\t0.000\tg/report.html\n"},
+        {{"g", 1, 10, 1, 0, 0, 0, 0, 0, 7200, "report.html"},
+         "g\t1\t10\t1.0000\t0\t0\t0\t0\t0\t7200.000\treport.html\n"},
+        // Beyond the int range, and the largest seed.
+        {{"big", 1, 9000000000000LL, 0, 3, 5000000000LL, notRefined, notRefined, 4294967295u, 1.5,
+          "big/report.html"},
+         "big\t1\t9000000000000\t0.0000\t3\t5000000000\t-\t-\t4294967295\t1.500\tbig/report.html\n"},
+        // Names are written as they are, blanks and markup included.
+        {{"my <genome>", 1, 5, 0.4, 0, 0, 0, 0, 1, 1, "my <genome>/report.html"},
+         "my <genome>\t1\t5\t0.4000\t0\t0\t0\t0\t1\t1.000\tmy <genome>/report.html\n"},
+    };
+    for (const FormatCase& c : cases) EXPECT_EQ(formatSummaryRow(c.row), c.line);
+}
+
+TEST(FormatSummaryRow, ReadsBackWhatItWrites)
+{
+    const SummaryRow rows[] = {
+        sampleRow(),
+        {"unrefined", 1, 50000, 0.25, 1, 5000, notRefined, notRefined, 0, 0.5, "report.html"},
+        {"x.1", 100, 9000000000000LL, 1, 0, 0, 0, 0, 4294967295u, 86400.125, "a/b/report.html"},
+    };
+    for (const SummaryRow& row : rows) {
+        std::string line = formatSummaryRow(row);
+        line.pop_back();  // the line end
+        EXPECT_EQ(parseSummaryRow(line, "here"), row) << line;
+    }
+}
+
+struct BadRowCase {
+    SummaryRow row;
+    std::string message;
+};
+
+TEST(FormatSummaryRow, RefusesRowsThatCouldNotBeReadBack)
+{
+    auto with = [](auto change) {
+        SummaryRow row = sampleRow();
+        change(row);
+        return row;
+    };
+    const BadRowCase cases[] = {
+        {with([](SummaryRow& r) { r.genome = ""; }), "genome name; it is empty"},
+        {with([](SummaryRow& r) { r.genome = "a\tb"; }), "\"a\tb\" holds a tab"},
+        {with([](SummaryRow& r) { r.report = "x\n"; }), "holds a tab or a line end"},
+        {with([](SummaryRow& r) { r.report = ""; }), "report path; it is empty"},
+        {with([](SummaryRow& r) { r.letters = -1; }),
+         "number of letters of genome \"ecoli\" must be 0 or more, not -1"},
+        {with([](SummaryRow& r) { r.firstIslands = -2; }), "first-phase islands"},
+        {with([](SummaryRow& r) { r.refinedIslandBases = -5; }), "letters of the refined islands"},
+        {with([](SummaryRow& r) { r.refinedIslands = notRefined; }), "was not refined but has 98000 letters"},
+        {with([](SummaryRow& r) { r.gcFraction = 1.5; }),
+         "GC fraction of genome \"ecoli\" must be from 0 to 1"},
+        {with([](SummaryRow& r) { r.gcFraction = std::numeric_limits<double>::quiet_NaN(); }), "GC fraction"},
+        {with([](SummaryRow& r) { r.seconds = -1; }), "seconds of genome"},
+        {with([](SummaryRow& r) { r.seconds = std::numeric_limits<double>::infinity(); }),
+         "seconds of genome"},
+    };
+    for (const BadRowCase& c : cases) {
+        const Failure failure = failureOf([&] { formatSummaryRow(c.row); });
+        EXPECT_THAT(failure.what(), HasSubstr(c.message));
+        EXPECT_EQ(failure.status(), runFailedStatus);
+    }
+}
+
+struct BadLineCase {
+    std::string line;
+    std::string message;  // after the place
+};
+
+TEST(ParseSummaryRow, NamesThePlaceTheColumnAndWhatItMustBe)
+{
+    const std::string good =
+        "ecoli\t2\t4641652\t0.5079\t7\t123456\t5\t98000\t20240917\t12.345\tecoli/report.html";
+    ASSERT_EQ(parseSummaryRow(good, "here"), sampleRow());
+    const BadLineCase cases[] = {
+        {"ecoli\t2\t4641652", "3 tab-separated columns; expected 11"},
+        {good + "\textra", "12 tab-separated columns; expected 11"},
+        {"", "1 tab-separated columns; expected 11"},
+        {"\t2\t4641652\t0.5\t7\t1\t5\t9\t1\t1\tr", "the genome column holds \"\"; expected a name"},
+        {"e\t2\t4641652\t0.5\t7\t1\t5\t9\t1\t1\t", "the report column holds \"\"; expected a name"},
+        {"e\t2\t46416x2\t0.5\t7\t1\t5\t9\t1\t1\tr",
+         "the letters column holds \"46416x2\"; expected a whole number from 0"},
+        {"e\t-2\t4641652\t0.5\t7\t1\t5\t9\t1\t1\tr", "the records column holds \"-2\""},
+        {"e\t+2\t4641652\t0.5\t7\t1\t5\t9\t1\t1\tr", "the records column holds \"+2\""},
+        {"e\t 2\t4641652\t0.5\t7\t1\t5\t9\t1\t1\tr", "the records column holds \" 2\""},
+        {"e\t2\t\t0.5\t7\t1\t5\t9\t1\t1\tr", "the letters column holds \"\""},
+        {"e\t2\t10\t1.5\t7\t1\t5\t9\t1\t1\tr",
+         "the gc_fraction column holds \"1.5\"; expected a decimal number from 0 to 1"},
+        {"e\t2\t10\tnan\t7\t1\t5\t9\t1\t1\tr", "the gc_fraction column holds \"nan\""},
+        {"e\t2\t10\t0.5\t7\t1\t5\t9\t4294967296\t1\tr",
+         "the seed column holds \"4294967296\"; expected a whole number from 0 to 4294967295"},
+        {"e\t2\t10\t0.5\t7\t1\t5\t9\t1\t-0.5\tr",
+         "the seconds column holds \"-0.5\"; expected a decimal number of 0 or more"},
+        {"e\t2\t10\t0.5\t7\t1\t5\t9\t1\tinf\tr", "the seconds column holds \"inf\""},
+        {"e\t2\t10\t0.5\t7\t1\t-\t9\t1\t1\tr", "the refined_island_bases column holds \"9\"; expected \"-\""},
+        {"e\t2\t10\t0.5\t7\t1\t5\t-\t1\t1\tr", "the refined_islands column holds \"5\"; expected \"-\""},
+        {"e\t2\t10\t0.5\t7\t1\t5\t9x\t1\t1\tr", "the refined_island_bases column holds \"9x\""},
+        {"e\t2\t10\t0.5\t3000000000\t1\t5\t9\t1\t1\tr", "the first_islands column holds \"3000000000\""},
+    };
+    for (const BadLineCase& c : cases) {
+        const Failure failure = failureOf([&] { parseSummaryRow(c.line, "runs/summary.tsv, line 4"); });
+        EXPECT_THAT(failure.what(), StartsWith("runs/summary.tsv, line 4: ")) << c.line;
+        EXPECT_THAT(failure.what(), HasSubstr(c.message)) << c.line;
+        EXPECT_EQ(failure.status(), runFailedStatus);
+    }
+}
+
+TEST(ParseSummaryRow, ReadsADashInBothRefinementColumnsAsNotRefined)
+{
+    const SummaryRow row = parseSummaryRow("e\t1\t10\t0.5\t2\t30\t-\t-\t1\t1\tr", "here");
+    EXPECT_EQ(row.refinedIslands, notRefined);
+    EXPECT_EQ(row.refinedIslandBases, notRefined);
+    EXPECT_EQ(row.firstIslands, 2);
+    EXPECT_EQ(row.firstIslandBases, 30);
+}
+
+TEST(ReadSummaryTable, ReadsTheRowsUnderTheHeader)
+{
+    const ScratchDirectory directory;
+    const SummaryRow first = sampleRow("a", "a/report.html");
+    const SummaryRow second = {"b", 1, 20, 0.5, 0, 0, notRefined, notRefined, 3, 0.25, "b/report.html"};
+    directory.write("summary.tsv", header + formatSummaryRow(first) + formatSummaryRow(second));
+    EXPECT_EQ(readSummaryTable(directory / "summary.tsv"), (std::vector<SummaryRow>{first, second}));
+
+    directory.write("empty-table.tsv", header);
+    EXPECT_TRUE(readSummaryTable(directory / "empty-table.tsv").empty());
+}
+
+struct BadTableCase {
+    std::string content;
+    std::string message;  // after the file's name
+};
+
+TEST(ReadSummaryTable, RefusesTablesThatAreNotWhole)
+{
+    const ScratchDirectory directory;
+    const std::string row = formatSummaryRow(sampleRow());
+    std::string cut = header + row + row;
+    cut.resize(cut.size() - 5);  // the second row cut short inside its report path
+    const BadTableCase cases[] = {
+        {"", " is empty; expected the header line"},
+        {row, ", line 1 is not the header of a summary table"},
+        {"genome\trecords\n" + row, ", line 1 is not the header"},
+        {header.substr(0, header.size() - 1), ", line 1 has no line end: the table was cut short"},
+        {cut, ", line 3 has no line end: the table was cut short"},
+        {header + row + "e\t1\t10\t0.5\t2\t30\t-\t-\t1\t1\n", ", line 3: 10 tab-separated columns"},
+    };
+    for (const BadTableCase& c : cases) {
+        directory.write("summary.tsv", c.content);
+        const std::string file = (directory / "summary.tsv").string();
+        const Failure failure = failureOf([&] { readSummaryTable(file); });
+        EXPECT_THAT(failure.what(), StartsWith(file + c.message)) << c.content;
+    }
+    const Failure missing = failureOf([&] { readSummaryTable(directory / "missing.tsv"); });
+    EXPECT_THAT(missing.what(), StartsWith("Cannot read " + (directory / "missing.tsv").string() +
+                                           ": No such file or directory"));
+}
+
+TEST(AppendSummaryRow, WritesTheHeaderOnlyIntoANewOrEmptyFile)
+{
+    const ScratchDirectory directory;
+    const SummaryRow a = sampleRow("a", "a/report.html");
+    const SummaryRow b = sampleRow("b", "b/report.html");
+    appendSummaryRow(directory / "summary.tsv", a);
+    EXPECT_EQ(directory.read("summary.tsv"), header + formatSummaryRow(a));
+    appendSummaryRow(directory / "summary.tsv", b);
+    EXPECT_EQ(directory.read("summary.tsv"), header + formatSummaryRow(a) + formatSummaryRow(b));
+
+    directory.write("emptied.tsv", "");
+    appendSummaryRow(directory / "emptied.tsv", b);
+    EXPECT_EQ(directory.read("emptied.tsv"), header + formatSummaryRow(b));
+}
+
+TEST(AppendSummaryRow, LeavesTheFileAloneWhenTheRowIsBad)
+{
+    const ScratchDirectory directory;
+    SummaryRow bad = sampleRow();
+    bad.genome = "tab\there";
+    EXPECT_THROW(appendSummaryRow(directory / "summary.tsv", bad), Failure);
+    EXPECT_FALSE(directory.exists("summary.tsv"));
+}
+
+TEST(AppendSummaryRow, NamesTheFileAndTheReasonWhenItCannotWrite)
+{
+    const ScratchDirectory directory;
+    const std::filesystem::path file = directory / "no-such-folder" / "summary.tsv";
+    const Failure failure = failureOf([&] { appendSummaryRow(file, sampleRow()); });
+    EXPECT_EQ(std::string(failure.what()), "Cannot write " + file.string() + ": No such file or directory.");
+    EXPECT_EQ(failure.status(), runFailedStatus);
+}
+
+TEST(AppendSummaryRow, WritesOneHeaderWhenThreadsStartANewTableAtOnce)
+{
+    const ScratchDirectory directory;
+    constexpr int threadCount = 8;
+    for (int round = 0; round < 100; ++round) {
+        const std::filesystem::path file = directory / ("summary-" + std::to_string(round) + ".tsv");
+        std::latch start(threadCount);
+        {
+            std::vector<std::jthread> threads;
+            for (int t = 0; t < threadCount; ++t)
+                threads.emplace_back([&, t] {
+                    start.arrive_and_wait();  // all find the file missing or empty, as far as they can tell
+                    appendSummaryRow(file, sampleRow("g" + std::to_string(t), "report.html"));
+                });
+        }
+        ASSERT_EQ(readSummaryTable(file).size(), static_cast<std::size_t>(threadCount)) << file;
+    }
+}
+
+TEST(AppendSummaryRow, KeepsRowsWholeWhenThreadsAppendAtOnce)
+{
+    const ScratchDirectory directory;
+    const std::filesystem::path file = directory / "summary.tsv";
+    constexpr int threadCount = 8;
+    constexpr int rowsPerThread = 40;
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < threadCount; ++t)
+            threads.emplace_back([&file, t] {
+                for (int i = 0; i < rowsPerThread; ++i) {
+                    const std::string name = "genome-" + std::to_string(t) + "-" + std::to_string(i);
+                    // A long report path makes a torn row likely to show if writes interleaved.
+                    appendSummaryRow(file,
+                                     sampleRow(name, name + "/" + std::string(3000, 'r') + "/report.html"));
+                }
+            });
+    }
+    const std::vector<SummaryRow> rows = readSummaryTable(file);  // refuses a second header or a torn row
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(threadCount * rowsPerThread));
+    for (int t = 0; t < threadCount; ++t) {
+        int next = 0;  // each thread's rows come in the order it wrote them
+        for (const SummaryRow& row : rows) {
+            if (row.genome.starts_with("genome-" + std::to_string(t) + "-")) {
+                EXPECT_EQ(row.genome, "genome-" + std::to_string(t) + "-" + std::to_string(next++));
+            }
+        }
+        EXPECT_EQ(next, rowsPerThread);
+    }
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WriteSummaryIndex, WritesTheTableAndAPageLinkingEachReport)
+{
+    const ScratchDirectory directory;
+    const std::filesystem::path out = directory / "results";
+    const std::vector<SummaryRow> rows = {
+        sampleRow("alpha", "alpha/report.html"),
+        {"my <odd> & \"quoted\" 'genome'", 1, 10, 0.5, 0, 0, notRefined, notRefined, 1, 2,
+         "odd name #1/report.html"},
+    };
+    writeSummaryIndex(rows, out);                                                      // creates the folder
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"index.html", "summary.tsv"}));  // no temporary left
+    EXPECT_EQ(readSummaryTable(out / "summary.tsv"), rows);
+
+    std::ifstream stream(out / "index.html");
+    const std::string page{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    EXPECT_THAT(page, StartsWith("<!DOCTYPE html>\n"));
+    EXPECT_THAT(page, HasSubstr("<a href=\"alpha/report.html\">alpha</a>"));
+    EXPECT_THAT(page, HasSubstr("<a href=\"odd%20name%20%231/report.html\">"
+                                "my &lt;odd&gt; &amp; &quot;quoted&quot; &#39;genome&#39;</a>"));
+    EXPECT_THAT(page, HasSubstr("<td class=\"n\">4641652</td><td class=\"n\">50.79</td>"));
+    EXPECT_THAT(page, HasSubstr("<td>not run</td>"));
+    EXPECT_THAT(page, HasSubstr("2 genomes"));
+    EXPECT_EQ(page.find("<odd>"), std::string::npos);
+    EXPECT_EQ(page.find("://"), std::string::npos);  // nothing fetched from anywhere
+
+    // A second call replaces both files.
+    writeSummaryIndex(std::span(rows).first(1), out);
+    EXPECT_EQ(readSummaryTable(out / "summary.tsv"), std::vector<SummaryRow>{rows[0]});
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"index.html", "summary.tsv"}));
+}
+
+TEST(WriteSummaryIndex, NamesTheFileAndTheReasonAndLeavesNoTemporary)
+{
+    const ScratchDirectory directory;
+    const std::vector<SummaryRow> rows = {sampleRow()};
+
+    // A folder where the table goes: the rename into place fails.
+    std::filesystem::create_directories(directory / "out" / "summary.tsv" / "inside");
+    const Failure blocked = failureOf([&] { writeSummaryIndex(rows, directory / "out"); });
+    EXPECT_EQ(std::string(blocked.what()),
+              "Cannot write " + (directory / "out" / "summary.tsv").string() + ": Is a directory.");
+    EXPECT_EQ(namesIn(directory / "out"), std::vector<std::string>{"summary.tsv"});
+
+    // A file where the folder goes.
+    directory.write("plain-file", "");
+    const Failure notFolder = failureOf([&] { writeSummaryIndex(rows, directory / "plain-file" / "out"); });
+    EXPECT_THAT(notFolder.what(),
+                StartsWith("Cannot create the folder " + (directory / "plain-file" / "out").string() +
+                           ": Not a directory"));
+}
+
+// Writes a summary table with rows for the genomes, their reports at reportOf(genome).
+void writeTable(const std::filesystem::path& folder, const std::vector<std::string>& genomes,
+                const std::string& reportPrefix)
+{
+    std::filesystem::create_directories(folder);
+    std::ofstream file(folder / "summary.tsv");
+    file << header;
+    for (const std::string& genome : genomes)
+        file << formatSummaryRow(sampleRow(genome, reportPrefix + genome + "/report.html"));
+}
+
+struct LinkCase {
+    std::string folder;  // under the scratch directory, as given to collectSummaries
+    std::string report;  // in the folder's table
+    std::string outputFolder;
+    std::string link;
+};
+
+TEST(CollectSummaries, MakesEachReportRelativeToTheOutputFolder)
+{
+    const LinkCase cases[] = {
+        {"results", "a/report.html", "results", "a/report.html"},    // a run's output folder
+        {"results/a", "report.html", "results", "a/report.html"},    // a genome folder
+        {"results/a/", "report.html", "results/", "a/report.html"},  // trailing separators
+        {"results/./a", "report.html", "results/../results", "a/report.html"},
+        {"results/a", "report.html", "elsewhere", "../results/a/report.html"},
+        {"results/a", "report.html", "results/a", "report.html"},
+        {"deep/run/b", "x/report.html", "deep", "run/b/x/report.html"},
+    };
+    for (const LinkCase& c : cases) {
+        const ScratchDirectory directory;
+        std::filesystem::create_directories(directory.path() / c.folder);
+        std::ofstream(directory.path() / c.folder / "summary.tsv")
+            << header << formatSummaryRow(sampleRow("g", c.report));
+        const std::vector<std::filesystem::path> folders = {directory.path() / c.folder};
+        const std::vector<SummaryRow> rows = collectSummaries(folders, directory.path() / c.outputFolder);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].report, c.link) << c.folder << " to " << c.outputFolder;
+    }
+}
+
+TEST(CollectSummaries, ReadsRunFoldersAndGenomeFoldersInTheOrderGiven)
+{
+    const ScratchDirectory directory;
+    writeTable(directory / "run", {"c", "a"}, "");
+    std::filesystem::create_directories(directory / "results" / "b");
+    std::ofstream(directory / "results" / "b" / "summary.tsv")
+        << header << formatSummaryRow(sampleRow("b", "report.html"));
+    const std::vector<std::filesystem::path> folders = {directory / "results" / "b", directory / "run"};
+    const std::vector<SummaryRow> rows = collectSummaries(folders, directory / "results");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], sampleRow("b", "b/report.html"));
+    EXPECT_EQ(rows[1], sampleRow("c", "../run/c/report.html"));
+    EXPECT_EQ(rows[2], sampleRow("a", "../run/a/report.html"));
+
+    // The page written from them links to the reports where they are.
+    writeSummaryIndex(rows, directory / "results");
+    std::ifstream stream(directory / "results" / "index.html");
+    const std::string page{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    EXPECT_THAT(page, HasSubstr("href=\"b/report.html\""));
+    EXPECT_THAT(page, HasSubstr("href=\"../run/a/report.html\""));
+}
+
+TEST(CollectSummaries, NamesBothPlacesOfAGenomeListedTwice)
+{
+    const ScratchDirectory directory;
+    writeTable(directory / "one", {"a", "b"}, "");
+    writeTable(directory / "two", {"c", "b"}, "");
+    writeTable(directory / "three", {"d", "d"}, "");
+    const std::string one = (directory / "one" / "summary.tsv").string();
+    const std::string two = (directory / "two" / "summary.tsv").string();
+    const std::string three = (directory / "three" / "summary.tsv").string();
+
+    const std::vector<std::filesystem::path> across = {directory / "one", directory / "two"};
+    EXPECT_EQ(std::string(failureOf([&] { collectSummaries(across); }).what()),
+              "The genome \"b\" is listed twice: in " + one + ", line 3 and in " + two + ", line 3.");
+
+    const std::vector<std::filesystem::path> within = {directory / "three"};
+    EXPECT_EQ(std::string(failureOf([&] { collectSummaries(within); }).what()),
+              "The genome \"d\" is listed twice: in " + three + ", line 2 and in " + three + ", line 3.");
+
+    const std::vector<std::filesystem::path> sameFolderTwice = {directory / "one", directory / "one"};
+    EXPECT_THAT(failureOf([&] { collectSummaries(sameFolderTwice); }).what(),
+                HasSubstr("The genome \"a\" is listed twice"));
+}
+
+TEST(CollectSummaries, RefusesFoldersWithoutATable)
+{
+    const ScratchDirectory directory;
+    std::filesystem::create_directories(directory / "bare");
+    directory.write("plain-file", "");
+    const std::vector<std::filesystem::path> bare = {directory / "bare"};
+    EXPECT_THAT(
+        failureOf([&] { collectSummaries(bare); }).what(),
+        StartsWith((directory / "bare").string() + " holds no summary.tsv; expected the output folder"));
+    const std::vector<std::filesystem::path> missing = {directory / "missing"};
+    EXPECT_THAT(failureOf([&] { collectSummaries(missing); }).what(),
+                StartsWith((directory / "missing").string() + " is not a folder"));
+    const std::vector<std::filesystem::path> file = {directory / "plain-file"};
+    EXPECT_THAT(failureOf([&] { collectSummaries(file); }).what(),
+                StartsWith((directory / "plain-file").string() + " is not a folder"));
+
+    // A bad table names its line.
+    std::filesystem::create_directories(directory / "bad");
+    directory.write("bad/summary.tsv", header + "only\tthree\tcolumns\n");
+    const std::vector<std::filesystem::path> bad = {directory / "bad"};
+    EXPECT_THAT(
+        failureOf([&] { collectSummaries(bad); }).what(),
+        StartsWith((directory / "bad" / "summary.tsv").string() + ", line 2: 3 tab-separated columns"));
+}
+
+}  // namespace
+}  // namespace tarnevo

@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# The Snakemake workflow of workflow/ on three small genomes, with the real
+# tarnevo binary:
+#
+#   bash tests/workflow/run_workflow_test.sh path/to/tarnevo
+#
+# The genomes differ in what a sample sheet can hold: a plain FASTA file, a
+# gzipped one, and one of two records given by an absolute path; no sample is
+# named like its file. The test checks that every genome gets its results under
+# its sample's name, that the summary lists the three with the right record and
+# letter counts and the configured seed, that logs and benchmarks are written
+# per job, that a second run has nothing to do and changes nothing, and that
+# after one genome's results are deleted a run redoes that genome alone (and
+# the summary). It ends with bad sample sheets, each refused with its message.
+#
+# snakemake must be on PATH. When it is missing the test fails, unless
+# TARNEVO_ALLOW_MISSING_TOOLS=1, when it exits with 77, which CTest reports as
+# skipped. KEEP_SCRATCH=1 keeps the temporary folder, to look at after a failure.
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+    echo "usage: bash tests/workflow/run_workflow_test.sh path/to/tarnevo" >&2
+    exit 2
+fi
+if ! command -v snakemake > /dev/null; then
+    if [[ ${TARNEVO_ALLOW_MISSING_TOOLS:-} == 1 ]]; then
+        echo "SKIPPED: snakemake is not on PATH (Debian package snakemake)"
+        exit 77
+    fi
+    echo "FAILED: snakemake is not on PATH (Debian package snakemake); set TARNEVO_ALLOW_MISSING_TOOLS=1 to skip" >&2
+    exit 1
+fi
+tarnevo=$(realpath "$1")
+if [[ ! -x $tarnevo ]]; then
+    echo "FAILED: $1 is not an executable file" >&2
+    exit 1
+fi
+snakefile=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../workflow" && pwd)/Snakefile
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarnevo_workflow_XXXXXX")
+[[ -n ${KEEP_SCRATCH:-} ]] || trap 'rm -rf "$scratch"' EXIT
+work=$scratch/work          # the workflow's working directory
+elsewhere=$scratch/elsewhere  # where snakemake is started from
+mkdir -p "$work/genomes" "$scratch/shared" "$elsewhere"
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...: runs the command, counts a failure
+    local description=$1
+    shift
+    if "$@"; then
+        echo "ok: $description"
+    else
+        echo "FAILED: $description" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+# Three genomes of uniformly drawn letters, the same every time; alpha has a
+# GC-rich stretch the scan may call an island. Also writes, per sample, the
+# records and letters of its genome and its GC fraction, for the checks below.
+python3 - "$work/genomes" "$scratch/shared/two_records.fa" "$scratch/expected.tsv" << 'EOF'
+import gzip, random, sys
+
+folder, shared, expected = sys.argv[1:4]
+random.seed(20240917)
+
+def letters(count, gc):
+    weights = [(1 - gc) / 2, gc / 2, gc / 2, (1 - gc) / 2]
+    return "".join(random.choices("ACGT", weights=weights, k=count))
+
+def fasta(records):
+    text = ""
+    for name, sequence in records:
+        text += ">" + name + " a test record\n"
+        text += "".join(sequence[i:i + 70] + "\n" for i in range(0, len(sequence), 70))
+    return text
+
+genomes = {
+    "alpha": (folder + "/strain_A.fasta", [("chromosome", letters(15000, 0.5) + letters(6000, 0.72) + letters(19000, 0.5))]),
+    "beta": (folder + "/beta-genome.fna.gz", [("contig_1", letters(30000, 0.45))]),
+    "gamma": (shared, [("chrI", letters(25000, 0.5)), ("plasmid_p1", letters(15000, 0.55))]),
+}
+with open(expected, "w") as table:
+    for sample, (path, records) in genomes.items():
+        text = fasta(records).encode()
+        with (gzip.open if path.endswith(".gz") else open)(path, "wb") as out:
+            out.write(text)
+        joined = "".join(sequence for _, sequence in records)
+        gc = sum(joined.count(base) for base in "GC") / len(joined)
+        table.write(f"{sample}\t{len(records)}\t{len(joined)}\t{gc:.6f}\n")
+EOF
+
+printf 'sample\tgenome\n# paths are relative to the working directory, or absolute\nalpha\tgenomes/strain_A.fasta\nbeta\tgenomes/beta-genome.fna.gz\ngamma\t%s\n' \
+    "$scratch/shared/two_records.fa" > "$work/sheet.tsv"
+
+# Small windows, so that the three scans are quick.
+cat > "$work/test-config.yaml" << 'EOF'
+threads: 2
+seed: 7
+scan:
+  kmer: 3
+  window: 2000
+  increment: 2000
+  step: 1000
+  samples: 10
+  cutoff: 0.05
+  min_windows: 2
+  refine_window: 2000
+  refine_step: 500
+  refine_cutoff: 0.05
+EOF
+
+# Runs snakemake from another folder than the working directory; the output goes to $scratch/$1.log.
+runWorkflow() {
+    local logName=$1
+    shift
+    (cd "$elsewhere" && snakemake --snakefile "$snakefile" --directory "$work" --configfile "$work/test-config.yaml" \
+        "$@") > "$scratch/$logName.log" 2>&1
+}
+
+# Path and modification time of every file and folder a run writes.
+stamps() {
+    (cd "$work" && find results logs benchmarks -printf '%p %T@\n' | sort)
+}
+
+if ! runWorkflow first --cores 2 --config samples=sheet.tsv "tarnevo=$tarnevo"; then
+    echo "FAILED: the first run of the workflow; its output:" >&2
+    cat "$scratch/first.log" >&2
+    for log in "$work"/logs/scan/*.log; do
+        [[ -f $log ]] && { echo "--- $log" >&2; cat "$log" >&2; }
+    done
+    exit 1
+fi
+
+# Each genome's folder, named after its sample, with one folder per record.
+while IFS=$'\t' read -r sample records letters gc; do
+    folder=$work/results/$sample
+    for file in islands.bed islands.gff3 windows.tsv windows.bedgraph plot.svg report.html summary.tsv; do
+        check "$sample has $file" test -f "$folder/$file"
+    done
+    check "$sample's report is not empty" test -s "$folder/report.html"
+    recordFolders=$(find "$folder" -mindepth 1 -maxdepth 1 -type d | wc -l)
+    check "$sample has $records record folder(s), found $recordFolders" test "$recordFolders" -eq "$records"
+    check "$sample has a log" test -s "$work/logs/scan/$sample.log"
+    check "$sample has a benchmark" grep -q '^s	' "$work/benchmarks/scan/$sample.tsv"
+done < "$scratch/expected.tsv"
+check "the summary has a log and a benchmark" test -f "$work/logs/summarize.log" -a -f "$work/benchmarks/summarize.tsv"
+check "no private run folder is left" test ! -e "$work/results/.tmp"
+
+# The summary: a header and one line per sample, in the columns of the summary table.
+summary=$work/results/summary.tsv
+check "the summary starts with its header" \
+    test "$(head -n 1 "$summary")" = "$(printf 'genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\trefined_island_bases\tseed\tseconds\treport')"
+check "the summary lists the three samples" test "$(tail -n +2 "$summary" | cut -f 1 | sort | tr '\n' ' ')" = "alpha beta gamma "
+summaryMatches() {
+    awk -F'\t' 'NR == FNR { records[$1] = $2; letters[$1] = $3; gc[$1] = $4; next }
+        FNR == 1 { next }
+        {
+            seen[$1] = 1
+            if (!($1 in records)) { print "unexpected genome " $1; bad = 1; next }
+            if ($2 != records[$1]) { print $1 ": " $2 " records, expected " records[$1]; bad = 1 }
+            if ($3 != letters[$1]) { print $1 ": " $3 " letters, expected " letters[$1]; bad = 1 }
+            difference = $4 - gc[$1]
+            if (difference > 0.00051 || difference < -0.00051) { print $1 ": GC " $4 ", expected " gc[$1]; bad = 1 }
+            if ($9 != 7) { print $1 ": seed " $9 ", expected the configured 7"; bad = 1 }
+            if ($11 != $1 "/report.html") { print $1 ": report " $11 ", expected " $1 "/report.html"; bad = 1 }
+        }
+        END { for (sample in records) if (!(sample in seen)) { print "missing " sample; bad = 1 } exit bad }' \
+        "$scratch/expected.tsv" "$summary" >&2
+}
+check "the summary's records, letters, GC, seed and report links are right" summaryMatches
+for sample in alpha beta gamma; do
+    check "the index links $sample's report" grep -q "href=\"$sample/report.html\"" "$work/results/index.html"
+done
+
+# A second run has nothing to do and touches nothing.
+before=$(stamps)
+check "a dry run finds nothing to do" runWorkflow dry -n --cores 2 --config samples=sheet.tsv "tarnevo=$tarnevo"
+check "the dry run says so" grep -q "Nothing to be done" "$scratch/dry.log"
+check "a second run succeeds" runWorkflow second --cores 2 --config samples=sheet.tsv "tarnevo=$tarnevo"
+check "the second run changes no file" test "$(stamps)" = "$before"
+
+# Deleting one genome's results redoes that genome only. This run finds tarnevo on PATH.
+rm -rf "$work/results/beta"
+before=$(stamps)
+status=0
+PATH="$(dirname "$tarnevo"):$PATH" runWorkflow third --cores 2 --config samples=sheet.tsv || status=$?
+check "the run after deleting beta, with tarnevo found on PATH, succeeds" test "$status" -eq 0
+check "beta's results are back" test -f "$work/results/beta/report.html"
+unchanged() {  # the stamps of the lines matching $1 are as before
+    test "$(grep -E "$1" <<< "$(stamps)")" = "$(grep -E "$1" <<< "$before")"
+}
+check "alpha and gamma were left alone" unchanged '^(results|logs/scan|benchmarks/scan)/(alpha|gamma)'
+check "beta's log was written again" test "$work/logs/scan/beta.log" -nt "$work/logs/scan/alpha.log"
+check "the summary was written again" test "$(grep '^results/summary.tsv ' <<< "$(stamps)")" != \
+    "$(grep '^results/summary.tsv ' <<< "$before")"
+check "the summary still lists the three samples" \
+    test "$(tail -n +2 "$summary" | cut -f 1 | sort | tr '\n' ' ')" = "alpha beta gamma "
+
+# Bad sample sheets: the workflow stops before any job, with a message naming the problem.
+genome=genomes/strain_A.fasta
+badSheets=(
+    "duplicate sample|sample\tgenome\nalpha\t$genome\nbeta\t$genome\nalpha\t$genome\n|line 4: the sample 'alpha' is already on line 2"
+    "blank in a name|sample\tgenome\nmy sample\t$genome\n|the sample name 'my sample' may hold only letters"
+    "slash in a name|sample\tgenome\nx/y\t$genome\n|the sample name 'x/y' may hold only letters"
+    "dot name|sample\tgenome\n..\t$genome\n|must not start with '.'"
+    "extension in a name|sample\tgenome\nstrain.fa\t$genome\n|must not end in a sequence extension"
+    "reserved name|sample\tgenome\nsummary.tsv\t$genome\n|is taken by the workflow"
+    "wrong header|name\tpath\nalpha\t$genome\n|the header must start with the columns 'sample' and 'genome'"
+    "missing genome|sample\tgenome\nalpha\tgenomes/none.fa\n|the genome file genomes/none.fa of sample 'alpha' does not exist"
+    "missing column|sample\tgenome\nalpha\n|line 2: 1 tab-separated columns, the header has 2"
+    "no genome|sample\tgenome\n|lists no genome"
+)
+for row in "${badSheets[@]}"; do
+    IFS='|' read -r name content message <<< "$row"
+    printf "$content" > "$work/bad-sheet.tsv"
+    status=0
+    runWorkflow bad -n --cores 1 --config samples=bad-sheet.tsv "tarnevo=$tarnevo" || status=$?
+    check "a sheet with a $name is refused" test "$status" -ne 0
+    check "a sheet with a $name is refused with \"$message\"" grep -qF "$message" "$scratch/bad.log"
+done
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures check(s) failed; the output of the first run:" >&2
+    cat "$scratch/first.log" >&2
+    exit 1
+fi
+echo "all checks passed"
