@@ -9,10 +9,15 @@
 
 #include "cli/genome_run.hpp"
 #include "cli/run_options.hpp"
+#include "cli/report_command.hpp"
+#include "core/atomic_file.hpp"
 #include "core/failure.hpp"
+#include "formats/summary_table.hpp"
 
 namespace tarnevo {
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const programHelp =
     "Tarnevo finds genomic islands: stretches of a genome whose k-mer composition differs from the rest.\n"
@@ -21,6 +26,10 @@ const char* const programHelp =
     "  tarnevo                      the interactive dialogue, in the current folder\n"
     "  tarnevo run [options] GENOME...\n"
     "                               scan FASTA/FASTQ genomes without prompts (tarnevo run --help)\n"
+    "  tarnevo report --genome G [options]\n"
+    "                               the standard result files from a dialogue session's files\n"
+    "  tarnevo summarize DIR... -o OUTDIR\n"
+    "                               one summary.tsv and index.html over the results of several runs\n"
     "  tarnevo --version            the version\n";
 
 // Runs body and turns what it throws into the exit status and one line.
@@ -56,6 +65,31 @@ std::string summaryLine(const GenomeRun& run)
     return line + ", " + seconds + " s -> " + run.folder.string();
 }
 
+SummaryRow summaryRowOf(const GenomeRun& run, std::string report)
+{
+    const GenomeResults& results = run.results;
+    SummaryRow row;
+    row.genome = results.name;
+    row.records = static_cast<int>(results.records.size());
+    row.letters = run.letters;
+    row.gcFraction = run.gcFraction;
+    row.refinedIslands = results.refined ? 0 : notRefined;
+    row.refinedIslandBases = results.refined ? 0 : notRefined;
+    for (const IslandResult& island : results.islands) {
+        if (island.phase == IslandPhase::first) {
+            ++row.firstIslands;
+            row.firstIslandBases += island.end - island.start;
+        } else {
+            ++row.refinedIslands;
+            row.refinedIslandBases += island.end - island.start;
+        }
+    }
+    row.seed = results.seed;
+    row.seconds = results.seconds;
+    row.report = std::move(report);
+    return row;
+}
+
 }  // namespace
 
 int runRunCommand(const std::vector<std::string>& arguments)
@@ -69,10 +103,18 @@ int runRunCommand(const std::vector<std::string>& arguments)
     const std::uint32_t seed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
     if (!options.seed) progress.line("tarnevo: seed " + std::to_string(seed) + " (repeat the run with --seed " +
                                      std::to_string(seed) + ")");
+    // The batch's table lists this run's genomes only, each added as it finishes.
+    const auto summary = options.outputFolder / summaryFileName;
+    std::error_code ignored;
+    if (fs::is_symlink(summary, ignored) || fs::is_regular_file(summary, ignored)) fs::remove(summary);
     int status = 0;
     for (const auto& genome : options.genomes) {
         const int genomeStatus = guarded([&] {
             const GenomeRun run = runGenome(options, genome, seed, progress);
+            const SummaryRow row = summaryRowOf(run, "report.html");
+            writeFileAtomically(run.folder / summaryFileName,
+                                std::string(summaryHeader) + "\n" + formatSummaryRow(row));
+            appendSummaryRow(summary, summaryRowOf(run, run.results.name + "/report.html"));
             progress.line(summaryLine(run));
             return 0;
         });
@@ -87,6 +129,8 @@ int runCommand(const std::vector<std::string>& arguments)
         const std::string& command = arguments.front();
         const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
         if (command == "run") return runRunCommand(rest);
+        if (command == "report") return runReportCommand(rest);
+        if (command == "summarize") return runSummarizeCommand(rest);
         if (command == "-h" || command == "--help") {
             std::cout << programHelp << std::flush;
             return 0;

@@ -1,5 +1,7 @@
 #include "cli/genome_run.hpp"
 
+#include "cli/report_command.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -264,7 +266,8 @@ void addWindows(GenomeResults& results, const SequenceRecord& record, IslandPhas
         results.windows.push_back({record.name, phase, window.record.windowSize,
                                    record.writtenPosition(window.start),
                                    record.writtenEnd(window.start + window.record.windowSize),
-                                   writtenCentre(record, window.record.windowCentre), window.record.pValue});
+                                   writtenCentre(record, window.record.windowCentre),
+                                   pValueAsWritten(window.record.pValue)});
 }
 
 std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions& o)
@@ -301,6 +304,7 @@ GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& path
     GenomeRun run;
     run.folder = options.outputFolder / genome.name;
     run.letters = static_cast<std::int64_t>(genome.letters.size());
+    run.gcFraction = gcFraction(genome.letters);
     GenomeResults& results = run.results;
     results.name = genome.name;
     results.seed = seed;

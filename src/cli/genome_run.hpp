@@ -19,6 +19,7 @@ struct GenomeRun {
     GenomeResults results;
     std::filesystem::path folder;  // where its files are
     std::int64_t letters = 0;       // A, C, G, T letters over all records
+    double gcFraction = 0;          // G+C among them
 };
 
 // Throws Failure (status 1) for a genome that cannot be read or scanned; the

@@ -21,6 +21,7 @@
 #include "formats/result_file_names.hpp"
 #include "islands/island_caller.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/session_fixtures.hpp"
 
 namespace tarnevo {
 namespace {
@@ -28,38 +29,11 @@ namespace {
 using testing_support::BinaryRun;
 using testing_support::runBinary;
 using testing_support::ScratchDirectory;
+using namespace testing_support::session_fixtures;
 
 namespace fs = std::filesystem;
 
 const fs::path binary = TARNEVO_BINARY;
-const fs::path sourceDirectory = TARNEVO_SOURCE_DIR;
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The sample genome's letters: 300,000 of them, three planted islands.
-const std::string& sampleLetters()
-{
-    static const std::string letters = [] {
-        std::string text = readFile(sourceDirectory / "data/sample-genome.txt");
-        std::erase_if(text, [](char c) { return c == '\n'; });
-        return text;
-    }();
-    return letters;
-}
-
-std::string fastaRecord(const std::string& title, std::string_view letters)
-{
-    std::string text = ">" + title + "\n";
-    for (std::size_t at = 0; at < letters.size(); at += 70) {
-        text += letters.substr(at, 70);
-        text += '\n';
-    }
-    return text;
-}
 
 void writeGzip(const fs::path& path, const std::string& text)
 {
@@ -139,49 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A genome of one record of A/C/G/T letters: the command line's result files
 // are the dialogue's own, byte for byte, under the same parameters and seed.
 
-constexpr std::uint32_t seed = 4242;
-
-struct DialogueFiles {
-    std::string firstResult, firstIslands, refinementResult, refinementIslands;
-};
-
-DialogueFiles dialogueSession(DistanceMeasure measure)
-{
-    ScratchDirectory directory;
-    directory.write("genome.txt", sampleLetters());
-    std::istringstream in;
-    std::ostringstream out, err;
-    Console console{in, out, err};
-    const Environment environment{console, [] { return seed; }, directory.path()};
-    KmerDictionary dictionary;
-    const FirstPhaseParameters first{.kmerLength = 3,
-                                     .windowSize = 5000,
-                                     .sampleCount = 8,
-                                     .windowStep = 2500,
-                                     .windowIncrement = 5000,
-                                     .genomeFileName = "genome.txt",
-                                     .measure = measure};
-    EXPECT_TRUE(runFirstPhase(environment, dictionary, first));
-    callIslands(environment, 2, 0.05, firstPhaseResultFileName(measure), firstPhaseIslandsFileName(measure));
-    const RefinementParameters refinement{.kmerLength = 3,
-                                          .windowSize = 4001,
-                                          .sampleCount = 8,
-                                          .windowStep = 1000,
-                                          .genomeFileName = "genome.txt",
-                                          .islandsFileName = firstPhaseIslandsFileName(measure),
-                                          .measure = measure};
-    runRefinement(environment, dictionary, refinement);
-    callRefinedIslands(environment, 0.001, refinementResultFileName(measure), refinementIslandsFileName(measure));
-    return {directory.read(firstPhaseResultFileName(measure)), directory.read(firstPhaseIslandsFileName(measure)),
-            directory.read(refinementResultFileName(measure)), directory.read(refinementIslandsFileName(measure))};
-}
-
 class DialogueIdentity : public testing::TestWithParam<int> {};
 
 TEST_P(DialogueIdentity, TheCommandLineWritesTheDialoguesFilesByteForByte)
 {
     const DistanceMeasure measure = GetParam();
-    const DialogueFiles dialogue = dialogueSession(measure);
+    const DialogueFiles dialogue = dialogueSession(measure).files;
     ASSERT_FALSE(dialogue.firstResult.empty());
     ASSERT_FALSE(dialogue.refinementIslands.empty());
 
@@ -190,8 +127,8 @@ TEST_P(DialogueIdentity, TheCommandLineWritesTheDialoguesFilesByteForByte)
     const BinaryRun result =
         run(directory.path(), {"-m", std::to_string(measure.number()), "-k", "3", "-w", "5000", "-i", "5000", "-s",
                                "2500", "-b", "8", "-p", "0.05", "-n", "2", "--refine-window", "4001", "--refine-step",
-                               "1000", "--refine-cutoff", "0.001", "--seed", std::to_string(seed), "-t", "4", "-q",
-                               "-o", "out", "sample.fasta"});
+                               "1000", "--refine-cutoff", "0.001", "--seed", std::to_string(sessionSeed), "-t", "4",
+                               "-q", "-o", "out", "sample.fasta"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     EXPECT_EQ(result.err, "");
     const fs::path record = directory / "out/sample/chromosome";
@@ -285,8 +222,10 @@ TEST(Threads, EveryThreadCountWritesTheSameFiles)
         std::string all;
         for (const std::string& file : filesUnder(directory / folder)) {
             const fs::path path = directory / folder / file;
-            // The report and picture show the run time; everything else is the scan's.
-            if (fs::is_directory(path) || file.ends_with("report.html") || file.ends_with("plot.svg")) continue;
+            // The report, the picture and the summaries show the run time; everything else is the scan's.
+            if (fs::is_directory(path) || file.ends_with("report.html") || file.ends_with("plot.svg") ||
+                file.ends_with("summary.tsv"))
+                continue;
             all += file + "\n" + readFile(path);
         }
         if (reference.empty()) reference = all;

@@ -1,0 +1,210 @@
+#include "cli/report_command.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "composition/genome_sequence.hpp"
+#include "core/failure.hpp"
+#include "formats/genome_report.hpp"
+#include "formats/result_file_names.hpp"
+#include "formats/scan_result_file.hpp"
+#include "formats/sequence_file.hpp"
+#include "formats/summary_table.hpp"
+
+namespace tarnevo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Parses a command's options; false when help was asked for and shown.
+bool parse(CLI::App& app, const std::string& command, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help() << std::flush;
+        return false;
+    } catch (const CLI::ParseError& error) {
+        std::string message = error.what();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        throw Failure("tarnevo " + command + ": " + message + " (see tarnevo " + command + " --help)",
+                      usageErrorStatus);
+    }
+    return true;
+}
+
+struct ResultRow {
+    int size = 0;
+    double centre = 0;
+    double pValue = 0;
+};
+
+// The rows of a dialogue scan result file: window size, centre, P-value. A
+// missing file is a phase that did not run; a row that cannot be read is an error.
+std::optional<std::vector<ResultRow>> readResultRows(const fs::path& file)
+{
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    std::vector<ResultRow> rows;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (line.empty()) continue;
+        std::istringstream fields(line);
+        ResultRow row;
+        if (!(fields >> row.size >> row.centre >> row.pValue) || row.size < 1)
+            throw Failure(file.string() + ", line " + std::to_string(number) +
+                          ": not a scan result row (window size, centre, P-value)");
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+using IslandPairs = std::vector<std::pair<long long, long long>>;
+
+std::optional<IslandPairs> readIslandPairs(const fs::path& file)
+{
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    IslandPairs islands;
+    long long start = 0, end = 0;
+    while (in >> start >> end) islands.emplace_back(start, end);
+    if (!in.eof()) throw Failure(file.string() + ": not an islands file (start TAB end per line)");
+    return islands;
+}
+
+// The window of a row as island calling merges it: the centre truncated, then
+// half the size (in integers) to either side.
+std::pair<long long, long long> mergedWindow(const ResultRow& row)
+{
+    const auto centre = static_cast<long long>(row.centre);
+    return {centre - row.size / 2, centre + row.size / 2};
+}
+
+void addPhase(GenomeResults& results, const std::string& letters, IslandPhase phase,
+              const std::vector<ResultRow>& rows, const IslandPairs& islands,
+              double cutOffPValue)
+{
+    const std::string& record = results.records.front().name;
+    const auto length = static_cast<long long>(letters.size());
+    for (const ResultRow& row : rows) {
+        // The first phase's centre is start + size / 2 in integers; the refinement's has halves.
+        const double start = phase == IslandPhase::first ? row.centre - row.size / 2 : row.centre - row.size / 2.0;
+        const auto first = std::clamp(static_cast<long long>(start), 0LL, length);
+        results.windows.push_back({record, phase, row.size, first, std::min(first + row.size, length), row.centre,
+                                   row.pValue});
+    }
+    for (const auto& [written, end] : islands) {
+        IslandResult island{record, phase, std::clamp(written, 0LL, length), std::clamp(end, 0LL, length), 0, 1.0,
+                            0.0, {}, {}};
+        // Island calling writes a start of 0 as 1: a window at the genome's start.
+        const long long mergeStart = written == 1 ? 0 : written;
+        for (const ResultRow& row : rows) {
+            const auto [windowStart, windowEnd] = mergedWindow(row);
+            if (row.pValue > cutOffPValue || windowStart < mergeStart || windowEnd > end) continue;
+            ++island.windows;
+            island.bestPValue = std::min(island.bestPValue, row.pValue);
+        }
+        if (island.end <= island.start) continue;
+        island.gcFraction = gcFraction(std::string_view(letters).substr(static_cast<std::size_t>(island.start),
+                                                                        static_cast<std::size_t>(island.end - island.start)));
+        results.islands.push_back(island);
+    }
+}
+
+}  // namespace
+
+double pValueAsWritten(double pValue)
+{
+    return std::stod(formatDefault(pValue));
+}
+
+int runReportCommand(const std::vector<std::string>& arguments)
+{
+    CLI::App app{"The standard result files of a dialogue session: islands.bed, islands.gff3, windows.tsv, "
+                 "windows.bedgraph, plot.svg and report.html. Positions follow the dialogue's numbering (the "
+                 "letters of the genome as the dialogue reads it, from 0).",
+                 "tarnevo report"};
+    std::string genome, folder = ".", outputFolder;
+    int measure = 4;
+    double cutOff = 0.1, refineCutOff = 0.1;
+    std::string firstResult, firstIslands, refinementResult, refinementIslands;
+    app.add_option("--genome", genome, "the session's genome file (plain format)")->required();
+    app.add_option("-m,--measure", measure, "the session's distance measure: it names the files")
+        ->check(CLI::Range(1, 6))
+        ->capture_default_str();
+    app.add_option("--dir", folder, "folder holding the session's files")->capture_default_str();
+    app.add_option("--first-result", firstResult, "first-phase scan result file (default: by measure)");
+    app.add_option("--first-islands", firstIslands, "first-phase islands file (default: by measure)");
+    app.add_option("--refinement-result", refinementResult, "refinement scan result file (default: by measure)");
+    app.add_option("--refinement-islands", refinementIslands, "refinement islands file (default: by measure)");
+    app.add_option("--cutoff", cutOff, "the cut-off used for the first-phase islands: windows at or under it "
+                                       "count as theirs")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    app.add_option("--refine-cutoff", refineCutOff, "the same for the refined islands")
+        ->check(CLI::Range(0.0, 1.0))
+        ->capture_default_str();
+    app.add_option("-o,--outdir", outputFolder, "where the files go (default: GENOME-report)");
+    if (!parse(app, "report", arguments)) return 0;
+
+    const fs::path dir(folder);
+    const auto named = [&](const std::string& given, const std::string& byMeasure) {
+        return given.empty() ? dir / byMeasure : fs::path(given);
+    };
+    const auto sequence = readGenomeFile(genome);
+    if (!sequence) throw Failure(genome + ": cannot be opened for reading");
+    if (fs::is_directory(genome)) throw Failure(genome + ": is a folder, not a genome file");
+
+    GenomeResults results;
+    results.name = genomeNameOf(genome);
+    results.version = TARNEVO_VERSION;
+    results.parameters = {{"measure", std::to_string(measure)}, {"from", "dialogue files in " + folder}};
+    results.records.push_back({results.name, sequence->length(), gcFraction(sequence->letters),
+                               gcTrack(sequence->letters, 5000)});
+
+    const auto firstRows = readResultRows(named(firstResult, firstPhaseResultFileName(measure)));
+    if (!firstRows)
+        throw Failure(named(firstResult, firstPhaseResultFileName(measure)).string() +
+                      ": cannot be opened for reading; the first phase's scan result file is needed");
+    const auto firstPairs = readIslandPairs(named(firstIslands, firstPhaseIslandsFileName(measure)));
+    addPhase(results, sequence->letters, IslandPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
+
+    const auto refinedRows = readResultRows(named(refinementResult, refinementResultFileName(measure)));
+    const auto refinedPairs = readIslandPairs(named(refinementIslands, refinementIslandsFileName(measure)));
+    results.refined = refinedRows || refinedPairs;
+    if (results.refined)
+        addPhase(results, sequence->letters, IslandPhase::refined, refinedRows.value_or(std::vector<ResultRow>{}),
+                 refinedPairs.value_or(IslandPairs{}), refineCutOff);
+
+    numberIslands(results);
+    const fs::path output = outputFolder.empty() ? fs::path(results.name + "-report") : fs::path(outputFolder);
+    writeGenomeReport(results, output);
+    std::cerr << "tarnevo report: " << results.islands.size() << " islands of " << results.name << " -> "
+              << output.string() << '\n';
+    return 0;
+}
+
+int runSummarizeCommand(const std::vector<std::string>& arguments)
+{
+    CLI::App app{"One summary.tsv and index.html over the results of several runs or workflow jobs: each DIR "
+                 "is a run's output folder or a genome's folder, holding a summary.tsv.",
+                 "tarnevo summarize"};
+    std::vector<std::string> folders;
+    std::string outputFolder = ".";
+    app.add_option("folders", folders, "result folders")->required();
+    app.add_option("-o,--outdir", outputFolder, "where summary.tsv and index.html go")->capture_default_str();
+    if (!parse(app, "summarize", arguments)) return 0;
+    const std::vector<fs::path> paths(folders.begin(), folders.end());
+    const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
+    writeSummaryIndex(rows, outputFolder);
+    return 0;
+}
+
+}  // namespace tarnevo

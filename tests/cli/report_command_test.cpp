@@ -1,0 +1,88 @@
+// `tarnevo report` turns a dialogue session's files into the standard result
+// files; on a genome of one record they are those `tarnevo run` writes for
+// the same genome, parameters and seed. And `tarnevo summarize` brings the
+// tables of separate runs together.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+#include "support/scratch_directory.hpp"
+#include "support/session_fixtures.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing_support::BinaryRun;
+using testing_support::runBinary;
+using testing_support::ScratchDirectory;
+using namespace testing_support::session_fixtures;
+
+const fs::path binary = TARNEVO_BINARY;
+
+BinaryRun tarnevo(const fs::path& directory, const std::vector<std::string>& arguments)
+{
+    return runBinary(binary, directory, "", std::chrono::seconds(120), arguments);
+}
+
+TEST(Report, GivesTheFilesOfTheSameRunFromTheCommandLine)
+{
+    const DialogueSession session = dialogueSession(4);
+    const fs::path folder = session.directory->path();
+    const BinaryRun report = tarnevo(folder, {"report", "--genome", "genome.txt", "--cutoff", "0.05",
+                                              "--refine-cutoff", "0.001", "-o", "report"});
+    ASSERT_TRUE(report.exited && report.exitStatus == 0) << report.describe() << report.err;
+
+    session.directory->write("genome.fa", fastaRecord("genome", sampleLetters()));
+    const BinaryRun run =
+        tarnevo(folder, {"run", "-m", "4", "-k", "3", "-w", "5000", "-i", "5000", "-s", "2500", "-b", "8", "-p", "0.05",
+                         "-n", "2", "--refine-window", "4001", "--refine-step", "1000", "--refine-cutoff", "0.001",
+                         "--seed", std::to_string(sessionSeed), "-q", "-o", "run", "genome.fa"});
+    ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;
+
+    for (const char* file : {"islands.bed", "islands.gff3", "windows.tsv", "windows.bedgraph"}) {
+        const std::string fromReport = readFile(folder / "report" / file);
+        EXPECT_FALSE(fromReport.empty()) << file;
+        EXPECT_EQ(fromReport, readFile(folder / "run/genome" / file)) << file;
+    }
+    EXPECT_NE(readFile(folder / "report/islands.bed").find("refined_3"), std::string::npos);
+    EXPECT_NE(readFile(folder / "report/report.html").find("<svg"), std::string::npos);
+}
+
+TEST(Report, NeedsTheFirstPhaseResultFile)
+{
+    ScratchDirectory directory;
+    directory.write("genome.txt", "acgtacgtacgt");
+    const BinaryRun report = tarnevo(directory.path(), {"report", "--genome", "genome.txt"});
+    ASSERT_TRUE(report.exited) << report.describe();
+    EXPECT_EQ(report.exitStatus, 1);
+    EXPECT_NE(report.err.find("Absolute-first.txt"), std::string::npos) << report.err;
+    EXPECT_FALSE(directory.exists("genome-report"));
+}
+
+TEST(Summarize, BringsTheTablesOfSeparateRunsTogether)
+{
+    ScratchDirectory directory;
+    directory.write("alpha.fa", fastaRecord("a", sampleLetters().substr(0, 50000)));
+    directory.write("beta.fa", fastaRecord("b", sampleLetters().substr(50000, 50000)));
+    for (const char* genome : {"alpha", "beta"}) {
+        const BinaryRun run = tarnevo(directory.path(), {"run", "-b", "5", "--no-refine", "--seed", "5", "-q", "-o",
+                                                         std::string("jobs/") + genome, std::string(genome) + ".fa"});
+        ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;
+    }
+    const BinaryRun summary = tarnevo(directory.path(), {"summarize", "jobs/alpha/alpha", "jobs/beta", "-o", "all"});
+    ASSERT_TRUE(summary.exited && summary.exitStatus == 0) << summary.describe() << summary.err;
+    const std::string table = directory.read("all/summary.tsv");
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 3) << table;
+    EXPECT_NE(table.find("alpha\t1\t50000\t"), std::string::npos) << table;
+    EXPECT_NE(table.find("beta\t1\t50000\t"), std::string::npos) << table;
+    const std::string index = directory.read("all/index.html");
+    EXPECT_NE(index.find("../jobs/alpha/alpha/report.html"), std::string::npos) << index;
+    EXPECT_NE(index.find("../jobs/beta/beta/report.html"), std::string::npos) << index;
+}
+
+}  // namespace
+}  // namespace tarnevo
