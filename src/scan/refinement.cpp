@@ -77,8 +77,10 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
                 const std::span<int> starts =
                     scanner.queue({record, offset + local, local, size, local + size / 2.0});
                 if (!starts.empty() && !placement.anyStart())
-                    throw Failure("The background outside the islands holds no window of " + std::to_string(size) +
-                                  " letters within one record, so no sample window can be drawn.");
+                    throw Failure("The background outside the islands holds no stretch of " +
+                                  std::to_string(size + 2) + " letters within one record (the longest holds " +
+                                  std::to_string(backgroundSequence.longestRecord()) +
+                                  "), so the refinement cannot draw sample windows of " + std::to_string(size) + ".");
                 // Background samples never overlap the window: the background holds no island letter.
                 for (int& start : starts) {
                     int r = 0;

@@ -93,14 +93,16 @@ EOF
 printf 'sample\tgenome\n# paths are relative to the working directory, or absolute\nalpha\tgenomes/strain_A.fasta\nbeta\tgenomes/beta-genome.fna.gz\ngamma\t%s\n' \
     "$scratch/shared/two_records.fa" > "$work/sheet.tsv"
 
-# Small windows, so that the three scans are quick.
+# Small windows, so that the three scans are quick; one window size, since
+# windows of most of a record's length would make the whole record an island
+# and leave the refinement no background to sample.
 cat > "$work/test-config.yaml" << 'EOF'
 threads: 2
 seed: 7
 scan:
   kmer: 3
   window: 2000
-  increment: 2000
+  increment: 20000
   step: 1000
   samples: 10
   cutoff: 0.05
