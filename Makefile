@@ -1,24 +1,31 @@
 # Two commands set everything up on a fresh machine:
 #   make demo   builds tarnevo and runs a whole session on the bundled sample genome
 #   make test   builds everything and runs the test suite
+#   make install PREFIX=/usr/local   installs the tarnevo binary
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test sanitize demo bench clean
+.PHONY: all build test sanitize demo bench install clean
+
+PREFIX ?= /usr/local
 
 all: build
 
+# A user's build: warnings are shown, not fatal.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The test suite, with warnings as errors.
+test:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNEVO_SANITIZE=ON -DTARNEVO_BENCHMARKS=OFF
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARNEVO_SANITIZE=ON -DTARNEVO_BENCHMARKS=OFF -DTARNEVO_WERROR=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
@@ -27,6 +34,9 @@ demo: build
 
 bench: build
 	bash bench/run_benchmarks.sh $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) demo-run

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs one whole Tarnevo session on the bundled sample genome and shows the
-# islands both phases found next to the islands planted in it.
+# Runs one whole Tarnevo dialogue session on the bundled sample genome and shows the
+# islands both phases found next to the islands planted in it; then scans the
+# same genome, as a gzipped FASTA file of two records, through tarnevo run.
 #
 #   bash tools/run_demo.sh path/to/tarnevo
 #
@@ -74,3 +75,15 @@ awk -F'\t' '
     }
     END { printf "%d of %d planted islands found by both phases\n", found, planted }
 ' "$first" "$refined" "$planted"
+
+# The same genome through the command line: a gzipped FASTA file of two
+# records (the chromosome above and a plasmid of background letters), scanned
+# with the defaults on all cores, with the results in demo-run/results/.
+echo
+echo "Running tarnevo run on data/sample-genome.fa.gz (chromosome and plasmid) ..."
+(cd "$run" && "$binary" run --seed 20241222 -o results "$data/sample-genome.fa.gz")
+echo
+echo "Islands (islands.bed: record, start, end exclusive, name):"
+grep -v '^#' "$run/results/sample-genome/islands.bed" | awk '{ printf "  %-12s %8s %8s  %s\n", $1, $2, $3, $4 }'
+echo
+echo "Open demo-run/results/sample-genome/report.html in a browser for the picture and the island table."
