@@ -191,6 +191,24 @@ std::int64_t baseIndexOf(const SequenceRecord& record, std::int64_t written)
     return low;
 }
 
+// Start and end pairs ordered by start, overlapping or touching ones merged.
+std::vector<int> orderedAndMerged(const std::vector<int>& pairs)
+{
+    std::vector<std::pair<int, int>> islands;
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) islands.emplace_back(pairs[i], pairs[i + 1]);
+    std::ranges::sort(islands);
+    std::vector<int> merged;
+    for (const auto& [start, end] : islands) {
+        if (!merged.empty() && start <= merged.back()) {
+            merged.back() = std::max(merged.back(), end);
+            continue;
+        }
+        merged.push_back(start);
+        merged.push_back(end);
+    }
+    return merged;
+}
+
 // Islands given with --islands: BED (record, start, end; 0-based, end
 // exclusive), or for a genome of one record the islands-file form.
 std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, const Genome& genome)
@@ -234,6 +252,8 @@ std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, cons
         std::istringstream values(islandsForm);
         for (int value = 0; values >> value;) integers[0].push_back(static_cast<int>(baseIndexOf(genome.file.records[0], value)));
     }
+    if (bed)  // BED lines come in any order and may overlap: order them and merge what overlaps
+        for (std::vector<int>& pairs : integers) pairs = orderedAndMerged(pairs);
     std::vector<IslandList> islands;
     for (std::size_t record = 0; record < integers.size(); ++record) {
         const IslandIntegers read{integers[record], true};

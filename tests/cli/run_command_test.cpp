@@ -280,5 +280,43 @@ TEST(Output, TheSeedIsPrintedAndRepeatsTheRun)
     EXPECT_EQ(readFile(directory / "one/g/islands.bed"), readFile(directory / "two/g/islands.bed"));
 }
 
+// The refinement alone, on the first-phase islands of a whole run given as
+// BED (record names, written positions), rescans exactly what the whole run
+// rescanned; in the islands-file form for a genome of one record as well.
+TEST(RefinementAlone, OnGivenIslandsRescansWhatTheWholeRunRescanned)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("chr", std::string(500, 'n') + sampleLetters()));
+    const std::vector<std::string> common = {"-b", "8", "-p", "0.05", "-n", "2", "--seed", "11", "-q"};
+    const auto withCommon = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), common.begin(), common.end());
+        return arguments;
+    };
+    const BinaryRun whole = run(directory.path(), withCommon({"-o", "whole", "g.fa"}));
+    ASSERT_TRUE(whole.exited && whole.exitStatus == 0) << whole.describe() << whole.err;
+    std::string firstIslands;
+    std::istringstream lines(readFile(directory / "whole/g/islands.bed"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("\tfirst_") != std::string::npos) firstIslands += line + "\n";
+    ASSERT_FALSE(firstIslands.empty());
+    directory.write("first.bed", firstIslands);
+
+    const BinaryRun alone = run(directory.path(), withCommon({"--islands", "first.bed", "-o", "alone", "g.fa"}));
+    ASSERT_TRUE(alone.exited && alone.exitStatus == 0) << alone.describe() << alone.err;
+    const std::string refined = readFile(directory / "whole/g/chr/Absolute-refinement.txt");
+    ASSERT_FALSE(refined.empty());
+    EXPECT_EQ(readFile(directory / "alone/g/chr/Absolute-refinement.txt"), refined);
+    EXPECT_EQ(readFile(directory / "alone/g/chr/Ab-refinement-Islands.txt"),
+              readFile(directory / "whole/g/chr/Ab-refinement-Islands.txt"));
+    EXPECT_FALSE(fs::exists(directory / "alone/g/chr/Absolute-first.txt"));
+
+    directory.write("first.txt", readFile(directory / "whole/g/chr/Ab-first-Islands.txt"));
+    const BinaryRun fromIslandsFile =
+        run(directory.path(), withCommon({"--islands", "first.txt", "-o", "islands-file", "g.fa"}));
+    ASSERT_TRUE(fromIslandsFile.exited && fromIslandsFile.exitStatus == 0)
+        << fromIslandsFile.describe() << fromIslandsFile.err;
+    EXPECT_EQ(readFile(directory / "islands-file/g/chr/Absolute-refinement.txt"), refined);
+}
+
 }  // namespace
 }  // namespace tarnevo
