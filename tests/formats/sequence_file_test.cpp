@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -330,18 +331,20 @@ TEST(SequenceFileTest, ReadsGzippedFastq)
 // ---------------------------------------------------------------------------
 // Pipes and standard input: one pass, no seeking
 
-// A pipe whose write end a thread fills with content and then closes.
+// A pipe whose write end a thread fills with content, at most chunk bytes a
+// write, and then closes.
 class FilledPipe {
 public:
-    explicit FilledPipe(std::string content) : content_(std::move(content))
+    explicit FilledPipe(std::string content, std::size_t chunk = 1 << 20) : content_(std::move(content))
     {
         int ends[2];
         if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
         readEnd_ = ends[0];
-        writer_ = std::thread([this, writeEnd = ends[1]] {
+        writer_ = std::thread([this, chunk, writeEnd = ends[1]] {
             std::size_t done = 0;
             while (done < content_.size()) {
-                const ssize_t wrote = ::write(writeEnd, content_.data() + done, content_.size() - done);
+                const std::size_t size = std::min(chunk, content_.size() - done);
+                const ssize_t wrote = ::write(writeEnd, content_.data() + done, size);
                 if (wrote <= 0) break;
                 done += static_cast<std::size_t>(wrote);
             }
@@ -372,6 +375,14 @@ TEST(SequenceFilePipeTest, ReadsAGzipStreamFromAnOpenDescriptorAndLeavesItOpen)
     EXPECT_THAT(namesOf(file), testing::ElementsAre("chr1", "chr2"));
     EXPECT_EQ(file.records[1].letters, "GGAA");
     EXPECT_NE(::fcntl(pipe.readEnd(), F_GETFD), -1) << "the caller's descriptor was closed";
+}
+
+TEST(SequenceFilePipeTest, ReadsAGzipStreamThatTricklesInAByteAtATime)
+{
+    const FilledPipe pipe(gzipped(">t1\nACGTNNACGT\n>t2\nGGG\n"), 1);
+    const SequenceFile file = readSequenceFile(pipe.readEnd(), "the pipe");
+    EXPECT_THAT(namesOf(file), testing::ElementsAre("t1", "t2"));
+    expectMatchesNaive(file.records[0], naiveRecord("ACGTNNACGT"));
 }
 
 TEST(SequenceFilePipeTest, ReadsThroughADevFdPath)
@@ -436,12 +447,22 @@ std::function<void(const ScratchDirectory&)> writes(const std::string& name, std
 }
 
 // A stored (uncompressed) gzip member whose first "ACGT" became "AC\0T": it
-// inflates without complaint, and only its checksum shows the damage.
+// inflates without complaint, and only its checksum, 400 kB later, shows the
+// damage.
 std::string storedGzipWithNulInside()
 {
-    std::string bytes = gzipped(">chr1\nGGGGACGTGGGG\n", 0);
+    std::string bytes = gzipped(">chr1\nGGGGACGTGGGG\n" + std::string(400000, 'G') + "\n", 0);
     bytes.at(bytes.find("ACGT") + 2) = '\0';
     return bytes;
+}
+
+// A gzip member without its trailer whose text is `size` bytes of complete
+// lines, so that the cut can fall right after the last line a read returns.
+std::string gzipWithoutTrailerOfSize(std::size_t size)
+{
+    const std::string title = ">chr1\n";
+    const std::string bytes = gzipped(title + std::string(size - title.size() - 1, 'A') + "\n");
+    return bytes.substr(0, bytes.size() - 8);
 }
 
 std::vector<BadInput> badInputs()
@@ -468,11 +489,21 @@ std::vector<BadInput> badInputs()
          "not a FASTA or FASTQ file: line 1 holds the byte 0x89"},
         {"GzipOfBinary", "genome.fa.gz", writes("genome.fa.gz", gzipped(gzipped(">a\nACGT\n"))),
          "not a FASTA or FASTQ file: line 1 holds the byte 0x1f"},
+        {"OneLetter", "genome.fa", writes("genome.fa", "A"),
+         "not a FASTA or FASTQ file: line 1 comes before the first title (a line starting with '>' or '@')"},
         {"SequenceBeforeTitle", "genome.fa", writes("genome.fa", "\nACGT\n>chr1\nACGT\n"),
          "not a FASTA or FASTQ file: line 2 comes before the first title (a line starting with '>' or '@')"},
         {"GzipCutInHalf", "genome.fa.gz", writes("genome.fa.gz", gz.substr(0, gz.size() / 2)),
          "the gzip stream is truncated or corrupt"},
         {"GzipWithoutItsTrailer", "genome.fa.gz", writes("genome.fa.gz", gz.substr(0, gz.size() - 4)),
+         "the gzip stream is truncated or corrupt"},
+        {"GzipWithoutTrailerOf64KiB", "genome.fa.gz", writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 16)),
+         "the gzip stream is truncated or corrupt"},
+        {"GzipWithoutTrailerOf128KiB", "genome.fa.gz", writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 17)),
+         "the gzip stream is truncated or corrupt"},
+        {"GzipWithoutTrailerOf256KiB", "genome.fa.gz", writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 18)),
+         "the gzip stream is truncated or corrupt"},
+        {"GzipFollowedByOtherBytes", "genome.fa.gz", writes("genome.fa.gz", gzipped(">a\nACGT\n") + ">b\nACGT\n"),
          "the gzip stream is truncated or corrupt"},
         {"GzipHeaderOnly", "genome.fa.gz", writes("genome.fa.gz", gz.substr(0, 5)),
          "the gzip stream is truncated or corrupt"},
