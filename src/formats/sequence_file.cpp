@@ -164,7 +164,10 @@ private:
     int systemError_ = 0;
 };
 
-int readBytes(ByteSource* source, unsigned char* buffer, int size) { return source->read(buffer, size); }
+int readBytes(ByteSource* source, unsigned char* buffer, int size)
+{
+    return source->read(buffer, size);
+}
 
 // Defines kstream_t, ks_init, ks_destroy and ks_getuntil for this file only.
 KSTREAM_INIT(ByteSource*, readBytes, 1 << 17)
@@ -225,11 +228,20 @@ constexpr std::array<ByteKind, 256> makeByteKinds()
 
 constexpr std::array<ByteKind, 256> byteKinds = makeByteKinds();
 
-ByteKind kindOf(char c) { return byteKinds[static_cast<unsigned char>(c)]; }
+ByteKind kindOf(char c)
+{
+    return byteKinds[static_cast<unsigned char>(c)];
+}
 
-bool isBlank(char c) { return kindOf(c) == ByteKind::blank; }
+bool isBlank(char c)
+{
+    return kindOf(c) == ByteKind::blank;
+}
 
-bool isBlankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), isBlank); }
+bool isBlankLine(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), isBlank);
+}
 
 // Titles may hold any text, UTF-8 included, but no control bytes.
 bool isControlByte(char c)
@@ -323,8 +335,8 @@ private:
     {
         if (isBlankLine(text)) return;
         if (text.front() == '>' || text.front() == '@') return startRecord(text);
-        const auto binary = std::find_if(text.begin(), text.end(),
-                                         [](char c) { return kindOf(c) == ByteKind::binary; });
+        const auto binary =
+            std::find_if(text.begin(), text.end(), [](char c) { return kindOf(c) == ByteKind::binary; });
         if (binary != text.end()) failBinary(*binary);
         fail("not a FASTA or FASTQ file: line " + std::to_string(lineNumber_) +
              " comes before the first title (a line starting with '>' or '@')");
@@ -381,8 +393,8 @@ private:
         name_.assign(nameBegin, nameEnd);
         const std::size_t number = file_.records.size() + 1;
         if (const auto [earlier, isNew] = recordNumbers_.try_emplace(name_, number); !isNew)
-            fail("record \"" + name_ + "\" appears twice (records " + std::to_string(earlier->second) + " and " +
-                 std::to_string(number) + ")");
+            fail("record \"" + name_ + "\" appears twice (records " + std::to_string(earlier->second) +
+                 " and " + std::to_string(number) + ")");
         title_.assign(title);
         letters_.clear();
         runEnds_.clear();
@@ -455,7 +467,10 @@ private:
 
 // ---------------------------------------------------------------------------
 
-std::string systemReason(int errorNumber) { return std::strerror(errorNumber); }
+std::string systemReason(int errorNumber)
+{
+    return std::strerror(errorNumber);
+}
 
 [[noreturn]] void failStream(const std::string& displayName, const ByteSource& source)
 {
@@ -471,7 +486,7 @@ std::string systemReason(int errorNumber) { return std::strerror(errorNumber); }
     throw Failure(displayName + ": the gzip stream is truncated or corrupt");
 }
 
-// Reads the records from descriptor, and closes it.
+// Reads the records from descriptor to its end; the caller owns and closes it.
 SequenceFile readOwnedDescriptor(const UniqueDescriptor& descriptor, const std::string& displayName)
 {
     struct stat status {};
@@ -486,7 +501,11 @@ SequenceFile readOwnedDescriptor(const UniqueDescriptor& descriptor, const std::
     RecordParser parser(displayName);
     LineBuffer line;
     int delimiter = 0;
-    const auto nextLine = [&] { return ks_getuntil(stream.get(), KS_SEP_LINE, line.get(), &delimiter) >= 0; };
+    // ks_getuntil returns the line's length as an int, negative for a line
+    // over 2 GiB; only an empty kstring after a negative result is the end.
+    const auto nextLine = [&] {
+        return ks_getuntil(stream.get(), KS_SEP_LINE, line.get(), &delimiter) >= 0 || line.get()->l > 0;
+    };
     try {
         while (nextLine()) {
             // Once the stream has failed, the line may be cut short: report
@@ -513,8 +532,10 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
 {
     if (text.size() < ending.size()) return false;
     return std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
 }
 
 }  // namespace
@@ -564,8 +585,8 @@ std::string genomeNameOf(const std::filesystem::path& path)
     if (name.empty()) name = path.parent_path().filename().string();  // "dir/" names dir
     if (name.empty() || name == "." || name == "..") return "genome";
 
-    static constexpr std::string_view endings[] = {".gz", ".bgz", ".fa", ".fasta", ".fna",
-                                                   ".fas", ".fq", ".fastq", ".txt"};
+    static constexpr std::string_view endings[] = {".gz",  ".bgz", ".fa",    ".fasta", ".fna",
+                                                   ".fas", ".fq",  ".fastq", ".txt"};
     for (bool stripped = true; stripped;) {
         stripped = false;
         for (const std::string_view ending : endings) {
@@ -583,8 +604,8 @@ std::string safeRecordFolderName(std::string_view recordName)
 {
     std::string safe(recordName);
     for (char& c : safe) {
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                          c == '_' || c == '-';
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '.' || c == '_' || c == '-';
         if (!kept) c = '_';
     }
     if (safe.empty() || safe == "." || safe == "..") safe.insert(0, "_");

@@ -40,9 +40,9 @@ struct SkippedRunEnd {
 };
 
 struct SequenceRecord {
-    std::string name;     // the first word of the title (up to the first blank or tab)
-    std::string title;    // the whole title line without its '>' or '@'
-    std::string letters;  // the bases A, C, G, T (either case) in order, case kept
+    std::string name;                // the first word of the title (up to the first blank or tab)
+    std::string title;               // the whole title line without its '>' or '@'
+    std::string letters;             // the bases A, C, G, T (either case) in order, case kept
     std::int64_t writtenLength = 0;  // every sequence character as written, bases or not
 
     // Sorted by baseIndex, one entry per skipped run that has a base after it.

@@ -52,7 +52,8 @@ std::string bgzipped(const ScratchDirectory& scratch, const std::string& content
     const std::string path = (scratch / "bgzf.tmp").string();
     BGZF* file = bgzf_open(path.c_str(), "w");
     if (file == nullptr) throw std::runtime_error("bgzf_open failed");
-    const bool written = bgzf_write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    const bool written =
+        bgzf_write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     if (bgzf_close(file) != 0 || !written) throw std::runtime_error("bgzf writing failed");
     std::string bytes = scratch.read("bgzf.tmp");
     std::filesystem::remove(path);
@@ -74,7 +75,8 @@ const Encoding encodings[] = {
          return gzipped(content.substr(0, third)) + gzipped(content.substr(third, third)) +
                 gzipped(content.substr(2 * third));
      }},
-    {"bgzip", [](const ScratchDirectory& scratch, const std::string& content) { return bgzipped(scratch, content); }},
+    {"bgzip",
+     [](const ScratchDirectory& scratch, const std::string& content) { return bgzipped(scratch, content); }},
 };
 
 // A small deterministic generator, so that large fixtures need no files.
@@ -226,7 +228,8 @@ TEST(SequenceFileTest, MapsBasesBackToTheirWrittenPositionsAcrossSkippedRuns)
     EXPECT_EQ(record.writtenLength, 15);
 
     const std::vector<std::int64_t> positions = {2, 3, 4, 5, 10, 12};
-    for (std::int64_t i = 0; i < record.baseCount(); ++i) EXPECT_EQ(record.writtenPosition(i), positions[i]) << i;
+    for (std::int64_t i = 0; i < record.baseCount(); ++i)
+        EXPECT_EQ(record.writtenPosition(i), positions[i]) << i;
     EXPECT_EQ(record.writtenPosition(6), 13);  // one past the last base
 
     EXPECT_EQ(record.writtenEnd(0), 0);
@@ -295,7 +298,9 @@ TEST_P(SequenceFileEncodingTest, ReadsTheSameRecordsAsFromPlainText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, SequenceFileEncodingTest, testing::ValuesIn(encodings),
-                         [](const testing::TestParamInfo<Encoding>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Encoding>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // FASTQ
@@ -303,12 +308,13 @@ INSTANTIATE_TEST_SUITE_P(Encodings, SequenceFileEncodingTest, testing::ValuesIn(
 TEST(SequenceFileTest, ReadsFastqRecordsWhoseQualityMayStartWithTitleCharacters)
 {
     const ScratchDirectory scratch;
-    const SequenceFile file = readText(scratch,
-                                       "@read1 run=7\nACGTNacgt\n+\n@@@IIII!!\n"
-                                       "@read2\nGG\nTTNN\n+read2\nII\n@+II\n"  // sequence and quality over two lines
-                                       "\n"
-                                       "@read3\nCCCC\n+\n++++\n",
-                                       "reads.fq");
+    const SequenceFile file =
+        readText(scratch,
+                 "@read1 run=7\nACGTNacgt\n+\n@@@IIII!!\n"
+                 "@read2\nGG\nTTNN\n+read2\nII\n@+II\n"  // sequence and quality over two lines
+                 "\n"
+                 "@read3\nCCCC\n+\n++++\n",
+                 "reads.fq");
     EXPECT_THAT(namesOf(file), testing::ElementsAre("read1", "read2", "read3"));
     EXPECT_EQ(file.records[0].title, "read1 run=7");
     EXPECT_EQ(file.records[0].letters, "ACGTacgt");
@@ -436,9 +442,9 @@ std::string withByteFlipped(std::string bytes, std::size_t at)
 
 struct BadInput {
     const char* label;
-    std::string fileName;                                   // as passed to the reader, in the scratch directory
+    std::string fileName;  // as passed to the reader, in the scratch directory
     std::function<void(const ScratchDirectory&)> prepare;  // leaves the bad file there
-    std::string message;                                    // after "<path>: "
+    std::string message;                                   // after "<path>: "
 };
 
 std::function<void(const ScratchDirectory&)> writes(const std::string& name, std::string bytes)
@@ -478,7 +484,8 @@ std::vector<BadInput> badInputs()
          "is a directory, not a FASTA or FASTQ file"},
         {"EmptyFile", "genome.fa", writes("genome.fa", ""), "the file is empty"},
         {"EmptyGzip", "genome.fa.gz", writes("genome.fa.gz", gzipped("")), "the file is empty"},
-        {"OnlyBlankLines", "genome.fa", writes("genome.fa", "\n  \n\t\r\n"), "the file holds only blank lines"},
+        {"OnlyBlankLines", "genome.fa", writes("genome.fa", "\n  \n\t\r\n"),
+         "the file holds only blank lines"},
         {"NulInSequence", "genome.fa", writes("genome.fa", ">chr1\nACGT\nAC\0GT\n"s),
          "not a FASTA or FASTQ file: line 3 holds the byte 0x00"},
         {"NulInTitle", "genome.fa", writes("genome.fa", ">chr\0\nACGT\n"s),
@@ -497,13 +504,17 @@ std::vector<BadInput> badInputs()
          "the gzip stream is truncated or corrupt"},
         {"GzipWithoutItsTrailer", "genome.fa.gz", writes("genome.fa.gz", gz.substr(0, gz.size() - 4)),
          "the gzip stream is truncated or corrupt"},
-        {"GzipWithoutTrailerOf64KiB", "genome.fa.gz", writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 16)),
+        {"GzipWithoutTrailerOf64KiB", "genome.fa.gz",
+         writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 16)),
          "the gzip stream is truncated or corrupt"},
-        {"GzipWithoutTrailerOf128KiB", "genome.fa.gz", writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 17)),
+        {"GzipWithoutTrailerOf128KiB", "genome.fa.gz",
+         writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 17)),
          "the gzip stream is truncated or corrupt"},
-        {"GzipWithoutTrailerOf256KiB", "genome.fa.gz", writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 18)),
+        {"GzipWithoutTrailerOf256KiB", "genome.fa.gz",
+         writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 18)),
          "the gzip stream is truncated or corrupt"},
-        {"GzipFollowedByOtherBytes", "genome.fa.gz", writes("genome.fa.gz", gzipped(">a\nACGT\n") + ">b\nACGT\n"),
+        {"GzipFollowedByOtherBytes", "genome.fa.gz",
+         writes("genome.fa.gz", gzipped(">a\nACGT\n") + ">b\nACGT\n"),
          "the gzip stream is truncated or corrupt"},
         {"GzipHeaderOnly", "genome.fa.gz", writes("genome.fa.gz", gz.substr(0, 5)),
          "the gzip stream is truncated or corrupt"},
@@ -565,7 +576,9 @@ TEST_P(SequenceFileBadInputTest, FailsWithOneLineNamingTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInputs, SequenceFileBadInputTest, testing::ValuesIn(badInputs()),
-                         [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<BadInput>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // ---------------------------------------------------------------------------
 // Names derived from files and records
