@@ -4,9 +4,11 @@
 #   make install PREFIX=/usr/local   installs the tarnevo binary
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test sanitize demo bench install clean
+.PHONY: all build test sanitize fuzz demo bench install clean
 
 PREFIX ?= /usr/local
 
@@ -29,6 +31,13 @@ sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets of fuzz/, built with clang, each run for FUZZ_SECONDS
+# seconds on its seed corpus after replaying its regression inputs.
+fuzz:
+	CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_FUZZ=ON -DTARNEVO_BENCHMARKS=OFF -DTARNEVO_WERROR=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tarnevo_fuzz_targets
+	bash fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 demo: build
 	bash tools/run_demo.sh $(BUILD)/tarnevo
 
@@ -39,4 +48,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) demo-run
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) demo-run

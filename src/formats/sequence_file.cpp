@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/failure.hpp"
 
@@ -24,48 +25,156 @@ namespace tarnevo {
 namespace {
 
 // ---------------------------------------------------------------------------
-// The byte stream: a gzFile whose read errors are remembered, not returned.
+// The byte stream: plain bytes, or gzip inflated on the fly.
 //
-// kstream treats a negative count from its read function as data and loops on
-// it, so the read function below reports every failure as the end of the data
-// and keeps what went wrong; the reader checks it before it trusts a line and
-// before it trusts the end. gzerror is asked after every read, because zlib
-// answers a truncated stream with the bytes it could inflate and then a clean
-// end, leaving only Z_BUF_ERROR behind to tell the two apart.
+// A stream that starts with gzip's magic bytes is inflated member after
+// member (bgzip is a series of small members ending in an empty one); any
+// other stream passes through unchanged. The input must end exactly where a
+// member ends: input that runs out inside a member, a member that fails its
+// checksum or length, and bytes after a member that do not start a valid one
+// are all errors. zlib's gzread is not used because it ends cleanly when the
+// input runs out right after the last compressed block and the inflated data
+// has just filled a read (the missing trailer then goes unnoticed).
+//
+// kstream treats a negative count from its read function as data and loops
+// on it, so read() reports every failure as the end of the data and keeps
+// what went wrong; the reader checks it before it trusts a line and before it
+// trusts the end.
 
-struct CheckedGzip {
-    gzFile file = nullptr;
-    int zlibError = Z_OK;  // the first error zlib reported, Z_OK while none
-    int systemError = 0;   // errno of a failed read(), for Z_ERRNO
+enum class StreamError { none, systemError, corruptGzip, outOfMemory };
+
+class ByteSource {
+public:
+    explicit ByteSource(int descriptor) : descriptor_(descriptor), input_(1 << 17) {}
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+    ~ByteSource()
+    {
+        if (inflating_) inflateEnd(&stream_);
+    }
+
+    // Up to size bytes into buffer; 0 at the end of the data or after an error.
+    int read(unsigned char* buffer, int size)
+    {
+        if (error_ != StreamError::none || size <= 0) return 0;
+        if (!started_ && !start()) return 0;
+        return inflating_ ? inflateInto(buffer, size) : copyInto(buffer, size);
+    }
+
+    StreamError error() const { return error_; }
+    int systemError() const { return systemError_; }
+    bool isCompressed() const { return inflating_; }
+
+private:
+    // Decides from the first two bytes whether the stream is gzip.
+    bool start()
+    {
+        started_ = true;
+        while (stream_.avail_in < 2 && !inputEnded_)
+            if (!fill()) return false;
+        if (stream_.avail_in < 2 || stream_.next_in[0] != 0x1f || stream_.next_in[1] != 0x8b) return true;
+        if (inflateInit2(&stream_, 15 + 16) != Z_OK) {  // gzip wrapper only
+            error_ = StreamError::outOfMemory;
+            return false;
+        }
+        inflating_ = true;
+        return true;
+    }
+
+    // Appends what one read() gives to the unread input. False on an error.
+    bool fill()
+    {
+        if (stream_.avail_in > 0) std::memmove(input_.data(), stream_.next_in, stream_.avail_in);
+        stream_.next_in = input_.data();
+        unsigned char* const end = input_.data() + stream_.avail_in;
+        const std::size_t room = input_.size() - stream_.avail_in;
+        ssize_t got;
+        do {
+            got = ::read(descriptor_, end, room);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            systemError_ = errno;
+            error_ = StreamError::systemError;
+            return false;
+        }
+        if (got == 0) inputEnded_ = true;
+        stream_.avail_in += static_cast<uInt>(got);
+        return true;
+    }
+
+    int copyInto(unsigned char* buffer, int size)
+    {
+        if (stream_.avail_in > 0) {  // the bytes start() looked at
+            const uInt count = std::min(stream_.avail_in, static_cast<uInt>(size));
+            std::memcpy(buffer, stream_.next_in, count);
+            stream_.next_in += count;
+            stream_.avail_in -= count;
+            return static_cast<int>(count);
+        }
+        if (inputEnded_) return 0;
+        ssize_t got;
+        do {
+            got = ::read(descriptor_, buffer, static_cast<std::size_t>(size));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            systemError_ = errno;
+            error_ = StreamError::systemError;
+            return 0;
+        }
+        if (got == 0) inputEnded_ = true;
+        return static_cast<int>(got);
+    }
+
+    int inflateInto(unsigned char* buffer, int size)
+    {
+        stream_.next_out = buffer;
+        stream_.avail_out = static_cast<uInt>(size);
+        while (stream_.avail_out > 0) {
+            if (stream_.avail_in == 0 && !inputEnded_ && !fill()) return 0;
+            if (stream_.avail_in == 0) {
+                if (!memberEnded_) error_ = StreamError::corruptGzip;  // cut inside a member
+                break;
+            }
+            if (memberEnded_) {  // more input: it must be the next member
+                inflateReset(&stream_);
+                memberEnded_ = false;
+            }
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                memberEnded_ = true;
+            } else if (result == Z_MEM_ERROR) {
+                error_ = StreamError::outOfMemory;
+                break;
+            } else if (result != Z_OK && !(result == Z_BUF_ERROR && stream_.avail_in == 0)) {
+                error_ = StreamError::corruptGzip;  // bad header, bad data, bad checksum
+                break;
+            }
+        }
+        return error_ == StreamError::none ? size - static_cast<int>(stream_.avail_out) : 0;
+    }
+
+    int descriptor_;
+    std::vector<unsigned char> input_;
+    z_stream stream_{};
+    bool started_ = false;
+    bool inputEnded_ = false;
+    bool inflating_ = false;
+    bool memberEnded_ = false;
+    StreamError error_ = StreamError::none;
+    int systemError_ = 0;
 };
 
-int readChecked(CheckedGzip* source, unsigned char* buffer, int size)
+int readBytes(ByteSource* source, unsigned char* buffer, int size)
 {
-    if (source->zlibError != Z_OK) return 0;
-    errno = 0;
-    const int got = gzread(source->file, buffer, static_cast<unsigned>(size));
-    const int readError = errno;
-    int code = Z_OK;
-    gzerror(source->file, &code);
-    if (got < 0 && code == Z_OK) code = Z_ERRNO;
-    if (code != Z_OK) {
-        source->zlibError = code;
-        source->systemError = readError;
-    }
-    return std::max(got, 0);
+    return source->read(buffer, size);
 }
 
 // Defines kstream_t, ks_init, ks_destroy and ks_getuntil for this file only.
-KSTREAM_INIT(CheckedGzip*, readChecked, 1 << 17)
+KSTREAM_INIT(ByteSource*, readBytes, 1 << 17)
 
 struct KstreamDestroyer {
     void operator()(kstream_t* stream) const noexcept { ks_destroy(stream); }
 };
-
-struct GzipCloser {
-    void operator()(gzFile file) const noexcept { gzclose(file); }
-};
-using UniqueGzip = std::unique_ptr<gzFile_s, GzipCloser>;
 
 // One line of the stream at a time, in a buffer that kstream grows as needed.
 class LineBuffer {
@@ -93,7 +202,6 @@ public:
     }
 
     int get() const { return descriptor_; }
-    int release() { return std::exchange(descriptor_, -1); }
 
 private:
     int descriptor_;
@@ -120,11 +228,20 @@ constexpr std::array<ByteKind, 256> makeByteKinds()
 
 constexpr std::array<ByteKind, 256> byteKinds = makeByteKinds();
 
-ByteKind kindOf(char c) { return byteKinds[static_cast<unsigned char>(c)]; }
+ByteKind kindOf(char c)
+{
+    return byteKinds[static_cast<unsigned char>(c)];
+}
 
-bool isBlank(char c) { return kindOf(c) == ByteKind::blank; }
+bool isBlank(char c)
+{
+    return kindOf(c) == ByteKind::blank;
+}
 
-bool isBlankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), isBlank); }
+bool isBlankLine(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), isBlank);
+}
 
 // Titles may hold any text, UTF-8 included, but no control bytes.
 bool isControlByte(char c)
@@ -218,8 +335,8 @@ private:
     {
         if (isBlankLine(text)) return;
         if (text.front() == '>' || text.front() == '@') return startRecord(text);
-        const auto binary = std::find_if(text.begin(), text.end(),
-                                         [](char c) { return kindOf(c) == ByteKind::binary; });
+        const auto binary =
+            std::find_if(text.begin(), text.end(), [](char c) { return kindOf(c) == ByteKind::binary; });
         if (binary != text.end()) failBinary(*binary);
         fail("not a FASTA or FASTQ file: line " + std::to_string(lineNumber_) +
              " comes before the first title (a line starting with '>' or '@')");
@@ -276,8 +393,8 @@ private:
         name_.assign(nameBegin, nameEnd);
         const std::size_t number = file_.records.size() + 1;
         if (const auto [earlier, isNew] = recordNumbers_.try_emplace(name_, number); !isNew)
-            fail("record \"" + name_ + "\" appears twice (records " + std::to_string(earlier->second) + " and " +
-                 std::to_string(number) + ")");
+            fail("record \"" + name_ + "\" appears twice (records " + std::to_string(earlier->second) +
+                 " and " + std::to_string(number) + ")");
         title_.assign(title);
         letters_.clear();
         runEnds_.clear();
@@ -350,55 +467,63 @@ private:
 
 // ---------------------------------------------------------------------------
 
-std::string systemReason(int errorNumber) { return std::strerror(errorNumber); }
-
-[[noreturn]] void failStream(const std::string& displayName, const CheckedGzip& source)
+std::string systemReason(int errorNumber)
 {
-    if (source.zlibError == Z_ERRNO && source.systemError != 0)
-        throw Failure(displayName + ": cannot read the file: " + systemReason(source.systemError));
-    if (source.zlibError == Z_MEM_ERROR) throw Failure(displayName + ": out of memory while reading the file");
+    return std::strerror(errorNumber);
+}
+
+[[noreturn]] void failStream(const std::string& displayName, const ByteSource& source)
+{
+    switch (source.error()) {
+        case StreamError::systemError:
+            throw Failure(displayName + ": cannot read the file: " + systemReason(source.systemError()));
+        case StreamError::outOfMemory:
+            throw Failure(displayName + ": out of memory while reading the file");
+        case StreamError::corruptGzip:
+        case StreamError::none:
+            break;
+    }
     throw Failure(displayName + ": the gzip stream is truncated or corrupt");
 }
 
-// Reads the records from descriptor, which it takes over and closes.
-SequenceFile readOwnedDescriptor(UniqueDescriptor descriptor, const std::string& displayName)
+// Reads the records from descriptor to its end; the caller owns and closes it.
+SequenceFile readOwnedDescriptor(const UniqueDescriptor& descriptor, const std::string& displayName)
 {
     struct stat status {};
     if (::fstat(descriptor.get(), &status) != 0)
         throw Failure(displayName + ": cannot read the file: " + systemReason(errno));
     if (S_ISDIR(status.st_mode)) throw Failure(displayName + ": is a directory, not a FASTA or FASTQ file");
 
-    UniqueGzip file(gzdopen(descriptor.get(), "rb"));
-    if (!file) throw Failure(displayName + ": cannot read the file: out of memory");
-    descriptor.release();  // gzclose closes it from now on
-    gzbuffer(file.get(), 1 << 17);
-
-    CheckedGzip source;
-    source.file = file.get();
+    ByteSource source(descriptor.get());
     const std::unique_ptr<kstream_t, KstreamDestroyer> stream(ks_init(&source));
-    if (!stream) throw Failure(displayName + ": cannot read the file: out of memory");
+    if (!stream) throw Failure(displayName + ": out of memory while reading the file");
 
     RecordParser parser(displayName);
     LineBuffer line;
     int delimiter = 0;
+    // ks_getuntil returns the line's length as an int, negative for a line
+    // over 2 GiB; only an empty kstring after a negative result is the end.
+    const auto nextLine = [&] {
+        return ks_getuntil(stream.get(), KS_SEP_LINE, line.get(), &delimiter) >= 0 || line.get()->l > 0;
+    };
     try {
-        while (ks_getuntil(stream.get(), KS_SEP_LINE, line.get(), &delimiter) >= 0) {
+        while (nextLine()) {
             // Once the stream has failed, the line may be cut short: report
             // the stream, not whatever the cut line seems to say.
-            if (source.zlibError != Z_OK) failStream(displayName, source);
+            if (source.error() != StreamError::none) failStream(displayName, source);
             parser.line(line.view());
         }
-        if (source.zlibError != Z_OK) failStream(displayName, source);
+        if (source.error() != StreamError::none) failStream(displayName, source);
         return parser.finish();
     } catch (const Failure&) {
         // Damaged compressed data can inflate to plausible bytes, and gzip's
         // checksum only tells at the end of the member; what the parser
         // stumbled on may be the damage. The stream's own verdict comes first.
-        if (source.zlibError == Z_OK && gzdirect(file.get()) == 0) {
-            while (ks_getuntil(stream.get(), KS_SEP_LINE, line.get(), &delimiter) >= 0 && source.zlibError == Z_OK) {
+        if (source.error() == StreamError::none && source.isCompressed()) {
+            while (nextLine() && source.error() == StreamError::none) {
             }
         }
-        if (source.zlibError != Z_OK) failStream(displayName, source);
+        if (source.error() != StreamError::none) failStream(displayName, source);
         throw;
     }
 }
@@ -407,8 +532,10 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
 {
     if (text.size() < ending.size()) return false;
     return std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
 }
 
 }  // namespace
@@ -458,8 +585,8 @@ std::string genomeNameOf(const std::filesystem::path& path)
     if (name.empty()) name = path.parent_path().filename().string();  // "dir/" names dir
     if (name.empty() || name == "." || name == "..") return "genome";
 
-    static constexpr std::string_view endings[] = {".gz", ".bgz", ".fa", ".fasta", ".fna",
-                                                   ".fas", ".fq", ".fastq", ".txt"};
+    static constexpr std::string_view endings[] = {".gz",  ".bgz", ".fa",    ".fasta", ".fna",
+                                                   ".fas", ".fq",  ".fastq", ".txt"};
     for (bool stripped = true; stripped;) {
         stripped = false;
         for (const std::string_view ending : endings) {
@@ -477,8 +604,8 @@ std::string safeRecordFolderName(std::string_view recordName)
 {
     std::string safe(recordName);
     for (char& c : safe) {
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                          c == '_' || c == '-';
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '.' || c == '_' || c == '-';
         if (!kept) c = '_';
     }
     if (safe.empty() || safe == "." || safe == "..") safe.insert(0, "_");

@@ -3,16 +3,16 @@
 // a named file, standard input ("-"), a pipe or an open descriptor, in one
 // forward pass.
 //
-// The bytes come through zlib's gzFile (gzdopen/gzread), which passes plain
-// text through unchanged and inflates gzip and bgzip alike from any descriptor
-// without seeking, and reports a truncated or corrupt stream through gzerror
-// without writing to standard error. htslib's kseq.h supplies the buffered
-// line reader (kstream) over it. The records themselves are parsed here rather
-// than by kseq_read, because kseq_read silently skips text before the first
-// title and after a FASTQ quality, and cannot tell which line was wrong; our
-// own parser names the file and the line in every complaint. hts_open/BGZF
-// would add random access and an index, which a single pass does not need, and
-// log their errors to standard error.
+// The bytes are inflated here with zlib's inflate, member after member, so
+// that a stream cut anywhere, even right after its last compressed block, is
+// reported rather than read as a shorter genome (zlib's gzread misses exactly
+// that cut when the inflated data has just filled a read). htslib's kseq.h
+// supplies the buffered line reader (kstream) over those bytes. The records
+// are parsed here rather than by kseq_read, because kseq_read silently skips
+// text before the first title and after a FASTQ quality, and cannot say which
+// line was wrong; our parser names the file and the line in every complaint.
+// hts_open/BGZF would add random access and an index, which one pass does not
+// need, and they log their errors to standard error.
 //
 // A record's bases are the letters A, C, G, T in either case, kept in order as
 // written; every other sequence character (N, IUPAC codes, '-', '*', ...) is
@@ -40,9 +40,9 @@ struct SkippedRunEnd {
 };
 
 struct SequenceRecord {
-    std::string name;     // the first word of the title (up to the first blank or tab)
-    std::string title;    // the whole title line without its '>' or '@'
-    std::string letters;  // the bases A, C, G, T (either case) in order, case kept
+    std::string name;                // the first word of the title (up to the first blank or tab)
+    std::string title;               // the whole title line without its '>' or '@'
+    std::string letters;             // the bases A, C, G, T (either case) in order, case kept
     std::int64_t writtenLength = 0;  // every sequence character as written, bases or not
 
     // Sorted by baseIndex, one entry per skipped run that has a base after it.

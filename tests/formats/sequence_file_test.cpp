@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -51,7 +52,8 @@ std::string bgzipped(const ScratchDirectory& scratch, const std::string& content
     const std::string path = (scratch / "bgzf.tmp").string();
     BGZF* file = bgzf_open(path.c_str(), "w");
     if (file == nullptr) throw std::runtime_error("bgzf_open failed");
-    const bool written = bgzf_write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    const bool written =
+        bgzf_write(file, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     if (bgzf_close(file) != 0 || !written) throw std::runtime_error("bgzf writing failed");
     std::string bytes = scratch.read("bgzf.tmp");
     std::filesystem::remove(path);
@@ -73,7 +75,8 @@ const Encoding encodings[] = {
          return gzipped(content.substr(0, third)) + gzipped(content.substr(third, third)) +
                 gzipped(content.substr(2 * third));
      }},
-    {"bgzip", [](const ScratchDirectory& scratch, const std::string& content) { return bgzipped(scratch, content); }},
+    {"bgzip",
+     [](const ScratchDirectory& scratch, const std::string& content) { return bgzipped(scratch, content); }},
 };
 
 // A small deterministic generator, so that large fixtures need no files.
@@ -225,7 +228,8 @@ TEST(SequenceFileTest, MapsBasesBackToTheirWrittenPositionsAcrossSkippedRuns)
     EXPECT_EQ(record.writtenLength, 15);
 
     const std::vector<std::int64_t> positions = {2, 3, 4, 5, 10, 12};
-    for (std::int64_t i = 0; i < record.baseCount(); ++i) EXPECT_EQ(record.writtenPosition(i), positions[i]) << i;
+    for (std::int64_t i = 0; i < record.baseCount(); ++i)
+        EXPECT_EQ(record.writtenPosition(i), positions[i]) << i;
     EXPECT_EQ(record.writtenPosition(6), 13);  // one past the last base
 
     EXPECT_EQ(record.writtenEnd(0), 0);
@@ -294,7 +298,9 @@ TEST_P(SequenceFileEncodingTest, ReadsTheSameRecordsAsFromPlainText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, SequenceFileEncodingTest, testing::ValuesIn(encodings),
-                         [](const testing::TestParamInfo<Encoding>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Encoding>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---------------------------------------------------------------------------
 // FASTQ
@@ -302,12 +308,13 @@ INSTANTIATE_TEST_SUITE_P(Encodings, SequenceFileEncodingTest, testing::ValuesIn(
 TEST(SequenceFileTest, ReadsFastqRecordsWhoseQualityMayStartWithTitleCharacters)
 {
     const ScratchDirectory scratch;
-    const SequenceFile file = readText(scratch,
-                                       "@read1 run=7\nACGTNacgt\n+\n@@@IIII!!\n"
-                                       "@read2\nGG\nTTNN\n+read2\nII\n@+II\n"  // sequence and quality over two lines
-                                       "\n"
-                                       "@read3\nCCCC\n+\n++++\n",
-                                       "reads.fq");
+    const SequenceFile file =
+        readText(scratch,
+                 "@read1 run=7\nACGTNacgt\n+\n@@@IIII!!\n"
+                 "@read2\nGG\nTTNN\n+read2\nII\n@+II\n"  // sequence and quality over two lines
+                 "\n"
+                 "@read3\nCCCC\n+\n++++\n",
+                 "reads.fq");
     EXPECT_THAT(namesOf(file), testing::ElementsAre("read1", "read2", "read3"));
     EXPECT_EQ(file.records[0].title, "read1 run=7");
     EXPECT_EQ(file.records[0].letters, "ACGTacgt");
@@ -330,18 +337,20 @@ TEST(SequenceFileTest, ReadsGzippedFastq)
 // ---------------------------------------------------------------------------
 // Pipes and standard input: one pass, no seeking
 
-// A pipe whose write end a thread fills with content and then closes.
+// A pipe whose write end a thread fills with content, at most chunk bytes a
+// write, and then closes.
 class FilledPipe {
 public:
-    explicit FilledPipe(std::string content) : content_(std::move(content))
+    explicit FilledPipe(std::string content, std::size_t chunk = 1 << 20) : content_(std::move(content))
     {
         int ends[2];
         if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
         readEnd_ = ends[0];
-        writer_ = std::thread([this, writeEnd = ends[1]] {
+        writer_ = std::thread([this, chunk, writeEnd = ends[1]] {
             std::size_t done = 0;
             while (done < content_.size()) {
-                const ssize_t wrote = ::write(writeEnd, content_.data() + done, content_.size() - done);
+                const std::size_t size = std::min(chunk, content_.size() - done);
+                const ssize_t wrote = ::write(writeEnd, content_.data() + done, size);
                 if (wrote <= 0) break;
                 done += static_cast<std::size_t>(wrote);
             }
@@ -372,6 +381,14 @@ TEST(SequenceFilePipeTest, ReadsAGzipStreamFromAnOpenDescriptorAndLeavesItOpen)
     EXPECT_THAT(namesOf(file), testing::ElementsAre("chr1", "chr2"));
     EXPECT_EQ(file.records[1].letters, "GGAA");
     EXPECT_NE(::fcntl(pipe.readEnd(), F_GETFD), -1) << "the caller's descriptor was closed";
+}
+
+TEST(SequenceFilePipeTest, ReadsAGzipStreamThatTricklesInAByteAtATime)
+{
+    const FilledPipe pipe(gzipped(">t1\nACGTNNACGT\n>t2\nGGG\n"), 1);
+    const SequenceFile file = readSequenceFile(pipe.readEnd(), "the pipe");
+    EXPECT_THAT(namesOf(file), testing::ElementsAre("t1", "t2"));
+    expectMatchesNaive(file.records[0], naiveRecord("ACGTNNACGT"));
 }
 
 TEST(SequenceFilePipeTest, ReadsThroughADevFdPath)
@@ -425,9 +442,9 @@ std::string withByteFlipped(std::string bytes, std::size_t at)
 
 struct BadInput {
     const char* label;
-    std::string fileName;                                   // as passed to the reader, in the scratch directory
+    std::string fileName;  // as passed to the reader, in the scratch directory
     std::function<void(const ScratchDirectory&)> prepare;  // leaves the bad file there
-    std::string message;                                    // after "<path>: "
+    std::string message;                                   // after "<path>: "
 };
 
 std::function<void(const ScratchDirectory&)> writes(const std::string& name, std::string bytes)
@@ -436,12 +453,22 @@ std::function<void(const ScratchDirectory&)> writes(const std::string& name, std
 }
 
 // A stored (uncompressed) gzip member whose first "ACGT" became "AC\0T": it
-// inflates without complaint, and only its checksum shows the damage.
+// inflates without complaint, and only its checksum, 400 kB later, shows the
+// damage.
 std::string storedGzipWithNulInside()
 {
-    std::string bytes = gzipped(">chr1\nGGGGACGTGGGG\n", 0);
+    std::string bytes = gzipped(">chr1\nGGGGACGTGGGG\n" + std::string(400000, 'G') + "\n", 0);
     bytes.at(bytes.find("ACGT") + 2) = '\0';
     return bytes;
+}
+
+// A gzip member without its trailer whose text is `size` bytes of complete
+// lines, so that the cut can fall right after the last line a read returns.
+std::string gzipWithoutTrailerOfSize(std::size_t size)
+{
+    const std::string title = ">chr1\n";
+    const std::string bytes = gzipped(title + std::string(size - title.size() - 1, 'A') + "\n");
+    return bytes.substr(0, bytes.size() - 8);
 }
 
 std::vector<BadInput> badInputs()
@@ -457,7 +484,8 @@ std::vector<BadInput> badInputs()
          "is a directory, not a FASTA or FASTQ file"},
         {"EmptyFile", "genome.fa", writes("genome.fa", ""), "the file is empty"},
         {"EmptyGzip", "genome.fa.gz", writes("genome.fa.gz", gzipped("")), "the file is empty"},
-        {"OnlyBlankLines", "genome.fa", writes("genome.fa", "\n  \n\t\r\n"), "the file holds only blank lines"},
+        {"OnlyBlankLines", "genome.fa", writes("genome.fa", "\n  \n\t\r\n"),
+         "the file holds only blank lines"},
         {"NulInSequence", "genome.fa", writes("genome.fa", ">chr1\nACGT\nAC\0GT\n"s),
          "not a FASTA or FASTQ file: line 3 holds the byte 0x00"},
         {"NulInTitle", "genome.fa", writes("genome.fa", ">chr\0\nACGT\n"s),
@@ -468,11 +496,25 @@ std::vector<BadInput> badInputs()
          "not a FASTA or FASTQ file: line 1 holds the byte 0x89"},
         {"GzipOfBinary", "genome.fa.gz", writes("genome.fa.gz", gzipped(gzipped(">a\nACGT\n"))),
          "not a FASTA or FASTQ file: line 1 holds the byte 0x1f"},
+        {"OneLetter", "genome.fa", writes("genome.fa", "A"),
+         "not a FASTA or FASTQ file: line 1 comes before the first title (a line starting with '>' or '@')"},
         {"SequenceBeforeTitle", "genome.fa", writes("genome.fa", "\nACGT\n>chr1\nACGT\n"),
          "not a FASTA or FASTQ file: line 2 comes before the first title (a line starting with '>' or '@')"},
         {"GzipCutInHalf", "genome.fa.gz", writes("genome.fa.gz", gz.substr(0, gz.size() / 2)),
          "the gzip stream is truncated or corrupt"},
         {"GzipWithoutItsTrailer", "genome.fa.gz", writes("genome.fa.gz", gz.substr(0, gz.size() - 4)),
+         "the gzip stream is truncated or corrupt"},
+        {"GzipWithoutTrailerOf64KiB", "genome.fa.gz",
+         writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 16)),
+         "the gzip stream is truncated or corrupt"},
+        {"GzipWithoutTrailerOf128KiB", "genome.fa.gz",
+         writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 17)),
+         "the gzip stream is truncated or corrupt"},
+        {"GzipWithoutTrailerOf256KiB", "genome.fa.gz",
+         writes("genome.fa.gz", gzipWithoutTrailerOfSize(1 << 18)),
+         "the gzip stream is truncated or corrupt"},
+        {"GzipFollowedByOtherBytes", "genome.fa.gz",
+         writes("genome.fa.gz", gzipped(">a\nACGT\n") + ">b\nACGT\n"),
          "the gzip stream is truncated or corrupt"},
         {"GzipHeaderOnly", "genome.fa.gz", writes("genome.fa.gz", gz.substr(0, 5)),
          "the gzip stream is truncated or corrupt"},
@@ -534,7 +576,9 @@ TEST_P(SequenceFileBadInputTest, FailsWithOneLineNamingTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(BadInputs, SequenceFileBadInputTest, testing::ValuesIn(badInputs()),
-                         [](const testing::TestParamInfo<BadInput>& info) { return std::string(info.param.label); });
+                         [](const testing::TestParamInfo<BadInput>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // ---------------------------------------------------------------------------
 // Names derived from files and records
