@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "core/atomic_file.hpp"
@@ -55,6 +56,14 @@ Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, 
             progress.line("tarnevo: " + path.string() + ": record " + record.name + " (" +
                           std::to_string(record.baseCount()) + " letters) is not longer than the first window (" +
                           std::to_string(window) + "); it serves only as sample material");
+    }
+    // Records are kept apart in folders named after them: two names may not share one.
+    std::map<std::string, std::string> folders;
+    for (const SequenceRecord& record : genome.file.records) {
+        const auto [at, fresh] = folders.emplace(safeRecordFolderName(record.name), record.name);
+        if (!fresh)
+            throw Failure(path.string() + ": records " + at->second + " and " + record.name +
+                          " would share the result folder " + at->first);
     }
     if (!anyLongEnough)
         throw Failure(path.string() + ": no record is longer than the window of " + std::to_string(window) +

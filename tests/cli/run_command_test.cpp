@@ -194,6 +194,19 @@ TEST(SeveralRecords, IslandsLieInTheirRecordAtTheirWrittenPositions)
     EXPECT_TRUE(fs::exists(directory / "out/isolate/chromosome/Ab-refinement-Islands.txt"));
 }
 
+TEST(SeveralRecords, NamesThatWouldShareAResultFolderAreRefused)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("a|b", sampleLetters().substr(0, 30000)) +
+                                fastaRecord("a_b", sampleLetters().substr(30000, 30000)));
+    const BinaryRun result = run(directory.path(), {"-b", "5", "--seed", "1", "-o", "out", "g.fa"});
+    ASSERT_TRUE(result.exited) << result.describe();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("records a|b and a_b would share the result folder a_b"), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(directory / "out"));
+}
+
 TEST(SeveralRecords, AShortRecordIsNamedAndOnlyLendsSampleMaterial)
 {
     ScratchDirectory directory;
