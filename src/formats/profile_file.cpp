@@ -73,7 +73,9 @@ char* formatProfileValue(double value, char* out)
     // half the rounding direction is already certain.
     if (value >= 0 && value < 10 && !std::signbit(value)) {
         const double scaled = value * 1e6;
-        const double whole = std::floor(scaled);
+        // Truncation is floor here (0 <= scaled < 10^7), and far cheaper than
+        // std::floor without SSE4.1's rounding instruction.
+        const double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
         const double fraction = scaled - whole;  // exact: both are below 2^24
         if (std::abs(fraction - 0.5) > 1e-6) {
             const auto units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
@@ -207,7 +209,7 @@ double profileValueAsRead(double value)
     // reader gives back exactly that number divided by 10^6.
     if (value >= 0 && value < 10 && !std::signbit(value)) {
         const double scaled = value * 1e6;
-        const double whole = std::floor(scaled);
+        const double whole = static_cast<double>(static_cast<std::int64_t>(scaled));  // floor, as above
         const double fraction = scaled - whole;
         if (std::abs(fraction - 0.5) > 1e-6) return (whole + (fraction > 0.5 ? 1 : 0)) / static_cast<double>(microUnits);
     }

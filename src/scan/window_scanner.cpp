@@ -1,6 +1,7 @@
 #include "scan/window_scanner.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "core/failure.hpp"
@@ -40,22 +41,20 @@ std::span<int> WindowScanner::queue(const ProbingWindow& window)
     return std::span<int>(sampleStarts_).subspan((pending_.size() - 1) * startsPerWindow_, startsPerWindow_);
 }
 
-void WindowScanner::evaluate(std::size_t first, std::size_t step, WindowWork& work)
+void WindowScanner::evaluate(std::size_t i, WindowWork& work)
 {
-    for (std::size_t i = first; i < pending_.size(); i += step) {
-        const ProbingWindow& window = pending_[i];
-        const HandOffWindow handOff{probe_, window.start, window.size, samples_,
-                                    std::span<const int>(sampleStarts_).subspan(i * startsPerWindow_,
-                                                                                startsPerWindow_)};
-        try {
-            handOff_.handOver(handOff, work);
-            results_[i] = judgeWindow(work.windowProfile, work.sampleProfiles, settings_.sampleCount,
-                                      settings_.measure, work.judgement);
-        } catch (const NumericalFailure& failure) {
-            errors_[i] = std::make_exception_ptr(numericalKitFailure(failure));
-        } catch (...) {
-            errors_[i] = std::current_exception();
-        }
+    const ProbingWindow& window = pending_[i];
+    const HandOffWindow handOff{
+        probe_, window.start, window.size, samples_,
+        std::span<const int>(sampleStarts_).subspan(i * startsPerWindow_, startsPerWindow_)};
+    try {
+        handOff_.handOver(handOff, work);
+        results_[i] = judgeWindow(work.windowProfile, work.sampleProfiles, settings_.sampleCount,
+                                  settings_.measure, work.judgement);
+    } catch (const NumericalFailure& failure) {
+        errors_[i] = std::make_exception_ptr(numericalKitFailure(failure));
+    } catch (...) {
+        errors_[i] = std::current_exception();
     }
 }
 
@@ -67,13 +66,18 @@ void WindowScanner::finish()
     errors_.assign(count, nullptr);
     const std::size_t threads = std::min(works_.size(), count);
     if (threads <= 1) {
-        evaluate(0, 1, works_[0]);
+        for (std::size_t i = 0; i < count; ++i) evaluate(i, works_[0]);
     } else {
-        // Window i goes to thread i mod threads: a fixed share, no queue to contend for.
+        // Each thread takes the next window not yet taken, so a thread that the
+        // system holds back does not hold the whole batch back with it. Where a
+        // window is evaluated does not matter: its outcome goes to its own slot.
+        std::atomic<std::size_t> next{0};
         std::vector<std::jthread> workers;
         workers.reserve(threads);
         for (std::size_t t = 0; t < threads; ++t)
-            workers.emplace_back([this, t, threads] { evaluate(t, threads, works_[t]); });
+            workers.emplace_back([this, t, count, &next] {
+                for (std::size_t i = next++; i < count; i = next++) evaluate(i, works_[t]);
+            });
     }  // the workers join here
     for (std::size_t i = 0; i < count; ++i) {
         if (errors_[i]) {

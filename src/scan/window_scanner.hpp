@@ -69,7 +69,8 @@ public:
     long long windowsJudged() const { return judged_; }
 
 private:
-    void evaluate(std::size_t first, std::size_t step, WindowWork& work);
+    // Evaluates pending window i into results_[i] or errors_[i], with one thread's work.
+    void evaluate(std::size_t i, WindowWork& work);
 
     const KmerCountIndex& probe_;
     const KmerCountIndex& samples_;
