@@ -19,6 +19,8 @@
 #include "formats/scan_rows.hpp"
 #include "formats/sequence_file.hpp"
 #include "islands/island_caller.hpp"
+#include "formats/result_text.hpp"
+#include "scan/calibration.hpp"
 #include "scan/first_phase.hpp"
 #include "scan/profile_hand_off.hpp"
 #include "scan/refinement.hpp"
@@ -75,8 +77,8 @@ Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, 
 // progress of the scan.
 class CollectingObserver final : public ScanObserver {
 public:
-    CollectingObserver(const Genome& genome, Progress& progress)
-        : genome_(genome), progress_(progress), records_(genome.file.records.size())
+    CollectingObserver(const Genome& genome, Progress& progress, IslandPhase phase)
+        : genome_(genome), progress_(progress), phase_(phase), records_(genome.file.records.size())
     {
     }
 
@@ -91,6 +93,17 @@ public:
 
     void notice(const std::string& line) override { progress_.line("tarnevo: " + genome_.name + ": " + line); }
 
+    void inflationMeasured(int size, const Inflation& inflation) override
+    {
+        inflations_.push_back({phase_, size, inflation.lambda, static_cast<long long>(inflation.nullWindows)});
+        progress_.line("tarnevo: " + genome_.name + ": " +
+                       (phase_ == IslandPhase::first ? "first phase" : "refinement") + ", window " +
+                       std::to_string(size) + ": lambda " + formatFixed(inflation.lambda, 3) + " (median t^2 " +
+                       formatFixed(inflation.medianTSquared, 3) + " over " + std::to_string(inflation.nullWindows) +
+                       " null windows)");
+    }
+    const std::vector<InflationResult>& inflations() const { return inflations_; }
+
     struct Significant {
         ScanRecord record;  // in letter coordinates of its record
         int start;
@@ -100,7 +113,9 @@ public:
 private:
     const Genome& genome_;
     Progress& progress_;
+    IslandPhase phase_;
     std::vector<std::vector<Significant>> records_;
+    std::vector<InflationResult> inflations_;
 };
 
 // The rows island calling reads: each record as its line reads back, so that
@@ -299,6 +314,40 @@ void addWindows(GenomeResults& results, const SequenceRecord& record, IslandPhas
                                    pValueAsWritten(window.record.pValue)});
 }
 
+// The cut-off of one phase's island calling: the one given, or with --fdr the
+// Benjamini-Hochberg threshold over the P-values of the rows (every recorded
+// window of the phase, in all records) among all windows the phase tested;
+// the unrecorded ones count as P = 1. No threshold keeps no row: a cut-off
+// below every P-value.
+struct PhaseCutOff {
+    double value = 0;
+    std::string shown;  // for the report's parameters
+};
+
+PhaseCutOff phaseCutOff(const RunOptions& options, double given, const std::vector<std::vector<ScanRow>>& rows,
+                        long long windowsJudged)
+{
+    if (!options.falseDiscoveryRate) return {given, formatDefault(given)};
+    std::vector<double> pValues;
+    for (const auto& record : rows)
+        for (const ScanRow& row : record) pValues.push_back(row.pValue);
+    const std::optional<double> threshold = benjaminiHochbergThreshold(
+        pValues, static_cast<std::size_t>(windowsJudged), *options.falseDiscoveryRate);
+    if (!threshold) return {-1, "none"};
+    return {*threshold, formatShortest(*threshold)};
+}
+
+void addInflations(GenomeResults& results, const std::vector<InflationResult>& inflations)
+{
+    for (const InflationResult& inflation : inflations) {
+        results.inflations.push_back(inflation);
+        const std::string name =
+            std::string(inflation.phase == IslandPhase::first ? "lambda " : "refine-lambda ") +
+            std::to_string(inflation.size);
+        results.parameters.push_back({name, formatFixed(inflation.lambda, 3)});
+    }
+}
+
 std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions& o)
 {
     std::vector<std::pair<std::string, std::string>> list = {
@@ -308,13 +357,15 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
         {"increment", std::to_string(o.first.windowIncrement)},
         {"step", std::to_string(o.first.windowStep)},
         {"samples", std::to_string(o.first.sampleCount)},
-        {"cutoff", formatDefault(o.cutOffPValue)},
         {"min-windows", std::to_string(o.overlapWindowCount)}};
+    if (!o.falseDiscoveryRate) list.insert(list.end() - 1, {"cutoff", formatDefault(o.cutOffPValue)});
     if (o.refine) {
         list.push_back({"refine-window", std::to_string(o.refineWindow)});
         list.push_back({"refine-step", std::to_string(o.refineStep)});
-        list.push_back({"refine-cutoff", formatDefault(o.refineCutOffPValue)});
+        if (!o.falseDiscoveryRate) list.push_back({"refine-cutoff", formatDefault(o.refineCutOffPValue)});
     }
+    if (o.falseDiscoveryRate) list.push_back({"fdr", formatDefault(*o.falseDiscoveryRate)});
+    if (o.calibration) list.push_back({"null-windows", std::to_string(o.calibration->nullWindows)});
     if (o.islandsFile) list.push_back({"islands", o.islandsFile->string()});
     return list;
 }
@@ -358,17 +409,24 @@ GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& path
         for (std::size_t r = 0; r < recordCount; ++r) scanned[r] = !refinementIslands[r].empty();
     } else {
         MemoryHandOff handOff(measure);
-        CollectingObserver observer(genome, progress);
+        CollectingObserver observer(genome, progress, IslandPhase::first);
         progress.phaseStarted(genome.name, "first phase", firstPhaseWindowCount(genome, options.first));
-        scanFirstPhase(sequence, options.first, seed, options.threads, handOff, observer);
+        const FirstPhaseSummary summary =
+            scanFirstPhase(sequence, options.first, seed, options.threads, handOff, observer, options.calibration);
         progress.phaseFinished();
+        run.firstWindowsJudged = summary.windowsJudged;
+        addInflations(results, observer.inflations());
+        std::vector<std::vector<ScanRow>> rows;
+        for (std::size_t r = 0; r < recordCount; ++r) rows.push_back(rowsOf(observer.records()[r]));
+        const PhaseCutOff cutOff = phaseCutOff(options, options.cutOffPValue, rows, summary.windowsJudged);
+        if (options.falseDiscoveryRate) results.parameters.push_back({"fdr-cutoff", cutOff.shown});
         for (std::size_t r = 0; r < recordCount; ++r) {
             const SequenceRecord& record = genome.file.records[r];
             scanned[r] = record.baseCount() > options.first.windowSize;
             if (!scanned[r]) continue;
             const auto& windows = observer.records()[r];
             const std::vector<CalledIsland> islands =
-                callIslandsFromRows(rowsOf(windows), options.cutOffPValue, options.overlapWindowCount);
+                callIslandsFromRows(rows[r], cutOff.value, options.overlapWindowCount);
             files.emplace_back(recordFolder(r) / firstPhaseResultFileName(measure), scanResultText(record, windows));
             files.emplace_back(recordFolder(r) / firstPhaseIslandsFileName(measure), islandsText(record, islands));
             addWindows(results, record, IslandPhase::first, windows);
@@ -380,15 +438,22 @@ GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& path
     if (options.refine) {
         const RefinementParameters parameters = options.refinement();
         MemoryHandOff handOff(measure);
-        CollectingObserver observer(genome, progress);
+        CollectingObserver observer(genome, progress, IslandPhase::refined);
         progress.phaseStarted(genome.name, "refinement", refinementWindowCount(refinementIslands, parameters));
-        scanRefinement(sequence, refinementIslands, parameters, seed, options.threads, handOff, observer);
+        const RefinementSummary summary = scanRefinement(sequence, refinementIslands, parameters, seed,
+                                                         options.threads, handOff, observer, options.calibration);
         progress.phaseFinished();
+        run.refinedWindowsJudged = summary.windowsJudged;
+        addInflations(results, observer.inflations());
+        std::vector<std::vector<ScanRow>> rows;
+        for (std::size_t r = 0; r < recordCount; ++r) rows.push_back(rowsOf(observer.records()[r]));
+        const PhaseCutOff cutOff = phaseCutOff(options, options.refineCutOffPValue, rows, summary.windowsJudged);
+        if (options.falseDiscoveryRate) results.parameters.push_back({"refine-fdr-cutoff", cutOff.shown});
         for (std::size_t r = 0; r < recordCount; ++r) {
             if (!scanned[r]) continue;
             const SequenceRecord& record = genome.file.records[r];
             const auto& windows = observer.records()[r];
-            const std::vector<CalledIsland> islands = callIslandsFromRows(rowsOf(windows), options.refineCutOffPValue, 1);
+            const std::vector<CalledIsland> islands = callIslandsFromRows(rows[r], cutOff.value, 1);
             files.emplace_back(recordFolder(r) / refinementResultFileName(measure), scanResultText(record, windows));
             files.emplace_back(recordFolder(r) / refinementIslandsFileName(measure), islandsText(record, islands));
             addWindows(results, record, IslandPhase::refined, windows);

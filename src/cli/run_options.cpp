@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/failure.hpp"
+#include "formats/scan_result_file.hpp"
 #include "formats/sequence_file.hpp"
 
 namespace tarnevo {
@@ -26,6 +27,9 @@ struct RunCommand {
     std::optional<std::uint32_t> seed;
     std::string islands;
     bool noRefine = false;
+    bool calibrate = false;
+    int nullWindows = defaultNullWindows;
+    std::optional<double> fdr;
 
     RunCommand()
     {
@@ -63,6 +67,20 @@ struct RunCommand {
         app.add_option("--refine-cutoff", options.refineCutOffPValue, "refinement cut-off P-value")
             ->check(CLI::Range(0.0, 1.0))
             ->capture_default_str();
+        CLI::Option* calibrateFlag =
+            app.add_flag("--calibrate", calibrate,
+                         "correct every window's t for the inflation measured on random null windows of the "
+                         "genome (genomic control), per window size and for the refinement");
+        app.add_option("--null-windows", nullWindows, "null windows per window size with --calibrate")
+            ->check(CLI::Range(10, 1000000))
+            ->needs(calibrateFlag)
+            ->capture_default_str();
+        app.add_option("--fdr", fdr,
+                       "call islands from the windows that pass Benjamini-Hochberg at this false discovery rate "
+                       "over all windows tested in each phase, instead of --cutoff and --refine-cutoff")
+            ->check(CLI::Range(0.0, 1.0))
+            ->excludes("--cutoff")
+            ->excludes("--refine-cutoff");
         app.add_option("--islands", islands,
                        "run the refinement alone on these islands: a BED file, or for a genome of one record "
                        "an islands file (start TAB end)");
@@ -135,6 +153,8 @@ void checkOptions(const RunOptions& options)
     if (options.first.sampleCount < 2)
         usageError("--samples " + std::to_string(options.first.sampleCount) +
                    ": must be at least 2, for the t-test needs two pairs");
+    if (options.falseDiscoveryRate && !(*options.falseDiscoveryRate > 0))
+        usageError("--fdr " + formatDefault(*options.falseDiscoveryRate) + ": must be above 0 and at most 1");
     if (options.islandsFile && !options.refine) usageError("--islands and --no-refine cannot be used together");
     if (options.islandsFile && options.genomes.size() != 1)
         usageError("--islands needs exactly one genome, not " + std::to_string(options.genomes.size()));
@@ -172,6 +192,8 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     options.seed = command.seed;
     options.outputFolder = command.outputFolder_;
     if (!command.islands.empty()) options.islandsFile = command.islands;
+    if (command.calibrate) options.calibration = Calibration{command.nullWindows};
+    options.falseDiscoveryRate = command.fdr;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
     checkOptions(options);
     return options;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/null_windows.hpp"
 #include "scan/scan_parameters.hpp"
 
 namespace tarnevo {
@@ -29,6 +30,14 @@ struct RunOptions {
     int refineStep = 1000;
     double refineCutOffPValue = 0.01;
     std::optional<std::filesystem::path> islandsFile;  // refinement alone, on these islands
+
+    // Genomic control of both phases: lambda measured on null windows before
+    // each window size and the refinement, every window's t corrected by it.
+    std::optional<Calibration> calibration;
+    // Island calling by Benjamini-Hochberg at this false discovery rate, in
+    // each phase over all the windows that phase tested, instead of --cutoff
+    // and --refine-cutoff.
+    std::optional<double> falseDiscoveryRate;
 
     std::filesystem::path outputFolder = "tarnevo-results";
     int threads = 1;

@@ -61,6 +61,16 @@ struct IslandResult {
     std::string parentFirst;  // id of the first-phase island a refined one lies in; empty otherwise
 };
 
+// The inflation of the window test that a calibrated run (--calibrate)
+// measured on null windows for one phase and window size, and took out of
+// every window's test before its P-value was recorded.
+struct InflationResult {
+    IslandPhase phase = IslandPhase::first;
+    int size = 0;            // window length in letters
+    double lambda = 1.0;     // at least 1
+    long long nullWindows = 0;  // how many null windows it was measured on
+};
+
 struct GenomeResults {
     std::string name;
     std::vector<RecordResult> records;  // in the order of the sequence file
@@ -71,6 +81,7 @@ struct GenomeResults {
     std::string version;
     double seconds = 0.0;  // run time
     bool refined = false;  // whether the refinement ran
+    std::vector<InflationResult> inflations;  // in scan order; empty unless the run was calibrated
 };
 
 // G+C fraction of the A, C, G and T letters (either case) among letters; other

@@ -79,7 +79,19 @@ std::string windowsTsvText(const GenomeResults& results)
         return std::tie(a.first, a.second->phase, a.second->start, a.second->end, a.second->size) <
                std::tie(b.first, b.second->phase, b.second->start, b.second->end, b.second->size);
     });
-    std::string text = "record\tphase\tsize\tstart\tend\tcentre\tp_value\n";
+    std::string text;
+    if (!results.inflations.empty()) {
+        text = "# genomic control lambda:";
+        const char* separator = " ";
+        for (const InflationResult& inflation : results.inflations) {
+            text += separator + std::string(phaseName(inflation.phase)) + ' ' + std::to_string(inflation.size) +
+                    ' ' + formatFixed(inflation.lambda, 3) + " (" + std::to_string(inflation.nullWindows) +
+                    " null windows)";
+            separator = "; ";
+        }
+        text += '\n';
+    }
+    text += "record\tphase\tsize\tstart\tend\tcentre\tp_value\n";
     for (const auto& [index, window] : windows) {
         text += window->record + '\t' + std::string(phaseName(window->phase)) + '\t' + std::to_string(window->size) +
                 '\t' + std::to_string(window->start) + '\t' + std::to_string(window->end) + '\t' +

@@ -1,6 +1,10 @@
 // The significant windows as tables.
 //
-// windows.tsv: a header line "record phase size start end centre p_value"
+// windows.tsv: for a calibrated run first one comment line, "# genomic
+// control lambda: first 5000 2.410 (1000 null windows); ...", one entry per
+// phase and window size in scan order, saying by what the P-values below were
+// corrected; a run without calibration has no such line. Then a header line
+// "record phase size start end centre p_value"
 // (tab-separated) and one line per significant window of both phases, start
 // counted from 0 and end excluded, in the genome's record order, then phase
 // (first, refined), start, end and size.

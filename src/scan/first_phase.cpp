@@ -10,14 +10,18 @@ namespace {
 class FirstPhaseScan {
 public:
     FirstPhaseScan(const ScanSequence& genome, const FirstPhaseParameters& parameters, std::uint32_t seed,
-                   int threads, ProfileHandOff& handOff, ScanObserver& observer)
+                   int threads, ProfileHandOff& handOff, ScanObserver& observer,
+                   const std::optional<Calibration>& calibration)
         : genome_(genome),
           parameters_(parameters),
           index_(genome.letters(), parameters.kmerLength),
           observer_(observer),
-          scanner_(index_, index_, {parameters.kmerLength, parameters.sampleCount, parameters.measure, threads},
-                   handOff, observer),
-          handOff_(handOff)
+          corrected_(observer, parameters.sampleCount),
+          settings_{parameters.kmerLength, parameters.sampleCount, parameters.measure, threads},
+          scanner_(index_, index_, settings_, handOff, corrected_),
+          handOff_(handOff),
+          calibration_(calibration),
+          seed_(seed)
     {
         generator_.seed(seed);
     }
@@ -47,6 +51,7 @@ private:
             return false;
         }
 
+        if (calibration_) calibrate(size);
         observer_.sizeStarted(size, windowsOfSize(size));
         long long skipped = 0;
         for (int record = 0; record < genome_.recordCount(); ++record) {
@@ -71,6 +76,18 @@ private:
         summary_.windowsSkipped += skipped;
         handOff_.sizeDone();
         return true;
+    }
+
+    // Measures the inflation of this size on null windows of its own stream
+    // and sets the correction of the windows that follow.
+    void calibrate(int size)
+    {
+        std::mt19937 nullDraws = nullGenerator(seed_, NullStream::firstPhase, size);
+        const Inflation inflation =
+            measureInflation(genome_, index_, size, settings_, calibration_->nullWindows, nullDraws, handOff_);
+        corrected_.setInflation(inflation.lambda);
+        summary_.inflations.push_back({size, inflation});
+        observer_.inflationMeasured(size, inflation);
     }
 
     // Sample starts whose windows do not overlap the probing window and lie in one record.
@@ -106,8 +123,12 @@ private:
     const FirstPhaseParameters& parameters_;
     KmerCountIndex index_;
     ScanObserver& observer_;
+    CorrectingObserver corrected_;  // passes outcomes on unchanged unless calibrated
+    ScanSettings settings_;
     WindowScanner scanner_;
     ProfileHandOff& handOff_;
+    std::optional<Calibration> calibration_;
+    std::uint32_t seed_;
     SampleGenerator generator_;
     FirstPhaseSummary summary_;
 };
@@ -134,9 +155,10 @@ std::vector<int> probingWindowStarts(int windowSize, int windowStep, int genomeL
 }
 
 FirstPhaseSummary scanFirstPhase(const ScanSequence& genome, const FirstPhaseParameters& parameters,
-                                 std::uint32_t seed, int threads, ProfileHandOff& handOff, ScanObserver& observer)
+                                 std::uint32_t seed, int threads, ProfileHandOff& handOff, ScanObserver& observer,
+                                 const std::optional<Calibration>& calibration)
 {
-    FirstPhaseScan scan(genome, parameters, seed, threads, handOff, observer);
+    FirstPhaseScan scan(genome, parameters, seed, threads, handOff, observer, calibration);
     return scan.run();
 }
 

@@ -51,11 +51,20 @@ Background buildBackground(const ScanSequence& genome, const std::vector<IslandL
     return background;
 }
 
+bool hasWindows(const std::vector<IslandList>& islands, int size, int step)
+{
+    for (const IslandList& list : islands)
+        for (const Island& island : list)
+            if (!refinementWindowStarts(island, size, step).empty()) return true;
+    return false;
+}
+
 }  // namespace
 
 RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<IslandList>& islands,
                                  const RefinementParameters& parameters, std::uint32_t seed, int threads,
-                                 ProfileHandOff& handOff, ScanObserver& observer)
+                                 ProfileHandOff& handOff, ScanObserver& observer,
+                                 const std::optional<Calibration>& calibration)
 {
     assert(islands.size() == static_cast<std::size_t>(genome.recordCount()));
     const int size = parameters.windowSize;
@@ -64,9 +73,17 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
     const KmerCountIndex genomeIndex(genome.letters(), parameters.kmerLength);
     const KmerCountIndex backgroundIndex(background.letters, parameters.kmerLength);
     const SamplePlacement placement(backgroundSequence, size);
-    WindowScanner scanner(genomeIndex, backgroundIndex,
-                          {parameters.kmerLength, parameters.sampleCount, parameters.measure, threads}, handOff,
-                          observer);
+    const ScanSettings settings{parameters.kmerLength, parameters.sampleCount, parameters.measure, threads};
+    CorrectingObserver corrected(observer, parameters.sampleCount);
+    WindowScanner scanner(genomeIndex, backgroundIndex, settings, handOff, corrected);
+    std::optional<Inflation> inflation;
+    if (calibration && placement.anyStart() && hasWindows(islands, size, parameters.windowStep)) {
+        std::mt19937 nullDraws = nullGenerator(seed, NullStream::refinement, size);
+        inflation = measureInflation(backgroundSequence, backgroundIndex, size, settings, calibration->nullWindows,
+                                     nullDraws, handOff);
+        corrected.setInflation(inflation->lambda);
+        observer.inflationMeasured(size, *inflation);
+    }
     SampleGenerator generator;
     generator.seed(seed);
 
@@ -93,7 +110,7 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
     }
     scanner.finish();
     handOff.phaseDone();
-    return {scanner.windowsJudged(), static_cast<long long>(background.letters.size())};
+    return {scanner.windowsJudged(), static_cast<long long>(background.letters.size()), inflation};
 }
 
 }  // namespace tarnevo

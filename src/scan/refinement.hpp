@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/islands_file.hpp"
+#include "scan/null_windows.hpp"
 #include "scan/profile_hand_off.hpp"
 #include "scan/scan_parameters.hpp"
 #include "scan/scan_sequence.hpp"
@@ -27,15 +29,21 @@ std::vector<int> refinementWindowStarts(const Island& island, int windowSize, in
 struct RefinementSummary {
     long long windowsJudged = 0;
     long long backgroundLength = 0;
+    std::optional<Inflation> inflation;  // measured only when calibrated and there were windows to scan
 };
 
 // Scans the windows of every island of every record (islands[r] holds record
 // r's islands, in its own coordinates, ordered and inside the record), the
 // generator seeded once with seed, reporting every judged window to observer
 // in scan order. Throws Failure when there are windows to scan but no
-// background sample window of their size can be placed.
+// background sample window of their size can be placed. With a calibration
+// and windows to scan, the inflation is measured first on null windows drawn
+// from the background itself (window and samples both outside the islands,
+// the samples clear of the window, nullGenerator(seed, refinement, size)),
+// reported to observer.inflationMeasured and taken out of every window's test.
 RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<IslandList>& islands,
                                  const RefinementParameters& parameters, std::uint32_t seed, int threads,
-                                 ProfileHandOff& handOff, ScanObserver& observer);
+                                 ProfileHandOff& handOff, ScanObserver& observer,
+                                 const std::optional<Calibration>& calibration = std::nullopt);
 
 }  // namespace tarnevo

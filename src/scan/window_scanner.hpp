@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "composition/kmer_count_index.hpp"
+#include "scan/calibration.hpp"
 #include "scan/paired_t_test.hpp"
 #include "scan/profile_hand_off.hpp"
 #include "scan/window_judgement.hpp"
@@ -43,6 +44,9 @@ public:
     virtual void windowJudged(const WindowOutcome& outcome) = 0;
     // A line about the scan itself (windows skipped, a size that cannot be sampled).
     virtual void notice(const std::string& /*line*/) {}
+    // A calibrated scan measured this inflation on null windows of size
+    // letters; the windows of that size that follow are corrected by it.
+    virtual void inflationMeasured(int /*size*/, const Inflation& /*inflation*/) {}
 };
 
 struct ScanSettings {

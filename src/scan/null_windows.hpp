@@ -1,0 +1,89 @@
+// Null windows: probing windows placed at random over the sequence a phase
+// samples from, each tested against its own 3·b sample windows exactly as the
+// scan tests a window. Their t values measure how far the window test is
+// inflated under the genome's own background (genomic control, see
+// calibration.hpp). They draw from a generator stream of their own, never the
+// scan's, so a calibrated scan makes the same draws as one without it.
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+#include "composition/kmer_count_index.hpp"
+#include "scan/calibration.hpp"
+#include "scan/profile_hand_off.hpp"
+#include "scan/scan_sequence.hpp"
+#include "scan/window_scanner.hpp"
+
+namespace tarnevo {
+
+// Enough null windows that the median of their t^2, and so lambda, varies by
+// only a few per cent from one seed to the next (docs-calibration.md has the
+// measurements).
+inline constexpr int defaultNullWindows = 1000;
+
+// Genomic control for a scan: measure lambda on nullWindows null windows
+// before each window size (and before the refinement) and correct every
+// window's t by it before its significance is decided.
+struct Calibration {
+    int nullWindows = defaultNullWindows;  // at least 1
+};
+
+// The inflation measured for one window size of a phase.
+struct SizeInflation {
+    int size = 0;
+    Inflation inflation;
+};
+
+// Which phase a null stream belongs to: each phase and size draws its own.
+enum class NullStream : std::uint32_t { firstPhase = 1, refinement = 2 };
+
+// The null windows' generator for one phase and window size, derived from the
+// run's seed by std::seed_seq, whose mixing the C++ standard fixes, so the
+// stream is the same on every platform and for every thread count.
+std::mt19937 nullGenerator(std::uint32_t seed, NullStream stream, int size);
+
+// A uniform integer in 0 .. m-1 (m >= 1) from one 32-bit draw, by
+// multiplication rather than a library distribution, whose results may
+// differ between standard libraries.
+int uniformBelow(std::mt19937& generator, int m);
+
+// Measures lambda for windows of size letters over sequence (index counts its
+// words): up to nullWindows windows, each inside one record, at uniform random
+// starts from which a sample window clear of it can be drawn, and for each
+// 3·b sample windows inside one record that do not overlap it, all from
+// generator. They are judged on the threads of settings through a
+// WindowScanner of their own and handOff; no observer sees them. When no start
+// can be sampled around after 100 tries per window, fewer windows are used
+// (nullWindows of the result says how many). Throws as a scan does when a
+// window's test cannot be evaluated.
+Inflation measureInflation(const ScanSequence& sequence, const KmerCountIndex& index, int size,
+                           const ScanSettings& settings, int nullWindows, std::mt19937& generator,
+                           ProfileHandOff& handOff);
+
+// Passes every outcome on to another observer with its t divided by
+// sqrt(lambda) and its probability computed anew (correctedResult), so that
+// significance and every recorded P-value are the corrected ones. Lambda
+// starts at 1, which passes outcomes on unchanged.
+class CorrectingObserver final : public ScanObserver {
+public:
+    CorrectingObserver(ScanObserver& next, int sampleCount) : next_(next), sampleCount_(sampleCount) {}
+
+    void setInflation(double lambda) { lambda_ = lambda; }
+    double inflation() const { return lambda_; }
+
+    void sizeStarted(int size, long long windows) override { next_.sizeStarted(size, windows); }
+    void windowJudged(const WindowOutcome& outcome) override;
+    void notice(const std::string& line) override { next_.notice(line); }
+    void inflationMeasured(int size, const Inflation& inflation) override
+    {
+        next_.inflationMeasured(size, inflation);
+    }
+
+private:
+    ScanObserver& next_;
+    int sampleCount_;
+    double lambda_ = 1;
+};
+
+}  // namespace tarnevo

@@ -1,0 +1,200 @@
+// --calibrate and --fdr of `tarnevo run`, from the parsed command line to the
+// files of one genome: the sample genome with its planted islands, scanned with
+// one window size so that every run takes a fraction of a second.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/genome_run.hpp"
+#include "cli/run_options.hpp"
+#include "core/failure.hpp"
+#include "formats/result_file_names.hpp"
+#include "formats/result_text.hpp"
+#include "formats/scan_rows.hpp"
+#include "scan/first_phase.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing_support::ScratchDirectory;
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CalibratedRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string letters;
+        std::istringstream plain(fileText(std::filesystem::path(TARNEVO_SOURCE_DIR) / "data" / "sample-genome.txt"));
+        for (std::string line; std::getline(plain, line);) letters += line;
+        ASSERT_EQ(letters.size(), 300000u);
+        scratch.write("sample.fa", ">sample\n" + letters + "\n");
+    }
+
+    // Runs the genome with the common options and these; the folder is out/<name>/sample.
+    GenomeRun run(const std::string& name, std::vector<std::string> arguments)
+    {
+        std::vector<std::string> all = {"-w", "5000", "-i", "20000", "-b", "10", "--seed", "31",
+                                        "-q", "-o", (scratch / name).string()};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        all.push_back((scratch / "sample.fa").string());
+        const std::optional<RunOptions> options = parseRunOptions(all);
+        EXPECT_TRUE(options);
+        std::ostringstream silent;
+        Progress progress(silent, Progress::Mode::quiet);
+        return runGenome(*options, scratch / "sample.fa", 31, progress);
+    }
+
+    ScratchDirectory scratch;
+};
+
+std::vector<std::string> parameterNames(const GenomeResults& results)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, value] : results.parameters) names.push_back(name);
+    return names;
+}
+
+std::string parameter(const GenomeResults& results, const std::string& name)
+{
+    for (const auto& [key, value] : results.parameters)
+        if (key == name) return value;
+    return "(absent)";
+}
+
+TEST_F(CalibratedRun, WithoutTheOptionsTheHeadersAndParametersAreThoseOfAnUncalibratedRun)
+{
+    const GenomeRun plain = run("plain", {"-p", "0.05", "-n", "2"});
+    EXPECT_TRUE(plain.results.inflations.empty());
+    EXPECT_EQ(parameterNames(plain.results),
+              (std::vector<std::string>{"measure", "k", "window", "increment", "step", "samples", "cutoff",
+                                        "min-windows", "refine-window", "refine-step", "refine-cutoff"}));
+    EXPECT_EQ(fileText(plain.folder / "windows.tsv").rfind("record\tphase\tsize\tstart\tend\tcentre\tp_value\n", 0),
+              0u);
+
+    const GenomeRun calibrated = run("calibrated", {"--calibrate", "--null-windows", "400", "-p", "0.05", "-n", "2"});
+    ASSERT_EQ(calibrated.results.inflations.size(), 2u);  // the one first-phase size and the refinement
+    const InflationResult& first = calibrated.results.inflations[0];
+    EXPECT_EQ(first.phase, IslandPhase::first);
+    EXPECT_EQ(first.size, 5000);
+    EXPECT_EQ(first.nullWindows, 400);
+    EXPECT_GT(first.lambda, 1.0);
+    EXPECT_EQ(calibrated.results.inflations[1].phase, IslandPhase::refined);
+    EXPECT_EQ(parameter(calibrated.results, "lambda 5000"), formatFixed(first.lambda, 3));
+    EXPECT_EQ(parameter(calibrated.results, "null-windows"), "400");
+    const std::string table = fileText(calibrated.folder / "windows.tsv");
+    EXPECT_EQ(table.rfind("# genomic control lambda: first 5000 " + formatFixed(first.lambda, 3) +
+                              " (400 null windows); refined 5000 ",
+                          0),
+              0u)
+        << table.substr(0, 200);
+    EXPECT_NE(table.find("\nrecord\tphase\tsize\tstart\tend\tcentre\tp_value\n"), std::string::npos);
+    // The correction only makes P-values larger, so fewer windows are recorded.
+    EXPECT_LT(calibrated.results.windows.size(), plain.results.windows.size());
+}
+
+// The false-discovery cut-off of the first phase, worked out here from the
+// P-values as the dialogue-format result file holds them: the largest
+// p_(i) with p_(i) <= i q / m over all m windows tested.
+double handBenjaminiHochberg(std::vector<double> pValues, long long tested, double q)
+{
+    std::sort(pValues.begin(), pValues.end());
+    double threshold = -1;
+    for (std::size_t i = 0; i < pValues.size(); ++i)
+        if (pValues[i] <= static_cast<double>(i + 1) * q / static_cast<double>(tested)) threshold = pValues[i];
+    return threshold;
+}
+
+TEST_F(CalibratedRun, FalseDiscoveryRateCallsTheIslandsOfTheBenjaminiHochbergCutOff)
+{
+    const GenomeRun fdr = run("fdr", {"--calibrate", "--fdr", "0.05", "--no-refine", "-n", "1"});
+    const long long windows = static_cast<long long>(probingWindowStarts(5000, 2500, 300000).size());
+    EXPECT_EQ(fdr.firstWindowsJudged, windows);
+
+    std::istringstream rows(fileText(fdr.folder / "sample" / firstPhaseResultFileName(4)));
+    std::vector<double> pValues;
+    for (ScanRow row; readScanRow(rows, row);) pValues.push_back(row.pValue);
+    const double threshold = handBenjaminiHochberg(pValues, windows, 0.05);
+    const auto kept = std::count_if(pValues.begin(), pValues.end(), [&](double p) { return p <= threshold; });
+    ASSERT_GT(kept, 0);                                  // some windows pass,
+    ASSERT_LT(kept, static_cast<long>(pValues.size()));  // but not every recorded one
+    EXPECT_EQ(parameter(fdr.results, "fdr-cutoff"), formatShortest(threshold));
+    EXPECT_EQ(parameter(fdr.results, "cutoff"), "(absent)");
+
+    // The same run with that cut-off given calls the same islands.
+    const GenomeRun cutOff =
+        run("cutoff", {"--calibrate", "--cutoff", formatShortest(threshold), "--no-refine", "-n", "1"});
+    EXPECT_EQ(fileText(fdr.folder / "sample" / firstPhaseIslandsFileName(4)),
+              fileText(cutOff.folder / "sample" / firstPhaseIslandsFileName(4)));
+    EXPECT_FALSE(fileText(fdr.folder / "sample" / firstPhaseIslandsFileName(4)).empty());
+}
+
+TEST_F(CalibratedRun, FilesAreTheSameForEveryThreadCount)
+{
+    const GenomeRun one = run("one", {"--calibrate", "--null-windows", "300", "--fdr", "0.1", "-t", "1"});
+    const GenomeRun many = run("many", {"--calibrate", "--null-windows", "300", "--fdr", "0.1", "-t", "6"});
+    for (const std::string file : {"windows.tsv", "islands.bed", "islands.gff3", "windows.bedgraph"})
+        EXPECT_EQ(fileText(one.folder / file), fileText(many.folder / file)) << file;
+    for (const auto& entry : std::filesystem::directory_iterator(one.folder / "sample"))
+        EXPECT_EQ(fileText(entry.path()), fileText(many.folder / "sample" / entry.path().filename()))
+            << entry.path().filename();
+    EXPECT_FALSE(one.results.windows.empty());
+}
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+class CalibrationUsage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(CalibrationUsage, IsAUsageErrorThatNamesTheOption)
+{
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.push_back("genome.fa");
+    try {
+        parseRunOptions(arguments);
+        FAIL() << "no usage error";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.status(), usageErrorStatus);
+        EXPECT_NE(std::string(failure.what()).find(GetParam().message), std::string::npos) << failure.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CalibrationUsage,
+                         testing::Values(UsageCase{{"--null-windows", "500"}, "--null-windows"},
+                                         UsageCase{{"--calibrate", "--null-windows", "5"}, "--null-windows"},
+                                         UsageCase{{"--fdr", "0"}, "--fdr 0: must be above 0"},
+                                         UsageCase{{"--fdr", "1.5"}, "--fdr"},
+                                         UsageCase{{"--fdr", "0.05", "--cutoff", "0.01"}, "--fdr"},
+                                         UsageCase{{"--fdr", "0.05", "--refine-cutoff", "0.01"}, "--fdr"}));
+
+TEST(CalibrationOptions, AreParsedIntoTheRunOptions)
+{
+    const auto plain = parseRunOptions({"genome.fa"});
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->calibration);
+    EXPECT_FALSE(plain->falseDiscoveryRate);
+    const auto set = parseRunOptions({"--calibrate", "--null-windows", "1500", "--fdr", "0.05", "genome.fa"});
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(set->calibration);
+    EXPECT_EQ(set->calibration->nullWindows, 1500);
+    EXPECT_EQ(set->falseDiscoveryRate, 0.05);
+    const auto defaulted = parseRunOptions({"--calibrate", "genome.fa"});
+    ASSERT_TRUE(defaulted && defaulted->calibration);
+    EXPECT_EQ(defaulted->calibration->nullWindows, defaultNullWindows);
+}
+
+}  // namespace
+}  // namespace tarnevo
