@@ -86,6 +86,9 @@ std::size_t recordIndex(const GenomeResults& results, std::string_view record)
 
 void numberIslands(GenomeResults& results)
 {
+    // Every record is looked up here: the sort below compares nothing when
+    // there is a single island, and would let an unknown record through.
+    for (const IslandResult& island : results.islands) recordIndex(results, island.record);
     auto key = [&](const IslandResult& island) {
         return std::make_tuple(island.phase, recordIndex(results, island.record), island.start, island.end);
     };

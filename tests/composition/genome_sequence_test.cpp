@@ -1,10 +1,8 @@
 #include "composition/genome_sequence.hpp"
 
-#include "core/failure.hpp"
-
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <optional>
 #include <string>
 
 #include "support/scratch_directory.hpp"
@@ -13,16 +11,6 @@ namespace tarnevo {
 namespace {
 
 using testing_support::ScratchDirectory;
-
-// A console of string streams and an environment rooted in a scratch directory.
-struct ScratchRun {
-    ScratchDirectory directory;
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    Console console{in, out, err};
-    Environment environment{console, [] { return std::uint32_t{0}; }, directory.path()};
-};
 
 struct LettersCase {
     std::string name;
@@ -35,15 +23,12 @@ class GenomeLetters : public testing::TestWithParam<LettersCase> {};
 TEST_P(GenomeLetters, KeepsTheBasesInFileOrderAndCase)
 {
     const LettersCase& c = GetParam();
-    ScratchRun run;
-    run.directory.write("genome.txt", c.content);
-    for (const GenomePhase phase : {GenomePhase::firstPhase, GenomePhase::refinement}) {
-        const GenomeSequence genome = loadGenome(run.environment, "genome.txt", phase);
-        EXPECT_EQ(genome.letters, c.letters);
-        EXPECT_EQ(genome.length(), static_cast<int>(c.letters.size()));
-    }
-    EXPECT_EQ(run.out.str(), "");
-    EXPECT_EQ(run.err.str(), "");
+    ScratchDirectory directory;
+    directory.write("genome.txt", c.content);
+    const std::optional<GenomeSequence> genome = readGenomeFile(directory / "genome.txt");
+    ASSERT_TRUE(genome.has_value());
+    EXPECT_EQ(genome->letters, c.letters);
+    EXPECT_EQ(genome->length(), static_cast<int>(c.letters.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,72 +47,6 @@ TEST(ReadGenomeFile, GivesNothingForAFileThatCannotBeOpened)
     directory.write("present.txt", "gattaca");
     EXPECT_EQ(readGenomeFile(directory / "present.txt")->letters, "gattaca");
 }
-
-struct MissingCase {
-    GenomePhase phase;
-    std::string out;
-};
-
-class MissingGenome : public testing::TestWithParam<MissingCase> {};
-
-TEST_P(MissingGenome, SaysSoAndEndsTheRunWithStatusOne)
-{
-    ScratchRun run;
-    int status = -1;
-    try {
-        loadGenome(run.environment, "absent.fa", GetParam().phase);
-    } catch (const Failure& failure) {
-        status = failure.status();
-        if (*failure.what() != '\0') run.err << failure.what() << '\n';
-    }
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(run.out.str(), GetParam().out);
-    EXPECT_EQ(run.err.str(),
-              "The sequence file \"absent.fa\" cannot be opened for reading: No such file or directory\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(Phases, MissingGenome,
-                         testing::Values(MissingCase{GenomePhase::firstPhase, "Cannot open sequence file\n"},
-                                         MissingCase{GenomePhase::refinement, "Cannot open sequence file"}),
-                         [](const testing::TestParamInfo<MissingCase>& info) {
-                             return info.param.phase == GenomePhase::firstPhase ? "firstPhase" : "refinement";
-                         });
-
-struct LengthCase {
-    std::string name;
-    int genomeLength;
-    int windowSize;
-    bool stops;
-};
-
-class GenomeLengthCheck : public testing::TestWithParam<LengthCase> {};
-
-TEST_P(GenomeLengthCheck, StopsUnlessTheGenomeIsLongerThanTheWindow)
-{
-    const LengthCase& c = GetParam();
-    std::istringstream in;
-    std::ostringstream out, err;
-    Console console{in, out, err};
-    const GenomeSequence genome{std::string(static_cast<std::size_t>(c.genomeLength), 'a')};
-
-    int status = -1;
-    try {
-        checkGenomeLength(console, genome, c.windowSize);
-    } catch (const Failure& failure) {
-        status = failure.status();
-    }
-    EXPECT_EQ(status, c.stops ? 0 : -1);
-    EXPECT_EQ(out.str(), c.stops ? "Check the Window size [Sugg: Minimize it]\n" : "");
-    EXPECT_EQ(err.str(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Lengths, GenomeLengthCheck,
-                         testing::Values(LengthCase{"exactlyTheWindow", 100, 100, true},
-                                         LengthCase{"oneLetterMore", 101, 100, false},
-                                         LengthCase{"shorterThanTheWindow", 50, 100, true},
-                                         LengthCase{"emptyGenomeWindowZero", 0, 0, true},
-                                         LengthCase{"oneLetterWindowZero", 1, 0, false}),
-                         [](const testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tarnevo

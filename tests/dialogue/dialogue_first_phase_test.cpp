@@ -1,4 +1,7 @@
-#include "scan/first_phase.hpp"
+// The dialogue's first phase as a whole: the start-up checks, the deletion of
+// the old result, the progress lines and notices, and the result file, checked
+// against an independent computation of the scan.
+#include "dialogue/dialogue_phases.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,55 +37,6 @@ using testing_support::referenceWindowTest;
 using testing_support::ScratchDirectory;
 using testing_support::splitLines;
 
-
-// ---------------------------------------------------------------------------
-// Geometry
-
-TEST(FirstPhaseGeometry, ProbingWindowsStartEveryStepBelowTheLastFullWindow)
-{
-    std::vector<int> expected;
-    for (int start = 0; start <= 850; start += 50) expected.push_back(start);
-    EXPECT_EQ(probingWindowStarts(100, 50, 1000), expected);  // 18 windows; 900 is not below 1000 - 100
-    EXPECT_EQ(probingWindowStarts(100, 1000, 101), std::vector<int>{0});
-    EXPECT_EQ(probingWindowStarts(100, 1, 100), std::vector<int>{});
-}
-
-TEST(FirstPhaseGeometry, WindowSizesGrowUpToTwentyThousandAndBelowTheGenomeLength)
-{
-    struct Case {
-        int windowSize, windowIncrement, genomeLength;
-        std::vector<int> sizes;
-    };
-    const Case cases[] = {
-        {5000, 1000, 12000, {5000, 6000, 7000, 8000, 9000, 10000, 11000}},
-        {18000, 1000, 5'000'000, {18000, 19000, 20000}},
-        {20001, 1000, 5'000'000, {}},
-        {100, 300, 101, {100}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(firstPhaseWindowSizes(c.windowSize, c.windowIncrement, c.genomeLength), c.sizes)
-            << "initial " << c.windowSize << ", increment " << c.windowIncrement << ", genome "
-            << c.genomeLength;
-}
-
-TEST(FirstPhaseGeometry, ASampleIsAdmissibleWhenSomeReachableStartClearsTheWindow)
-{
-    struct Case {
-        int position, windowSize, largestReachable;
-        bool admissible;
-    };
-    const Case cases[] = {
-        {0, 100, 99, false},                            // the first window needs a start of at least 100
-        {0, 100, 100, true},    {50, 100, 149, false},  // neither 0 <= -50 nor a start of 150
-        {50, 100, 150, true},   {100, 100, 0, true},    // start 0 ends right before the window
-        {99, 100, 198, false},  {5000, 100, 0, true},  {0, 100, -1, false},  // no start can be drawn at all
-        {5000, 100, -1, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(hasAdmissibleSample(c.position, c.windowSize, c.largestReachable), c.admissible)
-            << "position " << c.position << ", size " << c.windowSize << ", largest reachable "
-            << c.largestReachable;
-}
 
 // ---------------------------------------------------------------------------
 // Runs of the phase

@@ -1,4 +1,7 @@
-#include "scan/refinement.hpp"
+// The dialogue's refinement as a whole: the islands file checks, the deletion
+// of the old result, the progress lines, and the result file, checked against
+// an independent computation of the scan.
+#include "dialogue/dialogue_phases.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,47 +37,6 @@ using testing_support::referenceWindowTest;
 using testing_support::ScratchDirectory;
 using testing_support::splitLines;
 
-
-// ---------------------------------------------------------------------------
-// The background and the windows inside an island
-
-TEST(BackgroundSequence, CutsTheIslandsOutAndJoinsWhatIsLeft)
-{
-    std::mt19937 random{1};
-    const GenomeSequence genome{randomGenome(random, 100)};
-    const std::string& g = genome.letters;
-
-    // Islands 10-20 and 50-60: letters 0-9, 20-49 and 60-99 stay, 80 of them;
-    // the letters at 20 and 60 belong to the background.
-    const IslandList islands = {{10, 20}, {50, 60}};
-    EXPECT_EQ(totalIslandLength(islands), 20);
-    EXPECT_EQ(buildBackgroundSequence(genome, islands),
-              g.substr(0, 10) + g.substr(20, 30) + g.substr(60, 40));
-
-    // An island that ends at the genome's end leaves nothing after it.
-    EXPECT_EQ(buildBackgroundSequence(genome, {{10, 20}, {90, 100}}), g.substr(0, 10) + g.substr(20, 70));
-    // An island that starts at 1 keeps letter 0.
-    EXPECT_EQ(buildBackgroundSequence(genome, {{1, 99}}), g.substr(0, 1) + g.substr(99, 1));
-}
-
-TEST(BackgroundSequence, TheLastIslandsEndIsClampedToTheGenome)
-{
-    EXPECT_EQ(islandListProblem({{10, 20, 50, 130}, true}, 100), std::nullopt);
-    const IslandList islands = makeIslandList({10, 20, 50, 130}, 100);
-    ASSERT_EQ(islands.size(), 2u);
-    EXPECT_EQ(islands[1].end, 100);
-    EXPECT_EQ(totalIslandLength(islands), 60);
-}
-
-TEST(RefinementWindowStarts, StepThroughTheIslandBelowItsEndLessTheWindow)
-{
-    std::vector<int> expected;
-    for (int start = 1000; start <= 1350; start += 50) expected.push_back(start);
-    EXPECT_EQ(refinementWindowStarts({1000, 1500}, 100, 50), expected);  // 8 windows; 1400 is not below 1400
-    EXPECT_EQ(refinementWindowStarts({700, 801}, 100, 50), std::vector<int>{700});
-    EXPECT_EQ(refinementWindowStarts({700, 800}, 100, 50), std::vector<int>{});
-    EXPECT_EQ(refinementWindowStarts({700, 750}, 100, 50), std::vector<int>{});
-}
 
 // ---------------------------------------------------------------------------
 // Runs of the phase
@@ -307,6 +269,7 @@ TEST_P(RefinementScan, WritesTheWindowsAnIndependentComputationFindsSignificant)
     EXPECT_EQ(run.out.str(), expectedOut);
     EXPECT_EQ(run.err.str(),
               oldResult ? "" : "Absolute-refinement.txt does not exist: No such file or directory\n");
+    EXPECT_FALSE(run.scratch.exists("Absolute-first.txt"));  // the refinement writes its own file only
     EXPECT_FALSE(run.profileFilesLeft());
 }
 

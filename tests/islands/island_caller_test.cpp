@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <random>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/scan_result_file.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo {
@@ -320,6 +322,110 @@ TEST(CallRefinedIslands, MissingScanFileIsReportedTwice)
     EXPECT_TRUE(run.scratch.exists("KL-refinement-Islands.txt"));
     EXPECT_EQ(run.scratch.read("KL-refinement-Islands.txt"), "");
     EXPECT_EQ(run.out.str(), noIslands);
+}
+
+// ---------------------------------------------------------------------------
+// Island calling in memory, against the file-based calls
+
+struct CalledCase {
+    int overlapWindowCount;
+    std::vector<CalledIsland> islands;
+};
+
+void expectSameIslands(const std::vector<CalledIsland>& actual, const std::vector<CalledIsland>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "island " << i);
+        EXPECT_EQ(actual[i].start, expected[i].start);
+        EXPECT_EQ(actual[i].end, expected[i].end);
+        EXPECT_EQ(actual[i].windows, expected[i].windows);
+        EXPECT_EQ(actual[i].bestPValue, expected[i].bestPValue);
+    }
+}
+
+std::vector<ScanRow> rowsOf(const std::string& scan)
+{
+    std::istringstream in(scan);
+    std::vector<ScanRow> rows;
+    for (ScanRow row; readScanRow(in, row);) rows.push_back(row);
+    return rows;
+}
+
+TEST(CallIslandsFromRows, WorkedExampleWithWindowCountsAndBestPValues)
+{
+    // 400-600 and 550-750 form the first island; 850-950 and 950-1050 the
+    // second, which 500-2500 (joined by 1150-1450) reaches back into; 2950-3050
+    // stands alone.
+    const CalledCase cases[] = {
+        {1, {{400, 750, 2, 0.0001}, {850, 2500, 4, 0.01}, {2950, 3050, 1, 0.001}}},
+        {2, {{400, 750, 2, 0.0001}, {850, 2500, 4, 0.01}}},
+        {3, {}},
+    };
+    for (const CalledCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "overlapWindowCount " << c.overlapWindowCount);
+        expectSameIslands(callIslandsFromRows(rowsOf(workedExample), 0.05, c.overlapWindowCount), c.islands);
+    }
+    // At a cut-off of 0.04 the row at 900 (0.05) is gone: 950-1050 alone, then 1150-1450 with 500-2500.
+    expectSameIslands(callIslandsFromRows(rowsOf(workedExample), 0.04, 1),
+                      {{400, 750, 2, 0.0001}, {950, 2500, 3, 0.01}, {2950, 3050, 1, 0.001}});
+}
+
+TEST(MergeRows, OnRowsOrderedByCentreIsIslandCallingThatKeepsEveryRow)
+{
+    std::vector<ScanRow> rows = rowsOf(workedExample);
+    std::ranges::stable_sort(rows, {}, &ScanRow::centre);
+    for (const int overlap : {1, 2, 3})
+        expectSameIslands(mergeRows(rows, overlap), callIslandsFromRows(rowsOf(workedExample), 1.0, overlap));
+    EXPECT_TRUE(mergeRows({}, 1).empty());
+}
+
+// The islands file the dialogue's island calling writes for these islands.
+std::string islandsFileText(const std::vector<CalledIsland>& islands)
+{
+    std::string text;
+    for (const CalledIsland& island : islands)
+        text +=
+            std::to_string(island.start == 0 ? 1 : island.start) + "\t" + std::to_string(island.end) + "\n";
+    return text;
+}
+
+TEST(CallIslandsFromRows, GivesTheIslandsOfTheFileBasedCalls)
+{
+    std::mt19937 random{20240613};
+    for (int round = 0; round < 300; ++round) {
+        // Rows as a scan writes them: P-values of a few digits, centres (some
+        // with halves, some near 0) out of order, many windows overlapping.
+        std::string scan;
+        const int rows = std::uniform_int_distribution<int>(0, 60)(random);
+        for (int row = 0; row < rows; ++row) {
+            const int size = std::uniform_int_distribution<int>(1, 800)(random);
+            const int centre = std::uniform_int_distribution<int>(0, 6000)(random);
+            const bool half = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+            const double pValue = std::uniform_int_distribution<int>(0, 1000)(random) / 10000.0;
+            scan += std::to_string(size) + "\t" + std::to_string(centre) + (half ? ".5" : "") + "\t" +
+                    formatDefault(pValue) + "\n";
+        }
+        const double cutOff = std::uniform_int_distribution<int>(0, 100)(random) / 1000.0;
+        const int overlap = std::uniform_int_distribution<int>(0, 4)(random);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ", cut-off " << cutOff << ", overlap " << overlap << "\n"
+                     << scan);
+
+        const std::vector<CalledIsland> inMemory = callIslandsFromRows(rowsOf(scan), cutOff, overlap);
+        IslandCallingRun first;
+        first.scratch.write("scan.txt", scan);
+        callIslands(first.environment, overlap, cutOff, "scan.txt", "islands.txt");
+        ASSERT_EQ(first.scratch.read("islands.txt"), islandsFileText(inMemory));
+        ASSERT_EQ(first.out.str(), inMemory.empty() ? noIslands : "");
+
+        const std::vector<CalledIsland> refined = callIslandsFromRows(rowsOf(scan), cutOff, 1);
+        IslandCallingRun second;
+        second.scratch.write("scan.txt", scan);
+        callRefinedIslands(second.environment, cutOff, "scan.txt", "islands.txt");
+        ASSERT_EQ(second.scratch.read("islands.txt"), islandsFileText(refined));
+        ASSERT_EQ(second.out.str(), refined.empty() ? noIslands : "");
+    }
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
-#include "scan/evaluate_window.hpp"
+// The judgement of one probing window: the distances of the measure between
+// the window and its samples and between pairs of samples, the paired t-test
+// on them, and the decision rule.
+#include "scan/window_judgement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <sstream>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "support/scratch_directory.hpp"
+#include "support/reference_scan.hpp"
 
 namespace tarnevo {
 namespace {
 
-using testing_support::ScratchDirectory;
+using testing_support::referenceWindowTest;
 using Profile = std::vector<double>;
 
 TEST(IsSignificant, TakesTZeroAndProbabilityPointOneButNothingBeyond)
@@ -36,23 +39,21 @@ TEST(IsSignificant, TakesTZeroAndProbabilityPointOneButNothingBeyond)
             << "t=" << c.t << " probability=" << c.probability;
 }
 
-// k = 1 and b = 3: profiles of four values, nine samples per window, two
-// degrees of freedom, for which the two-sided probability of Student's t has
-// the closed form 1 - |t| / sqrt(t^2 + 2).
-constexpr int k = 1;
+// ---------------------------------------------------------------------------
+// Hand-made profiles: k = 1 and b = 3, so profiles of four values, nine samples
+// per window and two degrees of freedom, for which the two-sided probability
+// of Student's t has the closed form 1 - |t| / sqrt(t^2 + 2).
+
 constexpr int b = 3;
 constexpr std::size_t n = 4;
 
-std::string profileFileText(const std::vector<Profile>& profiles)
+// A value as a profile file gives it back ("%lf", read again): what every
+// hand-off delivers.
+double asRead(double value)
 {
-    std::string text;
     char line[64];
-    for (const Profile& profile : profiles)
-        for (const double value : profile) {
-            std::snprintf(line, sizeof line, "%lf\n", value);
-            text += line;
-        }
-    return text;
+    std::snprintf(line, sizeof line, "%lf", value);
+    return std::strtod(line, nullptr);
 }
 
 // A profile at absolute distance `distance` from base: half of it moved from
@@ -60,8 +61,8 @@ std::string profileFileText(const std::vector<Profile>& profiles)
 Profile movedBy(const Profile& base, double distance)
 {
     Profile moved = base;
-    moved[0] += distance / 2;
-    moved[1] -= distance / 2;
+    moved[0] = asRead(moved[0] + distance / 2);
+    moved[1] = asRead(moved[1] - distance / 2);
     return moved;
 }
 
@@ -70,54 +71,39 @@ Profile movedBy(const Profile& base, double distance)
 struct Fixture {
     Profile window;
     std::vector<Profile> samples;
+    Profile sampleProfiles() const
+    {
+        Profile all;
+        for (const Profile& sample : samples) all.insert(all.end(), sample.begin(), sample.end());
+        return all;
+    }
 };
 
 Fixture makeFixture(const std::vector<double>& windowDistances, const std::vector<double>& sampleDistances)
 {
     Fixture fixture{{0.5, 0.5, 0.5, 0.5}, std::vector<Profile>(3 * b)};
     const Profile otherBase = {0.25, 0.75, 0.5, 0.5};
-    for (int i = 0; i < b; ++i) {
-        fixture.samples[static_cast<std::size_t>(i)] =
-            movedBy(fixture.window, windowDistances[static_cast<std::size_t>(i)]);
-        fixture.samples[static_cast<std::size_t>(b + i)] = otherBase;
-        fixture.samples[static_cast<std::size_t>(2 * b + i)] =
-            movedBy(otherBase, sampleDistances[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 0; i < b; ++i) {
+        fixture.samples[i] = movedBy(fixture.window, windowDistances[i]);
+        fixture.samples[b + i] = otherBase;
+        fixture.samples[2 * b + i] = movedBy(otherBase, sampleDistances[i]);
     }
     return fixture;
 }
 
-void writeProfileFiles(const ScratchDirectory& scratch, const Fixture& fixture)
+// What the judgement should find: absolute distances, the paired t of the
+// differences, and the closed form of the probability for two degrees of freedom.
+TTestResult expectedTest(const Fixture& fixture)
 {
-    scratch.write("freqOutgp", profileFileText({fixture.window}));
-    scratch.write("freqOther", profileFileText(fixture.samples));
-}
-
-// What the evaluation should find, computed from the values as the files hold
-// them: absolute distances, the paired t of the differences, and the closed
-// form of the probability for two degrees of freedom.
-struct Expected {
-    double t;
-    double probability;
-};
-
-Expected expectedTest(const Fixture& fixture)
-{
-    const auto asRead = [](double value) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%lf", value);
-        return std::strtod(line, nullptr);
-    };
-    const auto absoluteDistance = [&](const Profile& x, const Profile& y) {
+    const auto absoluteDistance = [](const Profile& x, const Profile& y) {
         double sum = 0;
-        for (std::size_t j = 0; j < n; ++j) sum += std::fabs(asRead(x[j]) - asRead(y[j]));
+        for (std::size_t j = 0; j < n; ++j) sum += std::fabs(x[j] - y[j]);
         return sum;
     };
     std::vector<double> differences;
-    for (int i = 0; i < b; ++i) {
-        const auto at = [&](int j) -> const Profile& { return fixture.samples[static_cast<std::size_t>(j)]; };
-        differences.push_back(absoluteDistance(fixture.window, at(i)) -
-                              absoluteDistance(at(b + i), at(2 * b + i)));
-    }
+    for (std::size_t i = 0; i < b; ++i)
+        differences.push_back(absoluteDistance(fixture.window, fixture.samples[i]) -
+                              absoluteDistance(fixture.samples[b + i], fixture.samples[2 * b + i]));
     double mean = 0;
     for (const double d : differences) mean += d / b;
     double squares = 0;
@@ -126,40 +112,17 @@ Expected expectedTest(const Fixture& fixture)
     return {t, 1 - std::fabs(t) / std::sqrt(t * t + 2)};
 }
 
-std::string recordLine(int windowSize, const std::string& centre, double probability)
+TTestResult judged(const Fixture& fixture, DistanceMeasure measure)
 {
-    char p[64];
-    std::snprintf(p, sizeof p, "%g", probability);  // the stream's default notation
-    return std::to_string(windowSize) + "\t" + centre + "\t" + p + "\n";
+    JudgementScratch scratch(b);
+    return judgeWindow(fixture.window, fixture.sampleProfiles(), b, measure, scratch);
 }
-
-struct EvaluationRun {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    Console console{in, out, err};
-    ScratchDirectory scratch;
-    Environment environment{console, [] { return 12345u; }, scratch.path()};
-    Profile windowProfile = Profile(n, -1.0);
-    std::vector<double> sampleProfiles = std::vector<double>(3 * b * n, -1.0);
-    EvaluationScratch evaluation{b};
-
-    void evaluate(double centre, DistanceMeasure measure = 1)
-    {
-        evaluateWindow(environment, k, 400, b, windowProfile, sampleProfiles, centre, measure, evaluation);
-    }
-    void evaluateRefinement(double centre, DistanceMeasure measure = 1)
-    {
-        evaluateRefinementWindow(environment, k, 1001, b, windowProfile, sampleProfiles, centre, measure,
-                                 evaluation);
-    }
-};
 
 struct DecisionCase {
     std::string name;
     std::vector<double> windowDistances;
     std::vector<double> sampleDistances;
-    bool writesLine;
+    bool significant;
 };
 
 void PrintTo(const DecisionCase& c, std::ostream* os)
@@ -167,33 +130,28 @@ void PrintTo(const DecisionCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class EvaluateWindowDecision : public testing::TestWithParam<DecisionCase> {};
+class JudgeWindowDecision : public testing::TestWithParam<DecisionCase> {};
 
-TEST_P(EvaluateWindowDecision, WritesTheRecordOfASignificantWindowOnly)
+TEST_P(JudgeWindowDecision, FindsTheTestOfTheAbsoluteDistancesAndDecidesByIt)
 {
     const DecisionCase& c = GetParam();
-    EvaluationRun run;
     const Fixture fixture = makeFixture(c.windowDistances, c.sampleDistances);
-    writeProfileFiles(run.scratch, fixture);
-    const Expected expected = expectedTest(fixture);
-    ASSERT_EQ(expected.t >= 0 && expected.probability <= 0.1, c.writesLine)
+    const TTestResult expected = expectedTest(fixture);
+    ASSERT_EQ(expected.t >= 0 && expected.probability <= 0.1, c.significant)
         << "the case does not test what it says";
 
-    run.evaluate(2500);
-
-    EXPECT_EQ(run.scratch.read("Absolute-first.txt"),
-              c.writesLine ? recordLine(400, "2500", expected.probability) : "");
-    EXPECT_EQ(run.scratch.exists("Absolute-first.txt"), c.writesLine);
-    EXPECT_EQ(run.out.str(), "");
-    EXPECT_EQ(run.err.str(), "");
-    // The arrays hold what the files held; the files are left in place.
-    EXPECT_DOUBLE_EQ(run.windowProfile[0], 0.5);
-    EXPECT_DOUBLE_EQ(run.sampleProfiles[(2 * b + 2) * n + 1], fixture.samples[2 * b + 2][1]);
-    EXPECT_TRUE(run.scratch.exists("freqOutgp"));
-    EXPECT_TRUE(run.scratch.exists("freqOther"));
+    // The Markov model changes how profiles are made, not how they are judged:
+    // measure 4 judges as measure 1 does.
+    for (const DistanceMeasure measure : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << "measure " << measure);
+        const TTestResult result = judged(fixture, measure);
+        EXPECT_NEAR(result.t, expected.t, 1e-9 * std::fabs(expected.t) + 1e-12);
+        EXPECT_NEAR(result.probability, expected.probability, 1e-9);
+        EXPECT_EQ(isSignificant(result), c.significant);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EvaluateWindowDecision,
+INSTANTIATE_TEST_SUITE_P(Cases, JudgeWindowDecision,
                          testing::Values(
                              // Differences 0.2, 0.4, 0.6: t = 2 sqrt(3), probability 0.0742.
                              DecisionCase{"windowFartherThanSamples", {0.4, 0.6, 0.8}, {0.2, 0.2, 0.2}, true},
@@ -205,80 +163,69 @@ INSTANTIATE_TEST_SUITE_P(Cases, EvaluateWindowDecision,
                              DecisionCase{"fartherButTooScattered", {0.3, 0.5, 0.9}, {0.1, 0.1, 0.1}, false}),
                          [](const testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
 
-const Fixture significant = makeFixture({0.4, 0.6, 0.8}, {0.2, 0.2, 0.2});
-
-TEST(EvaluateWindow, KeepsTheWindowProfileOfThePreviousWindowWhenFreqOutgpIsMissing)
+TEST(JudgeWindow, AWindowLikeItsSamplesOrNoSamplesCannotBeJudged)
 {
-    EvaluationRun run;
-    writeProfileFiles(run.scratch, significant);
-    run.evaluate(2500);
-    const Profile read = run.windowProfile;
-
-    std::filesystem::remove(run.scratch / "freqOutgp");
-    run.evaluate(3000);
-
-    const double probability = expectedTest(significant).probability;
-    EXPECT_EQ(run.err.str(), "Unable to open freqOutgp\n");
-    EXPECT_EQ(run.windowProfile, read);
-    EXPECT_EQ(run.scratch.read("Absolute-first.txt"),
-              recordLine(400, "2500", probability) + recordLine(400, "3000", probability));
+    // Every distance 0: t = 0 / 0.
+    const Fixture fixture = makeFixture({0, 0, 0}, {0, 0, 0});
+    JudgementScratch scratch(b);
+    EXPECT_THROW(judgeWindow(fixture.window, fixture.sampleProfiles(), b, 1, scratch), NumericalFailure);
+    JudgementScratch none(0);
+    EXPECT_THROW(judgeWindow(fixture.window, {}, 0, 1, none), NumericalFailure);
 }
 
-TEST(EvaluateWindow, MarkovMeasureWritesTheLineOfItsPlainMeasure)
+// ---------------------------------------------------------------------------
+// Every measure against the distances as they are defined, computed in the
+// test (support/reference_scan.hpp): a measure judged by another measure's
+// distance, or a Euclidean distance without its square root, fails here.
+
+// A profile of k = 2 with some words absent, as the profiles of short windows have.
+Profile randomProfile(std::mt19937& random)
 {
-    EvaluationRun plain;
-    EvaluationRun markov;
-    writeProfileFiles(plain.scratch, significant);
-    writeProfileFiles(markov.scratch, significant);
-    plain.evaluate(1234567, 1);
-    markov.evaluate(1234567, 4);
-    ASSERT_FALSE(plain.scratch.read("Absolute-first.txt").empty());
-    EXPECT_EQ(markov.scratch.read("Absolute-first.txt"), plain.scratch.read("Absolute-first.txt"));
-    EXPECT_EQ(plain.scratch.read("Absolute-first.txt"),
-              recordLine(400, "1234567", expectedTest(significant).probability));
+    Profile profile(16);
+    for (double& value : profile)
+        value = std::uniform_int_distribution<int>(0, 3)(random) == 0
+                    ? 0.0
+                    : asRead(std::uniform_real_distribution<double>(0.0, 0.4)(random));
+    return profile;
 }
 
-TEST(EvaluateRefinementWindow, WritesTheRecordAndTheProgressLine)
-{
-    EvaluationRun run;
-    writeProfileFiles(run.scratch, significant);
-    run.evaluateRefinement(700.5);
+class JudgeWindowMeasure : public testing::TestWithParam<int> {};
 
-    EXPECT_EQ(run.scratch.read("Absolute-refinement.txt"),
-              recordLine(1001, "700.5", expectedTest(significant).probability));
-    EXPECT_FALSE(run.scratch.exists("Absolute-first.txt"));
-    EXPECT_EQ(run.out.str(), "A window of 1001 at position 700.5 is running\n");
-    EXPECT_EQ(run.err.str(), "");
+TEST_P(JudgeWindowMeasure, UsesTheDistanceOfTheMeasure)
+{
+    const int measure = GetParam();
+    std::mt19937 random{static_cast<std::uint32_t>(measure)};  // a fixed draw per measure
+    for (const int sampleCount : {2, 3, 5, 8}) {
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(testing::Message() << "b=" << sampleCount << " round " << round);
+            const Profile window = randomProfile(random);
+            std::vector<Profile> samples;
+            Profile all;
+            for (int i = 0; i < 3 * sampleCount; ++i) {
+                samples.push_back(randomProfile(random));
+                all.insert(all.end(), samples.back().begin(), samples.back().end());
+            }
+            // The three distances must disagree for the case to tell them apart.
+            const double tAbsolute = referenceWindowTest(window, samples, 1).t;
+            const double tEuclidean = referenceWindowTest(window, samples, 2).t;
+            const double tDivergence = referenceWindowTest(window, samples, 3).t;
+            ASSERT_GT(std::fabs(tAbsolute - tEuclidean), 1e-6);
+            ASSERT_GT(std::fabs(tAbsolute - tDivergence), 1e-6);
+            ASSERT_GT(std::fabs(tEuclidean - tDivergence), 1e-6);
+
+            const auto expected = referenceWindowTest(window, samples, measure);
+            JudgementScratch scratch(sampleCount);
+            const TTestResult result = judgeWindow(window, all, sampleCount, measure, scratch);
+            EXPECT_NEAR(result.t, expected.t, 1e-9 * std::fabs(expected.t) + 1e-12);
+            EXPECT_NEAR(result.probability, expected.probability, 1e-9 * expected.probability + 1e-15);
+        }
+    }
 }
 
-TEST(EvaluateRefinementWindow, PassesOverMissingProfileFilesSilently)
-{
-    EvaluationRun run;
-    writeProfileFiles(run.scratch, significant);
-    run.evaluateRefinement(700.5);
-    std::filesystem::remove(run.scratch / "freqOutgp");
-    std::filesystem::remove(run.scratch / "freqOther");
-
-    // The arrays still hold the profiles of the window before.
-    run.evaluateRefinement(1234567.5);
-
-    const double probability = expectedTest(significant).probability;
-    EXPECT_EQ(run.err.str(), "");
-    EXPECT_EQ(run.out.str(),
-              "A window of 1001 at position 700.5 is running\n"
-              "A window of 1001 at position 1234567.5 is running\n");
-    EXPECT_EQ(run.scratch.read("Absolute-refinement.txt"),
-              recordLine(1001, "700.5", probability) + recordLine(1001, "1234567.5", probability));
-}
-
-TEST(EvaluateRefinementWindow, ShowsTheProgressLineOfAWindowThatIsNotSignificant)
-{
-    EvaluationRun run;
-    writeProfileFiles(run.scratch, makeFixture({0.2, 0.2, 0.2}, {0.4, 0.6, 0.8}));
-    run.evaluateRefinement(2500);
-    EXPECT_EQ(run.out.str(), "A window of 1001 at position 2500 is running\n");
-    EXPECT_FALSE(run.scratch.exists("Absolute-refinement.txt"));
-}
+INSTANTIATE_TEST_SUITE_P(Measures, JudgeWindowMeasure, testing::Range(1, 7),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "measure" + std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace tarnevo

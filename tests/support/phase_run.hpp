@@ -1,5 +1,5 @@
-// One run of a scan phase in a scratch directory, with string streams for the
-// console and a fixed clock, as the phase tests drive it.
+// One run of one of the dialogue's phases in a scratch directory, with string
+// streams for the console and a fixed clock, as the phase tests drive it.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,7 @@
 #include "core/environment.hpp"
 #include "core/failure.hpp"
 #include "composition/kmer_dictionary.hpp"
-#include "scan/first_phase.hpp"
-#include "scan/refinement.hpp"
+#include "dialogue/dialogue_phases.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo::testing_support {
@@ -27,14 +26,22 @@ struct PhaseRun {
     Environment environment{console, [] { return clockSeconds; }, scratch.path()};
     KmerDictionary dictionary;
 
-    // The exit status the run asked for, or nothing when the phase returned.
+    // The exit status the run asked for, or nothing when the phase returned
+    // and the session goes on. A first phase that ends the session (returns
+    // false) asks for status 0.
     std::optional<int> run(const FirstPhaseParameters& parameters)
     {
-        return ended([&] { runFirstPhase(environment, dictionary, parameters); });
+        return ended([&]() -> std::optional<int> {
+            if (!runFirstPhase(environment, dictionary, parameters)) return 0;
+            return std::nullopt;
+        });
     }
     std::optional<int> run(const RefinementParameters& parameters)
     {
-        return ended([&] { runRefinement(environment, dictionary, parameters); });
+        return ended([&]() -> std::optional<int> {
+            runRefinement(environment, dictionary, parameters);
+            return std::nullopt;
+        });
     }
     bool profileFilesLeft() const { return scratch.exists("freqOutgp") || scratch.exists("freqOther"); }
 
@@ -44,12 +51,11 @@ private:
     std::optional<int> ended(Phase phase)
     {
         try {
-            phase();
+            return phase();
         } catch (const Failure& failure) {
             if (*failure.what() != '\0') err << failure.what() << '\n';
             return failure.status();
         }
-        return std::nullopt;
     }
 };
 

@@ -138,6 +138,43 @@ inline double absoluteDistance(const std::vector<double>& x, const std::vector<d
     return sum;
 }
 
+inline double euclideanDistance(const std::vector<double>& x, const std::vector<double>& y)
+{
+    double sum = 0;
+    for (std::size_t j = 0; j < x.size(); ++j) sum += (x[j] - y[j]) * (x[j] - y[j]);
+    return std::sqrt(sum);
+}
+
+// a / b, 1000 when b is 0, and never outside 0.001 .. 1000.
+inline double clampedRatio(double a, double b)
+{
+    const double ratio = b == 0 ? 1000 : a / b;
+    return ratio < 0.001 ? 0.001 : ratio > 1000 ? 1000 : ratio;
+}
+
+// The symmetric Kullback-Leibler divergence with clamped ratios.
+inline double kullbackLeiblerDivergence(const std::vector<double>& x, const std::vector<double>& y)
+{
+    double sum = 0;
+    for (std::size_t j = 0; j < x.size(); ++j)
+        sum += x[j] * std::log(clampedRatio(x[j], y[j])) + y[j] * std::log(clampedRatio(y[j], x[j]));
+    return sum;
+}
+
+// The distance of the measure typed at the menu: 1 and 4 absolute, 2 and 5
+// Euclidean, 3 and 6 Kullback-Leibler.
+inline double referenceDistance(int measure, const std::vector<double>& x, const std::vector<double>& y)
+{
+    switch ((measure - 1) % 3) {
+        case 0:
+            return absoluteDistance(x, y);
+        case 1:
+            return euclideanDistance(x, y);
+        default:
+            return kullbackLeiblerDivergence(x, y);
+    }
+}
+
 // The paired t of first[i] - second[i].
 inline double pairedT(const std::vector<double>& first, const std::vector<double>& second)
 {
@@ -184,15 +221,15 @@ struct ReferenceTest {
 
 // `samples` holds 3b profiles: the window's distances to the first b are paired
 // with the distances between the second b and the third b, on b - 1 degrees of
-// freedom.
+// freedom, by the distance of `measure` (the absolute distance unless said).
 inline ReferenceTest referenceWindowTest(const std::vector<double>& window,
-                                         const std::vector<std::vector<double>>& samples)
+                                         const std::vector<std::vector<double>>& samples, int measure = 1)
 {
     const std::size_t b = samples.size() / 3;
     std::vector<double> windowGroup, sampleGroup;
     for (std::size_t i = 0; i < b; ++i) {
-        windowGroup.push_back(absoluteDistance(window, samples[i]));
-        sampleGroup.push_back(absoluteDistance(samples[b + i], samples[2 * b + i]));
+        windowGroup.push_back(referenceDistance(measure, window, samples[i]));
+        sampleGroup.push_back(referenceDistance(measure, samples[b + i], samples[2 * b + i]));
     }
     const double t = pairedT(windowGroup, sampleGroup);
     return {t, twoSidedProbability(t, static_cast<int>(b) - 1)};
