@@ -21,6 +21,8 @@ struct ProfileScratch {
     std::vector<std::uint32_t> counts;      // [code] -> occurrences in the window
     std::vector<std::uint32_t> prefixHits;  // [prefix code] -> window words with that prefix
     std::vector<std::uint32_t> suffixHits;  // [suffix code] -> window words with that suffix
+    std::vector<double> prefixWeights;      // 1 / (1 + prefixHits), when a profile is made with reciprocals
+    std::vector<double> suffixWeights;      // 1 / (1 + suffixHits)
     std::string text;                       // one profile's lines, when a profile is written out
 };
 

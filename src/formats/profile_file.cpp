@@ -1,5 +1,6 @@
 #include "formats/profile_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -219,6 +220,53 @@ double profileValueAsRead(double value)
     double read = value;
     parseProfileValues(std::string_view(line, static_cast<std::size_t>(end - line)), std::span<double>(&read, 1));
     return read;
+}
+
+void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& scratch, std::span<double> profile)
+{
+    const int k = scratch.kmerLength;
+    const int wordsInWindow = windowLength - k + 1;
+    if (wordsInWindow <= 0) {
+        std::ranges::fill(profile, 0.0);
+        return;
+    }
+    const double w = wordsInWindow;
+    const double perWord = 1 / w;
+    const bool markov = model == ProfileModel::markov;
+    const std::uint32_t suffixMask = codeMask(k - 1);
+    if (markov) {
+        countPrefixesAndSuffixes(scratch.counts, k, scratch.prefixHits, scratch.suffixHits);
+        scratch.prefixWeights.resize(scratch.prefixHits.size());
+        scratch.suffixWeights.resize(scratch.suffixHits.size());
+        for (std::size_t i = 0; i < scratch.prefixHits.size(); ++i) {
+            scratch.prefixWeights[i] = 1 / (1 + static_cast<double>(scratch.prefixHits[i]));
+            scratch.suffixWeights[i] = 1 / (1 + static_cast<double>(scratch.suffixHits[i]));
+        }
+    }
+    // The exact value, as computeProfile makes it.
+    const auto exact = [&](std::uint32_t code, double c) {
+        if (!markov) return (c / 1 + c / 1) / w;
+        const int prefixCount = 1 + static_cast<int>(scratch.prefixHits[code >> 2]);
+        const int suffixCount = 1 + static_cast<int>(scratch.suffixHits[code & suffixMask]);
+        return (c / suffixCount + c / prefixCount) / w;
+    };
+    for (std::uint32_t code = 0; code < profile.size(); ++code) {
+        const std::uint32_t count = scratch.counts[code];
+        if (count == 0) {
+            profile[code] = 0;
+            continue;
+        }
+        const double c = count;
+        const double approximate =
+            markov ? c * (scratch.suffixWeights[code & suffixMask] + scratch.prefixWeights[code >> 2]) * perWord
+                   : (c + c) * perWord;
+        const double scaled = approximate * 1e6;
+        const double whole = static_cast<double>(static_cast<std::int64_t>(scaled));  // values are below 10
+        const double fraction = scaled - whole;
+        profile[code] = std::abs(fraction - 0.5) > 1.1e-6
+                            ? (whole + (fraction > 0.5 ? 1 : 0)) / static_cast<double>(microUnits)
+                            : profileValueAsRead(exact(code, c));
+    }
 }
 
 namespace {

@@ -50,6 +50,14 @@ std::optional<std::size_t> readProfileValues(const std::filesystem::path& path, 
 // through this rounds them bit for bit as the round trip through a file does.
 double profileValueAsRead(double value);
 
+// computeProfile followed by profileValueAsRead on every value, bit for bit,
+// in fewer operations: the divisions by the prefix and suffix counts and by the
+// window's words become multiplications by reciprocals made once per window.
+// The product differs from the exact quotient by a few units in the last
+// place, far less than the 1.1e-6 of a micro-unit kept away from a rounding
+// tie; a value nearer a tie than that is made exactly and rounded the slow way.
+void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& scratch, std::span<double> profile);
+
 // Counts the window's words (letters folded to lower case) into the dictionary's
 // counters and appends one profile of 4^k lines to file; returns 0. The caller
 // resets the counters first (resetCounts), as the scans do before every profile.

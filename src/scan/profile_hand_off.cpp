@@ -24,8 +24,7 @@ void profileInMemory(const KmerCountIndex& index, int start, int size, ProfileMo
                      std::span<double> profile)
 {
     index.countWindow(static_cast<std::size_t>(start), static_cast<std::size_t>(size), scratch.counts);
-    computeProfile(size, model, scratch, profile);
-    for (double& value : profile) value = profileValueAsRead(value);
+    computeProfileAsRead(size, model, scratch, profile);
 }
 
 }  // namespace

@@ -70,7 +70,16 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
     const int size = parameters.windowSize;
     const Background background = buildBackground(genome, islands);
     const ScanSequence backgroundSequence(background.letters, background.recordLengths);
-    const KmerCountIndex genomeIndex(genome.letters(), parameters.kmerLength);
+    // The genome's checkpoints pay off only when the windows inside the islands
+    // count more letters than building them does; otherwise each window is
+    // counted letter by letter (the same counts either way).
+    long long probeLetters = 0;
+    for (const IslandList& list : islands)
+        for (const Island& island : list)
+            probeLetters += static_cast<long long>(refinementWindowStarts(island, size, parameters.windowStep).size()) * size;
+    const bool probesPayForTable = probeLetters > 4LL * genome.length();
+    const KmerCountIndex genomeIndex(genome.letters(), parameters.kmerLength,
+                                     probesPayForTable ? KmerCountIndex::defaultMemoryBudget : 1);
     const KmerCountIndex backgroundIndex(background.letters, parameters.kmerLength);
     const SamplePlacement placement(backgroundSequence, size);
     const ScanSettings settings{parameters.kmerLength, parameters.sampleCount, parameters.measure, threads};
