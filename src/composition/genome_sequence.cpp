@@ -1,12 +1,11 @@
 #include "composition/genome_sequence.hpp"
 
-#include "core/unique_file.hpp"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <ostream>
-#include <system_error>
+#include <string_view>
 
 namespace tarnevo {
 
@@ -30,55 +29,45 @@ bool isBase(char c)
     }
 }
 
-// Calls take(chunk) for the file's bytes from its current position to its end,
-// a chunk at a time. A read error counts as the end of the file.
-template <typename Take>
-void forEachChunk(std::FILE* file, Take take)
+// Appends the bases of the descriptor's bytes, from where it stands to its
+// end, in one pass: a pipe or a named pipe reads as well as a file. Returns 0,
+// or the errno of a failed read.
+int appendBases(int descriptor, std::string& letters)
 {
     char chunk[1 << 16];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        take(std::string_view(chunk, got));
-}
-
-std::size_t countBases(std::FILE* file)
-{
-    std::size_t bases = 0;
-    forEachChunk(file, [&](std::string_view chunk) {
-        for (const char c : chunk) bases += isBase(c) ? 1 : 0;
-    });
-    return bases;
-}
-
-// Stores the bases of the file into letters, which holds room for exactly the
-// number the first pass counted; a file that changed in between gives at most
-// that many.
-void storeBases(std::FILE* file, std::string& letters)
-{
-    std::size_t stored = 0;
-    forEachChunk(file, [&](std::string_view chunk) {
-        for (const char c : chunk)
-            if (isBase(c) && stored < letters.size()) letters[stored++] = c;
-    });
-    letters.resize(stored);  // only ever shrinks: no second allocation
-}
-
-GenomeSequence readOpenGenome(std::FILE* file)
-{
-    const std::size_t length = countBases(file);
-    std::rewind(file);
-    GenomeSequence genome;
-    genome.letters = std::string(length, '\0');  // one allocation of exactly length letters
-    storeBases(file, genome.letters);
-    return genome;
+    for (;;) {
+        const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        for (const char c : std::string_view(chunk, static_cast<std::size_t>(got)))
+            if (isBase(c)) letters += c;
+    }
 }
 
 }  // namespace
 
 std::optional<GenomeSequence> readGenomeFile(const std::filesystem::path& file)
 {
-    const UniqueFile open(std::fopen(file.c_str(), "r"));
-    if (!open) return std::nullopt;
-    return readOpenGenome(open.get());
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    struct stat status {};
+    int error = ::fstat(descriptor, &status) == 0 ? 0 : errno;
+    if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
+    GenomeSequence genome;
+    // A regular file's size bounds its bases: one allocation, at most.
+    if (error == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        genome.letters.reserve(static_cast<std::size_t>(status.st_size));
+    if (error == 0) error = appendBases(descriptor, genome.letters);
+    ::close(descriptor);
+    if (error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    genome.letters.shrink_to_fit();
+    return genome;
 }
 
 }  // namespace tarnevo

@@ -15,8 +15,9 @@ struct GenomeSequence {
     int length() const { return static_cast<int>(letters.size()); }
 };
 
-// Reads the file twice, counting the bases and then storing them in one
-// allocation of exactly that size. Empty when the file cannot be opened.
+// Reads the file in one pass into memory, so a pipe, a named pipe or a process
+// substitution (/dev/fd/N) serves as well as a file. Empty, with errno set,
+// when the file cannot be opened or read; a directory gives EISDIR.
 std::optional<GenomeSequence> readGenomeFile(const std::filesystem::path& file);
 
 }  // namespace tarnevo

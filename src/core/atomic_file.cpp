@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/failure.hpp"
+#include "core/owned_file.hpp"
 
 namespace tarnevo {
 
@@ -17,7 +18,7 @@ namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& file, int errorNumber)
 {
-    throw Failure("Cannot write " + file.string() + ": " + std::generic_category().message(errorNumber));
+    throw Failure(cannotWriteMessage(file, errorNumber));
 }
 
 // The temporary file: a descriptor and a name, both given up unless the

@@ -1,7 +1,7 @@
 #include "core/environment.hpp"
 
-#include <cerrno>
-#include <cstdio>
+#include "core/owned_file.hpp"
+
 #include <ostream>
 #include <system_error>
 
@@ -25,8 +25,7 @@ void reportSystemError(Console& console, std::string_view text, int errorNumber)
 
 int removeFile(const Environment& environment, std::string_view name)
 {
-    if (std::remove(environment.pathOf(name).c_str()) == 0) return 0;
-    return errno;
+    return removeOwnFile(environment.pathOf(name));
 }
 
 }  // namespace tarnevo

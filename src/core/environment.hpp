@@ -20,6 +20,7 @@ struct Console {
     std::ostream& out;
     std::ostream& err;
     bool isTerminal = false;
+    bool inputIsTerminal = false;  // whether in is read from a terminal, where a bad answer is asked again
 };
 
 // Clears the screen with ESC[2J ESC[H when out is a terminal; writes nothing on
@@ -43,7 +44,9 @@ struct Environment {
 // and a line end, on the error stream.
 void reportSystemError(Console& console, std::string_view text, int errorNumber);
 
-// Deletes a file of the working directory. Returns 0, or the errno of the failure.
+// Deletes a regular file or symbolic link of the working directory, never a
+// directory or any other kind of file (removeOwnFile, owned_file.hpp). Returns
+// 0, or the errno of the failure.
 int removeFile(const Environment& environment, std::string_view name);
 
 }  // namespace tarnevo

@@ -1,10 +1,12 @@
 #include "core/failure.hpp"
 #include "dialogue/dialogue.hpp"
 
+#include "dialogue/answers.hpp"
 #include "formats/result_file_names.hpp"
 
 #include <cctype>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -36,20 +38,41 @@ void say(Console& console, std::string_view text)
     throw Failure("Expected " + std::string(expected) + " for \"" + std::string(prompt) + "\"");
 }
 
-// The readers skip leading white space, line ends included, and take one value,
-// so several answers may share a line; what follows stays in the input.
+// How often a terminal's user may answer a number prompt again after an answer
+// that cannot be read, before the run ends as it does on a pipe.
+constexpr int answersAskedAgain = 3;
+
+// Each answer is one blank-delimited word, so several answers may share a
+// line. A word that is not a number of the asked kind is reported at this
+// prompt, with what was found when the word began with a number. On a pipe or
+// a file that ends the run; on a terminal the prompt is asked again (the rest
+// of the line dropped), at most answersAskedAgain times. The end of the input
+// always ends the run.
+template <typename Parse>
+auto readNumberAnswer(Console& console, std::string_view expected, std::string_view prompt, Parse parse)
+{
+    for (int attempt = 0;; ++attempt) {
+        std::string word;
+        if (!(console.in >> word)) failUnreadableAnswer(console, expected, prompt);
+        const auto answer = parse(word);
+        if (answer.form == AnswerForm::number) return answer.value;
+        std::string message = "Expected " + std::string(expected) + " for \"" + std::string(prompt) + "\"";
+        if (answer.form == AnswerForm::numberWithMore) message += ", found " + quotedAnswer(word);
+        if (!console.inputIsTerminal || attempt == answersAskedAgain) throw Failure(message);
+        console.err << message << '\n' << std::flush;
+        console.in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        say(console, prompt);
+    }
+}
+
 int readWholeNumber(Console& console, std::string_view prompt)
 {
-    int value = 0;
-    if (!(console.in >> value)) failUnreadableAnswer(console, "a whole number", prompt);
-    return value;
+    return readNumberAnswer(console, "a whole number", prompt, parseWholeNumberAnswer);
 }
 
 double readNumber(Console& console, std::string_view prompt)
 {
-    double value = 0;
-    if (!(console.in >> value)) failUnreadableAnswer(console, "a number", prompt);
-    return value;
+    return readNumberAnswer(console, "a number", prompt, parseNumberAnswer);
 }
 
 // One blank-delimited word, however long.

@@ -36,7 +36,9 @@ public:
 // Returns 0 at the end of every path, early stops (a wrong menu choice, the
 // refinement declined or answered wrongly) included. An answer that cannot be
 // read (not a number of the asked kind, or the input ends) is reported on one
-// line of console.err and ends the run with a Failure of status 1.
+// line of console.err and ends the run with a Failure of status 1; when
+// console.inputIsTerminal, a number prompt is first asked again, up to three
+// times (answers.hpp says how an answer is read).
 int runDialogue(Console& console, DialogueOperations& operations);
 
 }  // namespace tarnevo

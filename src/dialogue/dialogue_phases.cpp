@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "core/failure.hpp"
+#include "core/owned_file.hpp"
+#include "dialogue/interruption.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
@@ -44,12 +46,14 @@ public:
 
     void sizeStarted(int size, long long) override
     {
+        stopIfInterrupted();
         clearScreen(console_);
         console_.out << size << " window is running..\n" << std::flush;
     }
 
     void windowJudged(const WindowOutcome& outcome) override
     {
+        stopIfInterrupted();  // between windows: the unwinding removes the profile files
         const ProbingWindow& window = outcome.window;
         if (outcome.significant())
             appendScanRecord(resultFile_, ScanRecord{window.size, window.centre, outcome.result.probability});
@@ -68,6 +72,18 @@ private:
     std::filesystem::path resultFile_;
     ScanPhase phase_;
 };
+
+// Every file the phase will create or replace must be ours to replace: a
+// directory, named pipe or any other file of one of these names is left alone,
+// and the phase does not start. freqOutgp is not among them: the first window
+// finds it in the way and ends the run with its own message.
+void checkNamesToWrite(const Environment& environment, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        if (const auto kind = describeForeignFile(environment.pathOf(name)))
+            throw Failure(name + " in the working folder is " + *kind +
+                          ", not a file Tarnevo may replace; the phase does not start.");
+}
 
 bool someIslandIsScanned(const IslandList& islands, int windowSize)
 {
@@ -130,10 +146,13 @@ bool runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
     const GenomeSequence genome = loadGenome(environment, parameters.genomeFileName, GenomePhase::firstPhase);
 
     const std::string resultFileName = firstPhaseResultFileName(parameters.measure);
+    checkNamesToWrite(environment,
+                      {sampleProfileFileName, resultFileName, firstPhaseIslandsFileName(parameters.measure)});
     deleteOldResult(environment, resultFileName);
     buildDictionary(dictionary, parameters.kmerLength);
     if (!checkGenomeLength(environment.console, genome, parameters.windowSize)) return false;
 
+    const WorkInProgress work;  // declared before the hand-off, so it goes after the hand-off's files
     FileHandOff handOff(environment, dictionary, parameters.measure, ScanPhase::first);
     DialogueObserver observer(environment, resultFileName, ScanPhase::first);
     scanFirstPhase(ScanSequence(genome.letters), parameters, environment.clock(), 1, handOff, observer);
@@ -164,12 +183,15 @@ void runRefinement(const Environment& environment, KmerDictionary& dictionary,
                       std::to_string(parameters.windowSize + 2LL) + " are needed).");
 
     const std::string resultFileName = refinementResultFileName(parameters.measure);
+    checkNamesToWrite(environment,
+                      {sampleProfileFileName, resultFileName, refinementIslandsFileName(parameters.measure)});
     deleteOldResult(environment, resultFileName);
     buildDictionary(dictionary, parameters.kmerLength);
     if (!integers)  // the counting pass and the reading pass each say so
         for (int pass = 0; pass < 2; ++pass)
             console.err << "Unable to open " << parameters.islandsFileName << '\n' << std::flush;
 
+    const WorkInProgress work;
     FileHandOff handOff(environment, dictionary, parameters.measure, ScanPhase::refinement);
     DialogueObserver observer(environment, resultFileName, ScanPhase::refinement);
     scanRefinement(ScanSequence(genome.letters), {islands}, parameters, environment.clock(), 1, handOff, observer);

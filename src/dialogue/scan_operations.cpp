@@ -2,8 +2,12 @@
 
 #include "islands/island_caller.hpp"
 #include "dialogue/dialogue_phases.hpp"
+#include "dialogue/interruption.hpp"
 
 namespace tarnevo {
+
+// Island calling is work in progress: a signal during it is acted on once
+// its islands file is whole or untouched. The phases mark their own scans.
 
 bool ScanOperations::runFirstPhase(const FirstPhaseParameters& parameters)
 {
@@ -13,6 +17,7 @@ bool ScanOperations::runFirstPhase(const FirstPhaseParameters& parameters)
 void ScanOperations::callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
                                  const std::string& islandsFileName)
 {
+    const WorkInProgress work;
     tarnevo::callIslands(environment_, overlapWindowCount, cutOffPValue, scanFileName, islandsFileName);
 }
 
@@ -24,6 +29,7 @@ void ScanOperations::runRefinement(const RefinementParameters& parameters)
 void ScanOperations::callRefinedIslands(double cutOffPValue, const std::string& scanFileName,
                                         const std::string& islandsFileName)
 {
+    const WorkInProgress work;
     tarnevo::callRefinedIslands(environment_, cutOffPValue, scanFileName, islandsFileName);
 }
 

@@ -1,21 +1,33 @@
 #include "formats/islands_file.hpp"
 
+#include <cerrno>
+#include <limits>
+#include <sstream>
 #include <string>
+
+#include "core/atomic_file.hpp"
+#include "core/owned_file.hpp"
 
 namespace tarnevo {
 
-IslandsFile::IslandsFile(const std::filesystem::path& file) : file_(file, std::ios::out | std::ios::trunc) {}
+IslandsFile::IslandsFile(const std::filesystem::path& file) : file_(file) {}
 
 void IslandsFile::writeIsland(std::int64_t start, std::int64_t end)
 {
-    file_ << (start == 0 ? 1 : start) << '\t' << end << '\n' << std::flush;
+    text_ += std::to_string(start == 0 ? 1 : start);
+    text_ += '\t';
+    text_ += std::to_string(end);
+    text_ += '\n';
 }
 
-
-std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& file)
+void IslandsFile::commit()
 {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
+    writeFileAtomically(file_, text_);
+}
+
+IslandIntegers parseIslandIntegers(std::string_view text)
+{
+    std::istringstream in{std::string(text)};
     IslandIntegers read;
     int value = 0;
     while (in >> value) read.integers.push_back(value);
@@ -23,9 +35,29 @@ std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& fi
     return read;
 }
 
+std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& file)
+{
+    const UniqueDescriptor in(openRegularFileForReading(file));
+    if (!in) {
+        if (errno == ENOENT || errno == EACCES || errno == ENOTDIR || errno == ELOOP || errno == ENAMETOOLONG)
+            return std::nullopt;
+        IslandIntegers notAFile;  // a directory, a named pipe, a device: refused, never read
+        notAFile.regularFile = false;
+        return notAFile;
+    }
+    std::string text;
+    if (readUpTo(in.get(), std::numeric_limits<std::size_t>::max(), text) != 0) {
+        IslandIntegers unreadable = parseIslandIntegers(text);
+        unreadable.wholeFile = false;
+        return unreadable;
+    }
+    return parseIslandIntegers(text);
+}
+
 std::optional<std::string> islandListProblem(const IslandIntegers& read, int genomeLength)
 {
     const std::vector<int>& integers = read.integers;
+    if (!read.regularFile) return "it is not a regular file";
     if (!read.wholeFile)
         return "after " + std::to_string(integers.size()) + " integers it holds something that is not an integer";
     if (integers.size() % 2 != 0)

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,18 +19,25 @@ namespace tarnevo {
 
 class IslandsFile {
 public:
-    // Creates the file, or empties it when it exists. A file that cannot be
-    // created is not reported: every later write is lost without a message.
+    // Nothing is written until commit.
     explicit IslandsFile(const std::filesystem::path& file);
 
-    // Writes one line and flushes it. A start of exactly 0 is written as 1;
-    // any other start, negative ones included, and every end are written as
-    // they are. The bounds are 64-bit because a centre plus half a window can
-    // pass the int range.
+    // Adds one line. A start of exactly 0 is written as 1; any other start,
+    // negative ones included, and every end are written as they are. The
+    // bounds are 64-bit because a centre plus half a window can pass the int
+    // range.
     void writeIsland(std::int64_t start, std::int64_t end);
 
+    // Writes the lines under a temporary name in the file's folder and renames
+    // that onto the file (writeFileAtomically), replacing a file or a symbolic
+    // link of that name; a failed or interrupted call leaves the previous
+    // islands file, or none, never a cut one. Throws Failure "Cannot write
+    // <file>: <reason>" when the file cannot be written.
+    void commit();
+
 private:
-    std::ofstream file_;
+    std::filesystem::path file_;
+    std::string text_;
 };
 
 struct Island {
@@ -44,16 +51,23 @@ using IslandList = std::vector<Island>;
 // The integers of an islands file, read until the first that cannot be read.
 struct IslandIntegers {
     std::vector<int> integers;
-    bool wholeFile = true;  // false when reading stopped at something that is not an integer
+    bool wholeFile = true;    // false when reading stopped at something that is not an integer
+    bool regularFile = true;  // false for a directory, named pipe, device, ...: nothing is read from it
 };
 
-// Nothing when the file cannot be opened.
+// Nothing when the file cannot be opened. It is opened without blocking, so a
+// named pipe of that name does not hold the run up; what is not a regular file
+// gives no integers and regularFile false.
 std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& file);
+
+// The integers of an islands file's text, by the same rule.
+IslandIntegers parseIslandIntegers(std::string_view text);
 
 // Why the integers of an islands file cannot describe islands of a genome of
 // genomeLength letters (an odd count, a start above its end, islands out of
 // order or overlapping, positions outside the genome, text that is not an
-// integer; the last end may reach past the genome); nothing when they can.
+// integer, a file that is not a regular file; the last end may reach past the
+// genome); nothing when they can.
 std::optional<std::string> islandListProblem(const IslandIntegers& read, int genomeLength);
 
 // Pairs the integers into islands, the last end clamped to the genome.

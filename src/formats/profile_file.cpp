@@ -9,17 +9,25 @@
 #include <cstring>
 
 #include "composition/kmer_codes.hpp"
+#include "core/failure.hpp"
 
 namespace tarnevo {
 
-ProfileFile::ProfileFile(const std::filesystem::path& path, const char* mode)
-    : file_(std::fopen(path.c_str(), mode))
+ProfileFile::ProfileFile(const std::filesystem::path& path, ProfileFileMode mode)
+    : path_(path),
+      file_(mode == ProfileFileMode::createNew ? createNewFile(path) : openForAppending(path))
 {
 }
 
 void ProfileFile::write(std::string_view bytes)
 {
-    if (file_ && !bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file_.get());
+    if (!file_ || bytes.empty()) return;
+    if (const int error = writeAll(file_.get(), bytes); error != 0) throw Failure(cannotWriteMessage(path_, error));
+}
+
+void ProfileFile::close()
+{
+    if (const int error = file_.close(); error != 0) throw Failure(cannotWriteMessage(path_, error));
 }
 
 namespace {
@@ -120,24 +128,19 @@ bool isDecimalStart(char c)
     return (c >= '0' && c <= '9') || c == '.';
 }
 
-// Reads the whole file into buffer, reusing its capacity. False when the file
-// cannot be opened; read errors end the data where they happen.
-bool readWholeFile(const std::filesystem::path& path, std::string& buffer)
+// The longest line formatProfileValue writes: any finite double in fixed
+// notation with six decimals and its line end.
+constexpr std::size_t longestProfileLine = 350;
+
+// Reads the file into buffer, reusing its capacity, but no more than limit
+// bytes. False when the file cannot be opened or is not a regular file; a read
+// error ends the data where it happens.
+bool readRegularFile(const std::filesystem::path& path, std::size_t limit, std::string& buffer)
 {
-    const UniqueFile file(std::fopen(path.c_str(), "r"));
+    const UniqueDescriptor file(openRegularFileForReading(path));
     if (!file) return false;
     buffer.clear();
-    long size = 0;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) size = std::ftell(file.get());
-    std::rewind(file.get());
-    if (size > 0) {
-        buffer.resize(static_cast<std::size_t>(size));
-        buffer.resize(std::fread(buffer.data(), 1, buffer.size(), file.get()));
-    }
-    // Whatever the size said, take anything that is still there (a growing file).
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
-        buffer.append(chunk, got);
+    readUpTo(file.get(), limit, buffer);
     return true;
 }
 
@@ -166,7 +169,8 @@ const char* readProfileLine(const char* next, const char* end, double& value)
     return digit;
 }
 
-// The values of a profile file's text, by the rule readProfileValues states.
+}  // namespace
+
 std::size_t parseProfileValues(std::string_view text, std::span<double> values)
 {
     const char* next = text.data();
@@ -194,12 +198,10 @@ std::size_t parseProfileValues(std::string_view text, std::span<double> values)
     return read;
 }
 
-}  // namespace
-
 std::optional<std::size_t> readProfileValues(const std::filesystem::path& path, std::span<double> values,
                                              std::string& buffer)
 {
-    if (!readWholeFile(path, buffer)) return std::nullopt;
+    if (!readRegularFile(path, values.size() * longestProfileLine, buffer)) return std::nullopt;
     return parseProfileValues(buffer, values);
 }
 

@@ -13,21 +13,31 @@
 #include "composition/distance_measure.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "composition/window_profile.hpp"
-#include "core/unique_file.hpp"
+#include "core/owned_file.hpp"
 
 namespace tarnevo {
 
+// How a profile file is opened for writing.
+enum class ProfileFileMode {
+    createNew,      // a new file: nothing may be at the name (O_CREAT | O_EXCL)
+    appendExisting  // the end of a regular file this run created, never through a link
+};
+
+// One profile file open for writing. Every write goes straight to the file and
+// is checked, and so is the close: a failure throws a Failure "Cannot write
+// <file>: <reason>" (status 1).
 class ProfileFile {
 public:
-    // Opens with a C mode ("w+" for freqOutgp, "a+" for freqOther); check isOpen().
-    ProfileFile(const std::filesystem::path& path, const char* mode);
+    // Opens as mode says; check isOpen(), and errno for why not.
+    ProfileFile(const std::filesystem::path& path, ProfileFileMode mode);
 
-    bool isOpen() const { return file_ != nullptr; }
-    void write(std::string_view bytes);  // write errors are not checked
-    void close() { file_.reset(); }
+    bool isOpen() const { return static_cast<bool>(file_); }
+    void write(std::string_view bytes);
+    void close();
 
 private:
-    UniqueFile file_;
+    std::filesystem::path path_;
+    UniqueDescriptor file_;
 };
 
 // Longest line formatProfileValue writes for a profile value (values never exceed 2).
@@ -41,9 +51,16 @@ char* formatProfileValue(double value, char* out);
 // numbers, into values[0], values[1], ...; stops at the first value that cannot
 // be read (or when values is full), leaving that entry and all later ones as
 // they were. Returns how many were read, or nothing when the file cannot be
-// opened. buffer is scratch the caller keeps, so no read allocates once warm.
+// opened or is not a regular file (it is opened without blocking, so a named
+// pipe does not hold the run up). Never reads more than values.size() lines
+// of the longest form formatProfileValue writes, however long the file is.
+// buffer is scratch the caller keeps, so no read allocates once warm.
 std::optional<std::size_t> readProfileValues(const std::filesystem::path& path, std::span<double> values,
                                              std::string& buffer);
+
+// The values of a profile file's text, by the rule readProfileValues states;
+// returns how many were read.
+std::size_t parseProfileValues(std::string_view text, std::span<double> values);
 
 // The value a profile file gives back for value: what formatProfileValue
 // writes, read as readProfileValues reads it. Handing profiles over in memory

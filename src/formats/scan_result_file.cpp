@@ -1,9 +1,12 @@
 #include "formats/scan_result_file.hpp"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <system_error>
+
+#include "core/failure.hpp"
+#include "core/owned_file.hpp"
 
 namespace tarnevo {
 
@@ -46,9 +49,14 @@ std::string formatScanRecord(const ScanRecord& record)
 
 void appendScanRecord(const std::filesystem::path& file, const ScanRecord& record)
 {
-    std::ofstream stream(file, std::ios::app);
-    if (!stream) return;  // the record is lost; the scan goes on
-    stream << formatScanRecord(record) << std::flush;
+    UniqueDescriptor stream(openForAppending(file, AbsentFile::create));
+    int error = stream ? 0 : errno;
+    if (error == 0) error = writeAll(stream.get(), formatScanRecord(record));
+    if (const int closed = stream.close(); error == 0) error = closed;
+    if (error == 0) return;
+    // A result file that lacks a record must not be left looking whole.
+    removeOwnFile(file);
+    throw Failure(cannotWriteMessage(file, error));
 }
 
 }  // namespace tarnevo

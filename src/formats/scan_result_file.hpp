@@ -26,8 +26,10 @@ std::string formatCentre(double centre);
 // exponent form below 1e-4 or from 1e6 on, trailing zeros dropped.
 std::string formatDefault(double value);
 
-// Appends the record with its own open, write, flush and close. A file that
-// cannot be opened loses the record without a message.
+// Appends the record with its own open, write and close, creating the file
+// when it is absent and never writing through a symbolic link. When the record
+// cannot be written whole, the file is removed (a result file missing records
+// must not look complete) and a Failure "Cannot write <file>: <reason>" is thrown.
 void appendScanRecord(const std::filesystem::path& file, const ScanRecord& record);
 
 }  // namespace tarnevo

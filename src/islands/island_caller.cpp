@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <limits>
+#include <sstream>
 #include <numeric>
 #include <optional>
 #include <ostream>
 #include <type_traits>
 
+#include "core/owned_file.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/scan_rows.hpp"
 
@@ -23,11 +25,16 @@ template <typename KeepRow>
 void walkKeptRows(const Environment& environment, const std::string& scanFileName, double cutOffPValue,
                   KeepRow keep)
 {
-    std::ifstream scan(environment.pathOf(scanFileName));
-    if (!scan) {
+    // Opened without blocking and read whole: a named pipe or a directory of
+    // that name counts as a file that cannot be opened.
+    const UniqueDescriptor file(openRegularFileForReading(environment.pathOf(scanFileName)));
+    if (!file) {
         environment.console.err << "Unable to open " << scanFileName << '\n' << std::flush;
         return;
     }
+    std::string text;
+    readUpTo(file.get(), std::numeric_limits<std::size_t>::max(), text);  // a read error ends the table there
+    std::istringstream scan(std::move(text));
     ScanRow row;
     while (readScanRow(scan, row)) {
         if (cutOffPValue - row.pValue < 0) continue;  // above the cut-off: skipped, the table goes on
@@ -188,7 +195,7 @@ std::vector<CalledIsland> callIslandsFromRows(std::vector<ScanRow> rows, double 
 
 void IslandCaller::mergeIslands(const Environment& environment)
 {
-    IslandsFile file(environment.pathOf(islandsFileName));  // emptied on every call
+    IslandsFile file(environment.pathOf(islandsFileName));  // replaced whole on every call
     const std::size_t rows =
         std::min({static_cast<std::size_t>(std::max(rowCount, 0)), windowSizes.size(), centres.size()});
     std::vector<ScanRow> table(rows);
@@ -196,6 +203,7 @@ void IslandCaller::mergeIslands(const Environment& environment)
         table[i] = ScanRow{windowSizes[i], centres[i], i < pValues.size() ? pValues[i] : 0.0};
     const std::vector<CalledIsland> islands = mergeRows(table, overlapWindowCount);
     for (const CalledIsland& island : islands) file.writeIsland(island.start, island.end);
+    file.commit();
     if (islands.empty()) environment.console.out << "No islands found with these parameters.\n" << std::flush;
 }
 

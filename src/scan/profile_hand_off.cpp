@@ -43,6 +43,10 @@ FileHandOff::FileHandOff(const Environment& environment, KmerDictionary& diction
                          ScanPhase phase)
     : environment_(environment), dictionary_(dictionary), measure_(measure), phase_(phase)
 {
+    // Whatever an earlier run left under these names (an interrupted run's
+    // samples above all) must not mix into this one's windows.
+    removeFile(environment_, windowProfileFileName);
+    removeFile(environment_, sampleProfileFileName);
 }
 
 FileHandOff::~FileHandOff()
@@ -57,13 +61,20 @@ void FileHandOff::handOver(const HandOffWindow& window, WindowWork& work)
     ProfileFile windowFile = createWindowProfileFile();
     writeProfile(windowFile, window.probe, window.start, window.size, work);
     const auto samplePath = environment_.pathOf(sampleProfileFileName);
+    // The window's first sample creates freqOther (the last window's file is
+    // gone), the others are appended to it.
+    ProfileFileMode mode = ProfileFileMode::createNew;
     for (const int start : window.sampleStarts) {
-        ProfileFile file(samplePath, "a+");
+        ProfileFile file(samplePath, mode);
         if (!file.isOpen()) {
+            const int error = errno;
             environment_.console.out << "Cannot open freqOther.txt file" << std::flush;
-            continue;
+            throw Failure("Cannot open the profile file " + nameForMessages(samplePath) + ": " +
+                          std::generic_category().message(error));
         }
         writeProfile(file, window.samples, start, window.size, work);
+        file.close();
+        mode = ProfileFileMode::appendExisting;
     }
     windowFile.close();
     readBack(windowProfileFileName, work.windowProfile);
@@ -77,11 +88,11 @@ ProfileFile FileHandOff::createWindowProfileFile()
     // whole window.
     const auto path = environment_.pathOf(windowProfileFileName);
     removeFile(environment_, windowProfileFileName);  // absent is fine
-    ProfileFile file(path, "w+");
+    ProfileFile file(path, ProfileFileMode::createNew);
     if (!file.isOpen()) {
         const int error = errno;
         environment_.console.out << "Cannot open freqOutgp.txt file" << std::flush;
-        throw Failure("Cannot create the profile file " + path.string() + ": " +
+        throw Failure("Cannot create the profile file " + nameForMessages(path) + ": " +
                       std::generic_category().message(error));
     }
     return file;

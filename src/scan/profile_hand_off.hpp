@@ -73,13 +73,17 @@ private:
 
 enum class ScanPhase { first, refinement };
 
-// The dialogue's hand-off. freqOutgp is created new for every window (an old
-// one is removed first), each sample is appended to freqOther with an open and
-// close of its own, and both are read back; freqOther is removed after every
-// window, freqOutgp after every window size (first phase) or after the last
-// window (refinement, which says "freqOutgp is deleted"). The dictionary's
-// counters carry each profile on its way to the file. A phase that ends early
-// takes both files with it.
+// The dialogue's hand-off. Both files are removed when the phase starts, so
+// nothing an earlier run left mixes in. freqOutgp is created new for every
+// window (an old one is removed first), each sample is appended to freqOther
+// with an open and close of its own, and both are read back; freqOther is
+// removed after every window, freqOutgp after every window size (first phase)
+// or after the last window (refinement, which says "freqOutgp is deleted").
+// Files are created exclusively and appended to without following a link;
+// every write and close is checked, and a failure ends the phase with a
+// Failure naming the file and the reason. The dictionary's counters carry
+// each profile on its way to the file. A phase that ends early takes both
+// files with it.
 class FileHandOff final : public ProfileHandOff {
 public:
     FileHandOff(const Environment& environment, KmerDictionary& dictionary, DistanceMeasure measure,

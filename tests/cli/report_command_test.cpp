@@ -25,7 +25,7 @@ const fs::path binary = TARNEVO_BINARY;
 
 BinaryRun tarnevo(const fs::path& directory, const std::vector<std::string>& arguments)
 {
-    return runBinary(binary, directory, "", std::chrono::seconds(120), arguments);
+    return runBinary(binary, directory, "", std::chrono::seconds(120), {.arguments = arguments});
 }
 
 TEST(Report, GivesTheFilesOfTheSameRunFromTheCommandLine)

@@ -46,7 +46,7 @@ void writeGzip(const fs::path& path, const std::string& text)
 BinaryRun run(const fs::path& directory, std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), "run");
-    return runBinary(binary, directory, "", std::chrono::seconds(120), arguments);
+    return runBinary(binary, directory, "", std::chrono::seconds(120), {.arguments = arguments});
 }
 
 std::vector<std::string> filesUnder(const fs::path& folder)

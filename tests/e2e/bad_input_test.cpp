@@ -5,6 +5,7 @@
 // holds the result files of an earlier run; a run that could not start must
 // leave them as they were, and a run that did start replaces them.
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -414,11 +415,25 @@ bool beginsALine(const std::string& text, const std::string& part)
     return false;
 }
 
-// Root, and some file systems, ignore the directory's permission bits: find
-// out by trying, rather than asserting what the machine will not do.
+// Root ignores a directory's permission bits, so as root the binary runs as
+// the unprivileged user "nobody", which does not.
+testing_support::ChildSetup unprivilegedChild()
+{
+    testing_support::ChildSetup setup;
+    if (geteuid() != 0) return setup;
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) return setup;
+    setup.changeUser = true;
+    setup.userId = nobody->pw_uid;
+    setup.groupId = nobody->pw_gid;
+    return setup;
+}
+
+// Some file systems ignore the directory's permission bits: find out by
+// trying, rather than asserting what the machine will not do.
 bool directoryRefusesNewFiles(const std::filesystem::path& directory)
 {
-    if (geteuid() == 0) return false;
+    if (geteuid() == 0) return getpwnam("nobody") != nullptr;  // checked for that user by the run itself
     const std::filesystem::path probe = directory / "probe";
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) return true;
@@ -438,11 +453,12 @@ TEST_P(BadInputTest, endsCleanlyWithItsMessageAndStatus)
     if (row.readOnlyDirectory) {
         ASSERT_EQ(chmod(scratch.path().c_str(), 0555), 0);
         if (!directoryRefusesNewFiles(scratch.path()))
-            GTEST_SKIP() << "this process may write into a directory of mode 0555 (it runs as root or on a "
-                            "file system that ignores the mode), so the case cannot be made here";
+            GTEST_SKIP() << "this process may write into a directory of mode 0555 (a file system that "
+                            "ignores the mode, or root without a user \"nobody\"), so the case cannot be made here";
     }
 
-    const BinaryRun run = runBinary(binary, scratch.path(), row.answers, rowTimeLimit);
+    const BinaryRun run = runBinary(binary, scratch.path(), row.answers, rowTimeLimit,
+                                    row.readOnlyDirectory ? unprivilegedChild() : testing_support::ChildSetup{});
     if (row.readOnlyDirectory) chmod(scratch.path().c_str(), 0755);  // so that the checks below may look
 
     const std::string transcript =

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +46,20 @@ struct BinaryRun {
     }
 };
 
+// How the child is set up beyond the defaults, and what the parent does while it runs.
+struct ChildSetup {
+    std::vector<std::string> arguments;  // after the binary's name
+    // RLIMIT_FSIZE of the child, with SIGXFSZ ignored, so that a write past the
+    // limit fails with EFBIG as a write to a full disk fails with ENOSPC.
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    bool changeUser = false;  // run as userId and groupId (the parent must be root)
+    uid_t userId = 0;
+    gid_t groupId = 0;
+    int descriptor3 = -1;  // given to the child as its descriptor 3 (a pipe, say)
+    std::string signalAfter;  // once standard output holds this text, signal is sent to the child
+    int signal = 0;
+};
+
 namespace run_binary_detail {
 
 // A pipe whose two ends are closed when it goes out of scope. Both ends are
@@ -78,11 +94,21 @@ private:
 };
 
 // Runs in the forked child, before exec: only async-signal-safe calls.
-[[noreturn]] inline void becomeBinary(char* const* argv, const char* directory, int in, int out, int err)
+[[noreturn]] inline void becomeBinary(char* const* argv, const char* directory, int in, int out, int err,
+                                      const ChildSetup& setup)
 {
     setpgid(0, 0);
     std::signal(SIGPIPE, SIG_DFL);  // the parent ignores it; an ignored signal would survive exec
     if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
+        _exit(126);
+    if (setup.descriptor3 == 3) fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+    else if (setup.descriptor3 >= 0 && dup2(setup.descriptor3, 3) < 0) _exit(126);
+    if (setup.fileSizeLimit != RLIM_INFINITY) {
+        std::signal(SIGXFSZ, SIG_IGN);  // survives exec: the write then fails with EFBIG
+        const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (setup.changeUser && (setgroups(0, nullptr) != 0 || setgid(setup.groupId) != 0 || setuid(setup.userId) != 0))
         _exit(126);
     if (chdir(directory) != 0) _exit(126);
     execv(argv[0], argv);
@@ -122,12 +148,12 @@ inline void recordEnd(int waitStatus, BinaryRun& run)
 
 }  // namespace run_binary_detail
 
-// Runs binary with the arguments in directory, writes input to its standard
+// Runs binary with no arguments in directory, writes input to its standard
 // input and then closes it (so a run that asks for more meets the end of its
 // input), and collects both output streams until it ends or timeLimit passes.
 inline BinaryRun runBinary(const std::filesystem::path& binary, const std::filesystem::path& directory,
                            const std::string& input, std::chrono::milliseconds timeLimit,
-                           const std::vector<std::string>& arguments = {})
+                           const ChildSetup& setup = {})
 {
     using namespace run_binary_detail;
     using Clock = std::chrono::steady_clock;
@@ -137,16 +163,15 @@ inline BinaryRun runBinary(const std::filesystem::path& binary, const std::files
     std::signal(SIGPIPE, SIG_IGN);
 
     Pipe in, out, err;
-    std::vector<std::string> words{binary.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> words = {binary.string()};
+    words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const std::string directoryName = directory.string();
     const pid_t child = fork();
     if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
-    if (child == 0)
-        becomeBinary(argv.data(), directoryName.c_str(), in.read(), out.write(), err.write());
+    if (child == 0) becomeBinary(argv.data(), directoryName.c_str(), in.read(), out.write(), err.write(), setup);
 
     setpgid(child, child);  // also here, so the group exists whichever runs first
     in.closeRead();
@@ -164,6 +189,7 @@ inline BinaryRun runBinary(const std::filesystem::path& binary, const std::files
     bool errOpen = true;
     int waitStatus = 0;
     bool ended = false;
+    bool signalSent = setup.signalAfter.empty();
 
     while (!ended) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -189,6 +215,10 @@ inline BinaryRun runBinary(const std::filesystem::path& binary, const std::files
             }
             if (outOpen) outOpen = drain(out.read(), run.out);
             if (errOpen) errOpen = drain(err.read(), run.err);
+            if (!signalSent && run.out.find(setup.signalAfter) != std::string::npos) {
+                kill(child, setup.signal);
+                signalSent = true;
+            }
         } else {
             // Both streams are closed; the child is ending or has ended.
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,12 +1,14 @@
 #include "formats/profile_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -102,27 +104,68 @@ TEST(FormatProfileValue, AgreesWithPrintfOnMillionsOfProfileValues)
     }
 }
 
-TEST(ProfileFile, WritesBytesAsGivenAndAppendsInAppendMode)
+TEST(ProfileFile, CreatesOnlyNewFilesAndAppendsOnlyToRegularOnes)
 {
     ScratchDirectory directory;
     {
-        ProfileFile file(directory / "freqOther", "a+");
+        ProfileFile file(directory / "freqOther", ProfileFileMode::createNew);
         ASSERT_TRUE(file.isOpen());
         file.write("0.500000\n");
-    }
-    {
-        ProfileFile file(directory / "freqOther", "a+");
-        file.write("1.000000\n");
         file.close();
         EXPECT_FALSE(file.isOpen());
     }
-    EXPECT_EQ(directory.read("freqOther"), "0.500000\n1.000000\n");
     {
-        ProfileFile file(directory / "freqOther", "w+");
-        file.write("2.000000\n");
+        ProfileFile file(directory / "freqOther", ProfileFileMode::appendExisting);
+        ASSERT_TRUE(file.isOpen());
+        file.write("1.000000\n");
+        file.close();
     }
-    EXPECT_EQ(directory.read("freqOther"), "2.000000\n");
-    EXPECT_FALSE(ProfileFile(directory / "no-such-directory" / "freqOutgp", "w+").isOpen());
+    EXPECT_EQ(directory.read("freqOther"), "0.500000\n1.000000\n");
+    // Nothing that is already there is opened to be created again.
+    EXPECT_FALSE(ProfileFile(directory / "freqOther", ProfileFileMode::createNew).isOpen());
+    EXPECT_EQ(directory.read("freqOther"), "0.500000\n1.000000\n");
+    EXPECT_FALSE(ProfileFile(directory / "absent", ProfileFileMode::appendExisting).isOpen());
+    EXPECT_FALSE(ProfileFile(directory / "no-such-directory" / "freqOutgp", ProfileFileMode::createNew).isOpen());
+}
+
+TEST(ProfileFile, NeverWritesThroughASymbolicLink)
+{
+    ScratchDirectory directory;
+    directory.write("victim", "kept\n");
+    std::filesystem::create_symlink(directory / "victim", directory / "freqOther");
+    for (const ProfileFileMode mode : {ProfileFileMode::createNew, ProfileFileMode::appendExisting}) {
+        ProfileFile file(directory / "freqOther", mode);
+        EXPECT_FALSE(file.isOpen());
+        file.write("0.500000\n");  // a file that is not open takes nothing
+    }
+    EXPECT_EQ(directory.read("victim"), "kept\n");
+}
+
+TEST(ProfileFile, ReadingRefusesWhatIsNotARegularFileWithoutBlocking)
+{
+    ScratchDirectory directory;
+    ASSERT_EQ(mkfifo((directory / "freqOutgp").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", directory / "freqOther");
+    std::filesystem::create_directory(directory / "folder");
+    std::vector<double> values(16, -7.0);
+    std::string buffer;
+    for (const char* name : {"freqOutgp", "freqOther", "folder"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(readProfileValues(directory / name, values, buffer).has_value());
+    }
+    EXPECT_EQ(values, std::vector<double>(16, -7.0));
+}
+
+TEST(ProfileFile, ReadsNoMoreThanTheValuesItMustHold)
+{
+    ScratchDirectory directory;
+    // Two values, then far more text than two lines can hold: none of it is read.
+    directory.write("freqOther", "0.250000\n0.500000\n" + std::string(100000, '1'));
+    std::vector<double> values(2, -7.0);
+    std::string buffer;
+    EXPECT_EQ(readProfileValues(directory / "freqOther", values, buffer), std::optional<std::size_t>(2));
+    EXPECT_EQ(values, (std::vector<double>{0.25, 0.5}));
+    EXPECT_LE(buffer.size(), 2 * 350u);
 }
 
 constexpr double untouched = -7.0;

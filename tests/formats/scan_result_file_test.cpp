@@ -1,5 +1,7 @@
 #include "formats/scan_result_file.hpp"
 
+#include "core/failure.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,16 +88,31 @@ TEST(AppendScanRecord, KeepsWhatTheFileHeld)
     EXPECT_EQ(directory.read("KL-first.txt"), "100\t50\t0.1\n100\t100\t0.02\n");
 }
 
-TEST(AppendScanRecord, LosesTheRecordSilentlyWhenTheFileCannotBeOpened)
+TEST(AppendScanRecord, FailsNamingTheFileWhenItCannotBeWritten)
 {
     const ScratchDirectory directory;
     // A directory in the way of the file: no process, however privileged, can append to it.
     std::filesystem::create_directory(directory / "Euclidean-first.txt");
-    EXPECT_NO_THROW(appendScanRecord(directory / "Euclidean-first.txt", {100, 50, 0.01}));
-    EXPECT_TRUE(std::filesystem::is_directory(directory / "Euclidean-first.txt"));
-    // A missing directory on the path.
-    EXPECT_NO_THROW(appendScanRecord(directory / "absent" / "Euclidean-first.txt", {100, 50, 0.01}));
+    try {
+        appendScanRecord(directory / "Euclidean-first.txt", {100, 50, 0.01});
+        ADD_FAILURE() << "no Failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "Cannot write " + (directory / "Euclidean-first.txt").string() + ": Is a directory");
+        EXPECT_EQ(failure.status(), 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(directory / "Euclidean-first.txt"));  // left alone
+    EXPECT_THROW(appendScanRecord(directory / "absent" / "Euclidean-first.txt", {100, 50, 0.01}), Failure);
     EXPECT_FALSE(directory.exists("absent"));
+}
+
+TEST(AppendScanRecord, NeverWritesThroughASymbolicLink)
+{
+    const ScratchDirectory directory;
+    directory.write("victim", "kept\n");
+    std::filesystem::create_symlink(directory / "victim", directory / "KL-first.txt");
+    EXPECT_THROW(appendScanRecord(directory / "KL-first.txt", {100, 50, 0.01}), Failure);
+    EXPECT_EQ(directory.read("victim"), "kept\n");
 }
 
 }  // namespace

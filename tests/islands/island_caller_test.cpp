@@ -3,6 +3,8 @@
 // and the two entries the dialogue calls.
 #include "islands/island_caller.hpp"
 
+#include "core/failure.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -273,21 +275,32 @@ TEST(CallIslands, EachCallRewritesTheIslandsFile)
     EXPECT_EQ(run.out.str(), "");
 }
 
-TEST(CallIslands, IslandsFileThatCannotBeCreatedLosesTheLinesButNotTheMessageLogic)
+TEST(CallIslands, IslandsFileThatCannotBeWrittenEndsTheCallAndLeavesNoTemporaryFile)
 {
-    struct Case {
-        double cutOffPValue;
-        std::string expectedOut;
-    };
-    for (const Case& c : {Case{0.05, ""}, Case{0.00001, noIslands}}) {
-        SCOPED_TRACE(testing::Message() << "cut-off " << c.cutOffPValue);
+    for (const double cutOffPValue : {0.05, 0.00001}) {
+        SCOPED_TRACE(testing::Message() << "cut-off " << cutOffPValue);
         IslandCallingRun run;
         run.scratch.write("Absolute-first.txt", workedExample);
-        callIslands(run.environment, 1, c.cutOffPValue, "Absolute-first.txt", "no-such-directory/Ab.txt");
-        EXPECT_FALSE(run.scratch.exists("no-such-directory/Ab.txt"));
-        EXPECT_EQ(run.out.str(), c.expectedOut);
-        EXPECT_EQ(run.err.str(), "");
+        std::filesystem::create_directory(run.scratch / "Ab.txt");
+        EXPECT_THROW(callIslands(run.environment, 1, cutOffPValue, "Absolute-first.txt", "Ab.txt"), Failure);
+        EXPECT_TRUE(std::filesystem::is_empty(run.scratch / "Ab.txt"));
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(run.scratch.path())) ++files;
+        EXPECT_EQ(files, 2u) << "a temporary file was left behind";
+        EXPECT_EQ(run.out.str(), "");  // the call ended before it could say anything
     }
+}
+
+TEST(CallIslands, ReplacesASymbolicLinkAndLeavesItsTargetAlone)
+{
+    IslandCallingRun run;
+    run.scratch.write("Absolute-first.txt", workedExample);
+    run.scratch.write("victim", "kept\n");
+    std::filesystem::create_symlink(run.scratch / "victim", run.scratch / "Ab-first-Islands.txt");
+    callIslands(run.environment, 1, 0.05, "Absolute-first.txt", "Ab-first-Islands.txt");
+    EXPECT_FALSE(std::filesystem::is_symlink(run.scratch / "Ab-first-Islands.txt"));
+    EXPECT_EQ(run.scratch.read("Ab-first-Islands.txt"), "400\t750\n850\t2500\n2950\t3050\n");
+    EXPECT_EQ(run.scratch.read("victim"), "kept\n");
 }
 
 // Refinement rows: window size 101 at starts 1000, 1050 and 1200, so the

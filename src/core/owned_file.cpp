@@ -1,0 +1,154 @@
+#include "core/owned_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace tarnevo {
+
+void UniqueDescriptor::reset() noexcept
+{
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+}
+
+int UniqueDescriptor::close() noexcept
+{
+    if (descriptor_ < 0) return 0;
+    const int closed = ::close(release());
+    // After EINTR Linux has closed the descriptor all the same; nothing to retry.
+    return closed == 0 || errno == EINTR ? 0 : errno;
+}
+
+NameKind kindOfName(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return NameKind::absent;
+    if (S_ISREG(status.st_mode)) return NameKind::regularFile;
+    if (S_ISLNK(status.st_mode)) return NameKind::symbolicLink;
+    if (S_ISDIR(status.st_mode)) return NameKind::directory;
+    return NameKind::other;
+}
+
+bool isOursToReplace(NameKind kind)
+{
+    return kind == NameKind::absent || kind == NameKind::regularFile || kind == NameKind::symbolicLink;
+}
+
+std::optional<std::string> describeForeignFile(const std::filesystem::path& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+    if (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) return std::nullopt;
+    if (S_ISDIR(status.st_mode)) return "a directory";
+    if (S_ISFIFO(status.st_mode)) return "a named pipe";
+    if (S_ISSOCK(status.st_mode)) return "a socket";
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device";
+    return "not a regular file";
+}
+
+int removeOwnFile(const std::filesystem::path& path)
+{
+    switch (kindOfName(path)) {
+        case NameKind::absent:
+            // Let unlink tell why: no such file, or a folder on the way missing.
+            break;
+        case NameKind::regularFile:
+        case NameKind::symbolicLink:
+            break;
+        case NameKind::directory:
+            return EISDIR;
+        case NameKind::other:
+            return EEXIST;
+    }
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int createNewFile(const std::filesystem::path& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+namespace {
+
+// Keeps descriptor when it refers to a regular file; otherwise closes it and
+// gives -1 with errno set as the openers above say.
+int keepIfRegular(int descriptor)
+{
+    if (descriptor < 0) return -1;
+    struct stat status {};
+    int error = 0;
+    if (::fstat(descriptor, &status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(status.st_mode))
+        error = EINVAL;
+    if (error == 0) return descriptor;
+    ::close(descriptor);
+    errno = error;
+    return -1;
+}
+
+}  // namespace
+
+int openForAppending(const std::filesystem::path& path, AbsentFile absent)
+{
+    const int create = absent == AbsentFile::create ? O_CREAT : 0;
+    const int descriptor =
+        keepIfRegular(::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | create, 0666));
+    if (descriptor >= 0) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+int openRegularFileForReading(const std::filesystem::path& path)
+{
+    const int descriptor = keepIfRegular(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (descriptor >= 0) ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+
+int writeAll(int descriptor, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+int readUpTo(int descriptor, std::size_t limit, std::string& text)
+{
+    char chunk[1 << 16];
+    while (limit > 0) {
+        const ssize_t got = ::read(descriptor, chunk, std::min(sizeof chunk, limit));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) break;
+        text.append(chunk, static_cast<std::size_t>(got));
+        limit -= static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
+std::string nameForMessages(const std::filesystem::path& path)
+{
+    const std::filesystem::path normal = path.lexically_normal();
+    return normal.empty() ? path.string() : normal.string();
+}
+
+std::string cannotWriteMessage(const std::filesystem::path& path, int errorNumber)
+{
+    return "Cannot write " + nameForMessages(path) + ": " + std::generic_category().message(errorNumber);
+}
+
+}  // namespace tarnevo

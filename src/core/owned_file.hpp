@@ -1,0 +1,106 @@
+// Files of the working folder that a run creates, replaces and reads back,
+// handled so that the run never writes through a symbolic link, never removes
+// or opens for writing what is not a plain file of its own, never blocks on
+// opening a named pipe or device, and never misses a failed write.
+//
+// A name is "ours to replace" when nothing is there, or a regular file, or a
+// symbolic link (the link itself is removed, never what it points to). A
+// directory, named pipe, socket or device of that name is left alone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnevo {
+
+// A file descriptor closed when its owner goes.
+class UniqueDescriptor {
+public:
+    UniqueDescriptor() = default;
+    explicit UniqueDescriptor(int descriptor) : descriptor_(descriptor) {}
+    ~UniqueDescriptor() { reset(); }
+    UniqueDescriptor(UniqueDescriptor&& other) noexcept : descriptor_(other.release()) {}
+    UniqueDescriptor& operator=(UniqueDescriptor&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            descriptor_ = other.release();
+        }
+        return *this;
+    }
+    UniqueDescriptor(const UniqueDescriptor&) = delete;
+    UniqueDescriptor& operator=(const UniqueDescriptor&) = delete;
+
+    int get() const { return descriptor_; }
+    explicit operator bool() const { return descriptor_ >= 0; }
+    int release() noexcept
+    {
+        const int descriptor = descriptor_;
+        descriptor_ = -1;
+        return descriptor;
+    }
+    void reset() noexcept;
+    // Closes the descriptor and returns 0, or the errno of a failed close
+    // (a write the system had deferred can fail only here).
+    int close() noexcept;
+
+private:
+    int descriptor_ = -1;
+};
+
+// What lies at a name, without following a symbolic link there.
+enum class NameKind { absent, regularFile, symbolicLink, directory, other };
+
+// lstat of path; a name that cannot be examined (a folder on its path missing)
+// counts as absent.
+NameKind kindOfName(const std::filesystem::path& path);
+
+// Whether a run may remove or replace what lies at path (see above).
+bool isOursToReplace(NameKind kind);
+
+// "a directory", "a named pipe", ... for a message about what blocks a name;
+// nothing when the name is ours to replace.
+std::optional<std::string> describeForeignFile(const std::filesystem::path& path);
+
+// Removes a regular file or a symbolic link of that name (unlink: never rmdir).
+// Returns 0, or an errno: ENOENT when nothing is there, EISDIR for a directory
+// and EEXIST for any other kind of file, which are left in place.
+int removeOwnFile(const std::filesystem::path& path);
+
+// Creates path as a new regular file for writing: O_CREAT | O_EXCL, so that
+// nothing that is already there, a symbolic link least of all, is opened.
+// Returns the descriptor, or -1 with errno set.
+int createNewFile(const std::filesystem::path& path);
+
+enum class AbsentFile { fail, create };
+
+// Opens a regular file to append to it, never through a symbolic link and
+// without blocking on a named pipe; an absent file is created or not as
+// absent says. Returns the descriptor, or -1 with errno set (ELOOP for a link,
+// EISDIR for a directory, EINVAL for something else that is not a regular file).
+int openForAppending(const std::filesystem::path& path, AbsentFile absent = AbsentFile::fail);
+
+// Opens path for reading without blocking (a named pipe or device with no
+// writer does not hold the run up) and checks it is a regular file. Returns the
+// descriptor, or -1 with errno set (EISDIR for a directory, EINVAL for any
+// other file that is not regular). The descriptor is blocking again on return.
+int openRegularFileForReading(const std::filesystem::path& path);
+
+// Writes all of bytes, retrying short and interrupted writes; 0 or the errno.
+int writeAll(int descriptor, std::string_view bytes);
+
+// Reads from descriptor to its end, but at most limit bytes, appending to text;
+// 0 or the errno of a failed read.
+int readUpTo(int descriptor, std::size_t limit, std::string& text);
+
+// The file as the user knows it, for messages: "./freqOther" is "freqOther".
+std::string nameForMessages(const std::filesystem::path& path);
+
+// "Cannot write <file>: <reason>", the one line a failed write ends a run with.
+std::string cannotWriteMessage(const std::filesystem::path& path, int errorNumber);
+
+}  // namespace tarnevo
