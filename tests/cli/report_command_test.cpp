@@ -25,7 +25,9 @@ const fs::path binary = TARNEVO_BINARY;
 
 BinaryRun tarnevo(const fs::path& directory, const std::vector<std::string>& arguments)
 {
-    return runBinary(binary, directory, "", std::chrono::seconds(120), {.arguments = arguments});
+    testing_support::ChildSetup setup;
+    setup.arguments = arguments;
+    return runBinary(binary, directory, "", std::chrono::seconds(120), setup);
 }
 
 TEST(Report, GivesTheFilesOfTheSameRunFromTheCommandLine)

@@ -46,7 +46,9 @@ void writeGzip(const fs::path& path, const std::string& text)
 BinaryRun run(const fs::path& directory, std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), "run");
-    return runBinary(binary, directory, "", std::chrono::seconds(120), {.arguments = arguments});
+    testing_support::ChildSetup setup;
+    setup.arguments = arguments;
+    return runBinary(binary, directory, "", std::chrono::seconds(120), setup);
 }
 
 std::vector<std::string> filesUnder(const fs::path& folder)

@@ -369,7 +369,8 @@ std::string profileText(ScratchDirectory& directory, int k, const std::string& w
                         DistanceMeasure measure, KmerDictionary& dictionary, ProfileScratch& scratch)
 {
     {
-        ProfileFile file(directory / "freqOutgp", "w+");
+        std::filesystem::remove(directory / "freqOutgp");  // a profile file is always created new
+        ProfileFile file(directory / "freqOutgp", ProfileFileMode::createNew);
         writeWindowProfile(k, window, static_cast<int>(window.size()), file, dictionary, measure, scratch);
     }
     return directory.read("freqOutgp");
@@ -401,8 +402,8 @@ TEST(WriteWindowProfile, LeavesTheSameCountersAndBytesAsTheWordByWordWalk)
                     resetCounts(literal);
                 }
                 {
-                    ProfileFile fastFile(directory / "fast", "w+");
-                    ProfileFile literalFile(directory / "literal", "w+");
+                    ProfileFile fastFile(directory / "fast", ProfileFileMode::createNew);
+                    ProfileFile literalFile(directory / "literal", ProfileFileMode::createNew);
                     EXPECT_EQ(writeWindowProfile(k, window, windowLength, fastFile, fast, measure, scratch),
                               0);
                     literalWindowProfile(k, window, windowLength, literalFile, literal, measure);
@@ -463,7 +464,7 @@ TEST(WriteWindowProfile, TwoProfilesFollowEachOtherDirectly)
     buildDictionary(dictionary, 2);
     ProfileScratch scratch(2);
     {
-        ProfileFile file(directory / "freqOther", "a+");
+        ProfileFile file(directory / "freqOther", ProfileFileMode::createNew);
         resetCounts(dictionary);
         writeWindowProfile(2, "acgt", 4, file, dictionary, 1, scratch);
         resetCounts(dictionary);
@@ -497,7 +498,7 @@ TEST(WriteWindowProfile, ReusesItsScratchForEveryWindow)
     buildDictionary(dictionary, 4);
     ProfileScratch scratch(4);
     std::mt19937 random{3};
-    ProfileFile file(directory / "freqOther", "a+");
+    ProfileFile file(directory / "freqOther", ProfileFileMode::createNew);
     // The first profile written sizes the text; the scratch belongs to the
     // profiles, which need no text in memory, so it is not sized before.
     resetCounts(dictionary);

@@ -61,7 +61,7 @@ std::string profileBytes(const std::string& genome, int start, int size, Distanc
     buildDictionary(dictionary, k);
     ProfileScratch scratch(k);
     {
-        ProfileFile file(directory / "profile", "w+");
+        ProfileFile file(directory / "profile", ProfileFileMode::createNew);
         writeWindowProfile(k, std::string_view(genome).substr(static_cast<std::size_t>(start)), size, file,
                            dictionary, measure, scratch);
     }
