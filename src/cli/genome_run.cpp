@@ -12,6 +12,7 @@
 
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
+#include "core/owned_file.hpp"
 #include "formats/genome_report.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
@@ -237,8 +238,9 @@ std::vector<int> orderedAndMerged(const std::vector<int>& pairs)
 // exclusive), or for a genome of one record the islands-file form.
 std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, const Genome& genome)
 {
-    std::ifstream in(path);
-    if (!in) throw Failure(path.string() + ": cannot be opened for reading");
+    const std::optional<std::string> text = readInputFile(path);
+    if (!text) throw Failure(path.string() + ": no such islands file");
+    std::istringstream in(*text);
     std::vector<std::vector<int>> integers(genome.file.records.size());
     std::string line;
     int lineNumber = 0;

@@ -11,6 +11,7 @@
 
 #include "composition/genome_sequence.hpp"
 #include "core/failure.hpp"
+#include "core/owned_file.hpp"
 #include "formats/genome_report.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
@@ -50,8 +51,9 @@ struct ResultRow {
 // missing file is a phase that did not run; a row that cannot be read is an error.
 std::optional<std::vector<ResultRow>> readResultRows(const fs::path& file)
 {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
+    const std::optional<std::string> text = readInputFile(file);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     std::vector<ResultRow> rows;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -70,8 +72,9 @@ using IslandPairs = std::vector<std::pair<long long, long long>>;
 
 std::optional<IslandPairs> readIslandPairs(const fs::path& file)
 {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
+    const std::optional<std::string> text = readInputFile(file);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     IslandPairs islands;
     long long start = 0, end = 0;
     while (in >> start >> end) islands.emplace_back(start, end);

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <system_error>
+
+#include "core/failure.hpp"
 
 namespace tarnevo {
 
@@ -149,6 +152,21 @@ std::string nameForMessages(const std::filesystem::path& path)
 std::string cannotWriteMessage(const std::filesystem::path& path, int errorNumber)
 {
     return "Cannot write " + nameForMessages(path) + ": " + std::generic_category().message(errorNumber);
+}
+
+std::optional<std::string> readInputFile(const std::filesystem::path& path)
+{
+    const UniqueDescriptor file(openRegularFileForReading(path));
+    if (file.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT) return std::nullopt;
+        throw Failure(nameForMessages(path) + ": " +
+                      (error == EINVAL ? std::string("not a regular file") : std::generic_category().message(error)));
+    }
+    std::string text;
+    if (const int error = readUpTo(file.get(), std::numeric_limits<std::size_t>::max(), text); error != 0)
+        throw Failure(nameForMessages(path) + ": " + std::generic_category().message(error));
+    return text;
 }
 
 }  // namespace tarnevo

@@ -93,6 +93,12 @@ int openRegularFileForReading(const std::filesystem::path& path);
 // Writes all of bytes, retrying short and interrupted writes; 0 or the errno.
 int writeAll(int descriptor, std::string_view bytes);
 
+// The whole text of an input file a command names (an islands file, a scan
+// result file): nothing when there is no such file; a Failure naming it when
+// it is a folder, a pipe or a device (which could block or never end) or
+// cannot be read.
+std::optional<std::string> readInputFile(const std::filesystem::path& path);
+
 // Reads from descriptor to its end, but at most limit bytes, appending to text;
 // 0 or the errno of a failed read.
 int readUpTo(int descriptor, std::size_t limit, std::string& text);

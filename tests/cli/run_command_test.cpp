@@ -4,6 +4,7 @@
 // the output folder or left half-written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -293,6 +294,17 @@ TEST(Output, TheSeedIsPrintedAndRepeatsTheRun)
     ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
     EXPECT_EQ(readFile(directory / "one/g/chr/Absolute-first.txt"), readFile(directory / "two/g/chr/Absolute-first.txt"));
     EXPECT_EQ(readFile(directory / "one/g/islands.bed"), readFile(directory / "two/g/islands.bed"));
+}
+
+TEST(RefinementAlone, AnIslandsFileThatIsAPipeIsRefusedWithoutWaiting)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("chr", sampleLetters().substr(0, 30000)));
+    ASSERT_EQ(mkfifo((directory / "islands.bed").c_str(), 0600), 0);
+    const BinaryRun result = run(directory.path(), {"--islands", "islands.bed", "-o", "out", "g.fa"});
+    ASSERT_TRUE(result.exited) << result.describe();
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("islands.bed: not a regular file"), std::string::npos) << result.err;
 }
 
 // The refinement alone, on the first-phase islands of a whole run given as
