@@ -1,6 +1,7 @@
 #include "composition/kmer_count_index.hpp"
 
 #include <algorithm>
+#include <thread>
 
 #include "composition/kmer_codes.hpp"
 
@@ -29,7 +30,7 @@ void forEachWord(std::string_view sequence, int kmerLength, std::size_t first, s
 
 }  // namespace
 
-KmerCountIndex::KmerCountIndex(std::string_view sequence, int kmerLength, std::size_t memoryBudget)
+KmerCountIndex::KmerCountIndex(std::string_view sequence, int kmerLength, std::size_t memoryBudget, int threads)
     : sequence_(sequence), kmerLength_(kmerLength), words_(wordCount(kmerLength)), spacing_(0)
 {
     const std::size_t k = static_cast<std::size_t>(kmerLength);
@@ -41,18 +42,43 @@ KmerCountIndex::KmerCountIndex(std::string_view sequence, int kmerLength, std::s
     if (spacing >= 20000) return;
     spacing_ = spacing;
 
+    // Row i holds the words starting before i·spacing. Each thread first counts
+    // the words of its own rows' stretches into those rows, then makes running
+    // counts of its rows; the rows before its first are added last. Integer
+    // sums in a fixed order: the table is the same for any number of threads.
     const std::size_t checkpointCount = wordStarts / spacing_ + 1;
     checkpoints_.assign(checkpointCount * words_, 0);
-    std::vector<std::uint32_t> running(words_, 0);
-    std::size_t next = 1;  // checkpoint 0 is all zeros
-    std::size_t wordStart = 0;
-    forEachWord(sequence_, kmerLength_, 0, wordStarts, [&](std::uint32_t code) {
-        ++running[code];
-        ++wordStart;
-        if (wordStart == next * spacing_) {
-            std::copy(running.begin(), running.end(), checkpoints_.begin() + static_cast<std::ptrdiff_t>(next * words_));
-            ++next;
+    const std::size_t rows = checkpointCount - 1;  // rows 1 .. checkpointCount-1; row 0 stays zero
+    const std::size_t parts = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), 1,
+                                                      std::max<std::size_t>(rows / 4, 1));
+    const auto firstRow = [&](std::size_t part) { return 1 + rows * part / parts; };
+    const auto row = [&](std::size_t index) { return checkpoints_.data() + index * words_; };
+    const auto forEachPart = [&](auto work) {
+        if (parts == 1) {
+            work(std::size_t{0});
+            return;
         }
+        std::vector<std::jthread> workers;
+        for (std::size_t part = 0; part < parts; ++part) workers.emplace_back(work, part);
+    };
+    forEachPart([&](std::size_t part) {
+        const std::size_t begin = firstRow(part), end = firstRow(part + 1);
+        std::size_t wordStart = (begin - 1) * spacing_;
+        forEachWord(sequence_, kmerLength_, wordStart, (end - 1) * spacing_, [&](std::uint32_t code) {
+            ++row(wordStart / spacing_ + 1)[code];
+            ++wordStart;
+        });
+        for (std::size_t i = begin + 1; i < end; ++i)
+            for (std::size_t code = 0; code < words_; ++code) row(i)[code] += row(i - 1)[code];
+    });
+    // What the parts before each part counted, then added to its rows.
+    std::vector<std::uint32_t> before(parts * words_, 0);
+    for (std::size_t part = 1; part < parts; ++part)
+        for (std::size_t code = 0; code < words_; ++code)
+            before[part * words_ + code] = before[(part - 1) * words_ + code] + row(firstRow(part) - 1)[code];
+    forEachPart([&](std::size_t part) {
+        for (std::size_t i = firstRow(part); i < firstRow(part + 1); ++i)
+            for (std::size_t code = 0; code < words_; ++code) row(i)[code] += before[part * words_ + code];
     });
 }
 

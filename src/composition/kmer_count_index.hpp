@@ -20,7 +20,9 @@ public:
     // sequence must outlive the index and hold only a, c, g, t in either case.
     // The checkpoint table is kept within about memoryBudget bytes; with large
     // k it falls back to counting window letters directly.
-    KmerCountIndex(std::string_view sequence, int kmerLength, std::size_t memoryBudget = defaultMemoryBudget);
+    // The table is built on up to `threads` threads; it is the same for any number.
+    KmerCountIndex(std::string_view sequence, int kmerLength, std::size_t memoryBudget = defaultMemoryBudget,
+                   int threads = 1);
 
     // Sets counts (4^k entries, indexed by code) to the words of the window
     // sequence[start, start + length), letters folded to lower case. A window

@@ -14,7 +14,7 @@ public:
                    const std::optional<Calibration>& calibration)
         : genome_(genome),
           parameters_(parameters),
-          index_(genome.letters(), parameters.kmerLength),
+          index_(genome.letters(), parameters.kmerLength, KmerCountIndex::defaultMemoryBudget, threads),
           observer_(observer),
           corrected_(observer, parameters.sampleCount),
           settings_{parameters.kmerLength, parameters.sampleCount, parameters.measure, threads},

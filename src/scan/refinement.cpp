@@ -79,8 +79,9 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
             probeLetters += static_cast<long long>(refinementWindowStarts(island, size, parameters.windowStep).size()) * size;
     const bool probesPayForTable = probeLetters > 4LL * genome.length();
     const KmerCountIndex genomeIndex(genome.letters(), parameters.kmerLength,
-                                     probesPayForTable ? KmerCountIndex::defaultMemoryBudget : 1);
-    const KmerCountIndex backgroundIndex(background.letters, parameters.kmerLength);
+                                     probesPayForTable ? KmerCountIndex::defaultMemoryBudget : 1, threads);
+    const KmerCountIndex backgroundIndex(background.letters, parameters.kmerLength,
+                                         KmerCountIndex::defaultMemoryBudget, threads);
     const SamplePlacement placement(backgroundSequence, size);
     const ScanSettings settings{parameters.kmerLength, parameters.sampleCount, parameters.measure, threads};
     CorrectingObserver corrected(observer, parameters.sampleCount);

@@ -97,13 +97,14 @@ std::vector<Window> windowsToCheck(std::mt19937& random, int k, std::size_t spac
     return windows;
 }
 
-void expectLiteralCounts(const std::string& sequence, std::size_t memoryBudget, bool expectCheckpoints)
+void expectLiteralCounts(const std::string& sequence, std::size_t memoryBudget, bool expectCheckpoints,
+                         int threads = 1)
 {
     std::mt19937 random{915};  // fixed seed: a failure replays exactly
     for (int k = 1; k <= 7; ++k) {
-        const KmerCountIndex index(sequence, k, memoryBudget);
-        SCOPED_TRACE(testing::Message()
-                     << "k=" << k << " budget=" << memoryBudget << " spacing=" << index.spacing());
+        const KmerCountIndex index(sequence, k, memoryBudget, threads);
+        SCOPED_TRACE(testing::Message() << "k=" << k << " budget=" << memoryBudget << " spacing="
+                                        << index.spacing() << " threads=" << threads);
         if (expectCheckpoints)
             ASSERT_GT(index.spacing(), 0u) << "this budget was chosen so that the checkpoint table is used";
         else
@@ -126,6 +127,15 @@ TEST(KmerCountIndex, CountsEveryWindowAsLiteralCountingDoes)
     // 1 MiB: at k = 7 a checkpoint holds 64 KiB, so checkpoints lie 12,500 word
     // starts apart; at k = 1..4 they lie the closest the index allows.
     expectLiteralCounts(sequence, std::size_t{1} << 20, true);
+}
+
+// The table built in parts on several threads, each part's rows offset by
+// the parts before it, must count as the one built in one pass does.
+TEST(KmerCountIndex, ATableBuiltOnSeveralThreadsCountsAsLiteralCountingDoes)
+{
+    std::mt19937 random{20261222};
+    const std::string sequence = randomSequence(random, sequenceLength);
+    for (const int threads : {2, 3, 7, 64}) expectLiteralCounts(sequence, std::size_t{1} << 20, true, threads);
 }
 
 TEST(KmerCountIndex, CountsDirectlyWhenNoCheckpointTableFits)
