@@ -60,9 +60,10 @@ std::string summaryLine(const GenomeRun& run)
                        std::to_string(run.letters) + " letters, " + std::to_string(first) +
                        " first-phase islands";
     if (results.refined) line += ", " + std::to_string(refined) + " refined islands";
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", results.seconds);
-    return line + ", " + seconds + " s -> " + run.folder.string();
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%.1f s (then %.2f s writing the files)", results.seconds,
+                  run.writingSeconds);
+    return line + ", " + seconds + " -> " + run.folder.string();
 }
 
 SummaryRow summaryRowOf(const GenomeRun& run, std::string report)

@@ -464,12 +464,14 @@ GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& path
     }
 
     numberIslands(results);
-    results.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto writing = std::chrono::steady_clock::now();
+    results.seconds = std::chrono::duration<double>(writing - started).count();
     for (const auto& [file, text] : files) {
         std::filesystem::create_directories(file.parent_path());
         writeFileAtomically(file, text);
     }
     writeGenomeReport(results, run.folder);
+    run.writingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
     return run;
 }
 

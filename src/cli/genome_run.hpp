@@ -20,6 +20,7 @@ struct GenomeRun {
     std::filesystem::path folder;  // where its files are
     std::int64_t letters = 0;       // A, C, G, T letters over all records
     double gcFraction = 0;          // G+C among them
+    double writingSeconds = 0;      // spent writing the result files, after the scan
     long long firstWindowsJudged = 0;    // windows the first phase tested (0 with --islands)
     long long refinedWindowsJudged = 0;  // windows the refinement tested (0 without it)
 };
