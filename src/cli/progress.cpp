@@ -55,7 +55,7 @@ void Progress::draw(bool force)
     if (!force && now - drawn_ < std::chrono::milliseconds(100)) return;
     drawn_ = now;
     const double elapsed = std::chrono::duration<double>(now - started_).count();
-    std::string text = genome_ + " " + record_ + " " + phase_;
+    std::string text = genome_ + (record_.empty() ? "" : " " + record_) + " " + phase_;
     if (size_ > 0) text += " window " + std::to_string(size_);
     text += ": " + std::to_string(done_) + "/" + std::to_string(total_) + " windows, " + clockText(elapsed);
     if (done_ > 0 && total_ > done_) text += ", " + clockText(elapsed * double(total_ - done_) / double(done_)) + " left";
