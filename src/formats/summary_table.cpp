@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -16,7 +15,10 @@
 #include <system_error>
 #include <utility>
 
+#include "core/atomic_file.hpp"
 #include "core/failure.hpp"
+#include "core/owned_file.hpp"
+#include "formats/result_text.hpp"
 
 namespace tarnevo {
 
@@ -28,47 +30,6 @@ constexpr std::string_view notRefinedText = "-";
 std::string systemReason(int errorNumber)
 {
     return std::generic_category().message(errorNumber);
-}
-
-// A descriptor closed when its owner goes. close() reports the error of the
-// close itself, which on some file systems is the first sign of a lost write.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor()
-    {
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return descriptor_; }
-    bool isOpen() const { return descriptor_ >= 0; }
-
-    // Returns 0, or the errno of the failed close.
-    int close()
-    {
-        const int result = ::close(std::exchange(descriptor_, -1));
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int descriptor_;
-};
-
-// Writes all of bytes; returns 0 or the errno of the failed write. A regular
-// file takes the bytes in one call unless a signal or a full disk interrupts it.
-int writeAll(int descriptor, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 Failure writeFailure(const std::filesystem::path& file, int errorNumber)
@@ -215,28 +176,6 @@ std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
     return rows;
 }
 
-// Writes content to file through a temporary file of the same folder and a
-// rename, so that no reader ever sees a part of it.
-void replaceFile(const std::filesystem::path& file, std::string_view content)
-{
-    static std::atomic<unsigned> serial{0};
-    const std::filesystem::path temporary =
-        file.parent_path() / ("." + file.filename().string() + "." + std::to_string(::getpid()) + "." +
-                              std::to_string(serial++) + ".tmp");
-    // 0666 less the umask, as any new file of the program: the index is meant
-    // to be read by others.
-    Descriptor descriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (!descriptor.isOpen()) throw writeFailure(file, errno);
-    int error = writeAll(descriptor.get(), content);
-    if (error == 0 && ::fsync(descriptor.get()) != 0) error = errno;
-    if (const int closeError = descriptor.close(); error == 0) error = closeError;
-    if (error == 0 && std::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        throw writeFailure(file, error);
-    }
-}
-
 std::string tableText(std::span<const SummaryRow> rows)
 {
     std::string text(summaryHeader);
@@ -246,34 +185,6 @@ std::string tableText(std::span<const SummaryRow> rows)
 }
 
 // --- The index page --------------------------------------------------------
-
-std::string escapeHtml(std::string_view text)
-{
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&#39;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
 
 // A relative path as a URL path: every byte but the unreserved ones and the
 // separators percent-encoded, so that names with blanks, '#', '?' or '%' link
@@ -300,7 +211,7 @@ std::string encodeUrlPath(std::string_view path)
 
 std::string cell(std::string_view text, bool number = true)
 {
-    return std::string(number ? "<td class=\"n\">" : "<td>") + escapeHtml(text) + "</td>";
+    return std::string(number ? "<td class=\"n\">" : "<td>") + escapeXml(text) + "</td>";
 }
 
 std::string islandCells(int islands, std::int64_t bases)
@@ -335,8 +246,8 @@ std::string indexPage(std::span<const SummaryRow> rows)
         "<th>Refined islands</th><th>Letters in them</th><th>Seed</th><th>Seconds</th></tr></thead>\n"
         "<tbody>\n";
     for (const SummaryRow& row : rows) {
-        page += "<tr><td><a href=\"" + escapeHtml(encodeUrlPath(row.report)) + "\">" +
-                escapeHtml(row.genome) + "</a></td>";
+        page += "<tr><td><a href=\"" + escapeXml(encodeUrlPath(row.report)) + "\">" +
+                escapeXml(row.genome) + "</a></td>";
         page += cell(std::to_string(row.records)) + cell(std::to_string(row.letters)) +
                 cell(fixed(100 * row.gcFraction, 2));
         page += islandCells(row.firstIslands, row.firstIslandBases);
@@ -437,8 +348,9 @@ std::vector<SummaryRow> readSummaryTable(const std::filesystem::path& file)
 void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row)
 {
     const std::string line = formatSummaryRow(row);  // before the file is touched: a bad row writes nothing
-    Descriptor descriptor(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    if (!descriptor.isOpen()) throw writeFailure(file, errno);
+    // Never through a link, and never onto a pipe or folder of that name.
+    UniqueDescriptor descriptor(openForAppending(file, AbsentFile::create));
+    if (!descriptor) throw writeFailure(file, errno);
     // The lock makes "empty, so write the header" and the write one step for
     // every process that appends through this function.
     while (::flock(descriptor.get(), LOCK_EX) != 0) {
@@ -458,8 +370,8 @@ void writeSummaryIndex(std::span<const SummaryRow> rows, const std::filesystem::
     std::filesystem::create_directories(outputFolder, error);
     if (error)
         throw Failure("Cannot create the folder " + outputFolder.string() + ": " + error.message() + ".");
-    replaceFile(outputFolder / summaryFileName, tableText(rows));
-    replaceFile(outputFolder / "index.html", indexPage(rows));
+    writeFileAtomically(outputFolder / summaryFileName, tableText(rows));
+    writeFileAtomically(outputFolder / "index.html", indexPage(rows));
 }
 
 std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> folders,

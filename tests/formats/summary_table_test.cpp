@@ -346,7 +346,7 @@ TEST(WriteSummaryIndex, NamesTheFileAndTheReasonAndLeavesNoTemporary)
     std::filesystem::create_directories(directory / "out" / "summary.tsv" / "inside");
     const Failure blocked = failureOf([&] { writeSummaryIndex(rows, directory / "out"); });
     EXPECT_EQ(std::string(blocked.what()),
-              "Cannot write " + (directory / "out" / "summary.tsv").string() + ": Is a directory.");
+              "Cannot write " + (directory / "out" / "summary.tsv").string() + ": Is a directory");
     EXPECT_EQ(namesIn(directory / "out"), std::vector<std::string>{"summary.tsv"});
 
     // A file where the folder goes.
