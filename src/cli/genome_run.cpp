@@ -374,105 +374,145 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
 
 }  // namespace
 
+namespace {
+
+// One genome's run from its records to its files. Every text is made first and
+// written at the end, each file whole.
+class GenomeRunner {
+public:
+    GenomeRunner(const RunOptions& options, const std::filesystem::path& path, std::uint32_t seed, Progress& progress)
+        : options_(options),
+          progress_(progress),
+          seed_(seed),
+          genome_(loadGenome(path, options, progress)),
+          sequence_(genome_.letters, genome_.lengths),
+          scanned_(genome_.file.records.size(), false)
+    {
+        run_.folder = options.outputFolder / genome_.name;
+        run_.letters = static_cast<std::int64_t>(genome_.letters.size());
+        run_.gcFraction = gcFraction(genome_.letters);
+        GenomeResults& results = run_.results;
+        results.name = genome_.name;
+        results.seed = seed;
+        results.version = TARNEVO_VERSION;
+        results.parameters = parameterList(options);
+        results.refined = options.refine;
+        for (const SequenceRecord& record : genome_.file.records)
+            results.records.push_back(
+                {record.name, record.writtenLength, gcFraction(record.letters),
+                 gcTrack(record.letters, [&record](std::int64_t i) { return record.writtenPosition(i); },
+                         gcBinLetters)});
+    }
+
+    // The first phase, or the islands given instead, then the refinement.
+    GenomeRun run(std::chrono::steady_clock::time_point started)
+    {
+        std::vector<IslandList> refinementIslands(genome_.file.records.size());
+        if (options_.islandsFile) {
+            refinementIslands = readGivenIslands(*options_.islandsFile, genome_);
+            for (std::size_t r = 0; r < scanned_.size(); ++r) scanned_[r] = !refinementIslands[r].empty();
+        } else {
+            for (std::size_t r = 0; r < scanned_.size(); ++r)
+                scanned_[r] = genome_.file.records[r].baseCount() > options_.first.windowSize;
+            refinementIslands = firstPhase();
+        }
+        if (options_.refine) refinement(refinementIslands);
+
+        numberIslands(run_.results);
+        const auto writing = std::chrono::steady_clock::now();
+        run_.results.seconds = std::chrono::duration<double>(writing - started).count();
+        for (const auto& [file, text] : files_) {
+            std::filesystem::create_directories(file.parent_path());
+            writeFileAtomically(file, text);
+        }
+        writeGenomeReport(run_.results, run_.folder);
+        run_.writingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
+        return std::move(run_);
+    }
+
+private:
+    std::vector<IslandList> firstPhase()
+    {
+        MemoryHandOff handOff(options_.first.measure);
+        CollectingObserver observer(genome_, progress_, IslandPhase::first);
+        progress_.phaseStarted(genome_.name, "first phase", firstPhaseWindowCount(genome_, options_.first));
+        const FirstPhaseSummary summary = scanFirstPhase(sequence_, options_.first, seed_, options_.threads, handOff,
+                                                         observer, options_.calibration);
+        progress_.phaseFinished();
+        run_.firstWindowsJudged = summary.windowsJudged;
+        const auto islands = callIslands(observer, summary.windowsJudged, IslandPhase::first);
+        std::vector<IslandList> refinementIslands(islands.size());
+        for (std::size_t r = 0; r < islands.size(); ++r)
+            if (scanned_[r]) refinementIslands[r] = refinementIslandsOf(islands[r], genome_.lengths[r]);
+        return refinementIslands;
+    }
+
+    void refinement(const std::vector<IslandList>& islands)
+    {
+        const RefinementParameters parameters = options_.refinement();
+        MemoryHandOff handOff(parameters.measure);
+        CollectingObserver observer(genome_, progress_, IslandPhase::refined);
+        progress_.phaseStarted(genome_.name, "refinement", refinementWindowCount(islands, parameters));
+        const RefinementSummary summary = scanRefinement(sequence_, islands, parameters, seed_, options_.threads,
+                                                         handOff, observer, options_.calibration);
+        progress_.phaseFinished();
+        run_.refinedWindowsJudged = summary.windowsJudged;
+        callIslands(observer, summary.windowsJudged, IslandPhase::refined);
+    }
+
+    // Island calling of one phase over every scanned record: its cut-off (or the
+    // false-discovery cut-off over every window the phase judged), each
+    // record's result and islands files, and the windows and islands of the
+    // model. Returns each record's islands.
+    std::vector<std::vector<CalledIsland>> callIslands(const CollectingObserver& observer, long long judged,
+                                                       IslandPhase phase)
+    {
+        const bool first = phase == IslandPhase::first;
+        const DistanceMeasure measure = options_.first.measure;
+        GenomeResults& results = run_.results;
+        addInflations(results, observer.inflations());
+        std::vector<std::vector<ScanRow>> rows;
+        for (const auto& windows : observer.records()) rows.push_back(rowsOf(windows));
+        const PhaseCutOff cutOff =
+            phaseCutOff(options_, first ? options_.cutOffPValue : options_.refineCutOffPValue, rows, judged);
+        if (options_.falseDiscoveryRate)
+            results.parameters.push_back({first ? "fdr-cutoff" : "refine-fdr-cutoff", cutOff.shown});
+
+        std::vector<std::vector<CalledIsland>> islands(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (!scanned_[r]) continue;
+            const SequenceRecord& record = genome_.file.records[r];
+            const auto& windows = observer.records()[r];
+            islands[r] = callIslandsFromRows(rows[r], cutOff.value, first ? options_.overlapWindowCount : 1);
+            const std::filesystem::path folder = run_.folder / safeRecordFolderName(record.name);
+            files_.emplace_back(folder / (first ? firstPhaseResultFileName(measure) : refinementResultFileName(measure)),
+                                scanResultText(record, windows));
+            files_.emplace_back(folder / (first ? firstPhaseIslandsFileName(measure) : refinementIslandsFileName(measure)),
+                                islandsText(record, islands[r]));
+            addWindows(results, record, phase, windows);
+            addIslands(results, record, phase, islands[r]);
+        }
+        return islands;
+    }
+
+    const RunOptions& options_;
+    Progress& progress_;
+    std::uint32_t seed_;
+    const Genome genome_;
+    const ScanSequence sequence_;
+    std::vector<bool> scanned_;  // records with probing windows: each gets a folder of its own
+    GenomeRun run_;
+    std::vector<std::pair<std::filesystem::path, std::string>> files_;
+};
+
+}  // namespace
+
 GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& path, std::uint32_t seed,
                     Progress& progress)
 {
     const auto started = std::chrono::steady_clock::now();
-    const Genome genome = loadGenome(path, options, progress);
-    const ScanSequence sequence(genome.letters, genome.lengths);
-    const std::size_t recordCount = genome.file.records.size();
-    const DistanceMeasure measure = options.first.measure;
-
-    GenomeRun run;
-    run.folder = options.outputFolder / genome.name;
-    run.letters = static_cast<std::int64_t>(genome.letters.size());
-    run.gcFraction = gcFraction(genome.letters);
-    GenomeResults& results = run.results;
-    results.name = genome.name;
-    results.seed = seed;
-    results.version = TARNEVO_VERSION;
-    results.parameters = parameterList(options);
-    results.refined = options.refine;
-    for (const SequenceRecord& record : genome.file.records)
-        results.records.push_back({record.name, record.writtenLength, gcFraction(record.letters),
-                                   gcTrack(record.letters, [&record](std::int64_t i) { return record.writtenPosition(i); },
-                                           gcBinLetters)});
-
-    // Every text is made first and written at the end, each file whole.
-    std::vector<std::pair<std::filesystem::path, std::string>> files;
-    const auto recordFolder = [&](std::size_t record) {
-        return run.folder / safeRecordFolderName(genome.file.records[record].name);
-    };
-    std::vector<bool> scanned(recordCount, false);
-
-    std::vector<IslandList> refinementIslands(recordCount);
-    if (options.islandsFile) {
-        refinementIslands = readGivenIslands(*options.islandsFile, genome);
-        for (std::size_t r = 0; r < recordCount; ++r) scanned[r] = !refinementIslands[r].empty();
-    } else {
-        MemoryHandOff handOff(measure);
-        CollectingObserver observer(genome, progress, IslandPhase::first);
-        progress.phaseStarted(genome.name, "first phase", firstPhaseWindowCount(genome, options.first));
-        const FirstPhaseSummary summary =
-            scanFirstPhase(sequence, options.first, seed, options.threads, handOff, observer, options.calibration);
-        progress.phaseFinished();
-        run.firstWindowsJudged = summary.windowsJudged;
-        addInflations(results, observer.inflations());
-        std::vector<std::vector<ScanRow>> rows;
-        for (std::size_t r = 0; r < recordCount; ++r) rows.push_back(rowsOf(observer.records()[r]));
-        const PhaseCutOff cutOff = phaseCutOff(options, options.cutOffPValue, rows, summary.windowsJudged);
-        if (options.falseDiscoveryRate) results.parameters.push_back({"fdr-cutoff", cutOff.shown});
-        for (std::size_t r = 0; r < recordCount; ++r) {
-            const SequenceRecord& record = genome.file.records[r];
-            scanned[r] = record.baseCount() > options.first.windowSize;
-            if (!scanned[r]) continue;
-            const auto& windows = observer.records()[r];
-            const std::vector<CalledIsland> islands =
-                callIslandsFromRows(rows[r], cutOff.value, options.overlapWindowCount);
-            files.emplace_back(recordFolder(r) / firstPhaseResultFileName(measure), scanResultText(record, windows));
-            files.emplace_back(recordFolder(r) / firstPhaseIslandsFileName(measure), islandsText(record, islands));
-            addWindows(results, record, IslandPhase::first, windows);
-            addIslands(results, record, IslandPhase::first, islands);
-            refinementIslands[r] = refinementIslandsOf(islands, genome.lengths[r]);
-        }
-    }
-
-    if (options.refine) {
-        const RefinementParameters parameters = options.refinement();
-        MemoryHandOff handOff(measure);
-        CollectingObserver observer(genome, progress, IslandPhase::refined);
-        progress.phaseStarted(genome.name, "refinement", refinementWindowCount(refinementIslands, parameters));
-        const RefinementSummary summary = scanRefinement(sequence, refinementIslands, parameters, seed,
-                                                         options.threads, handOff, observer, options.calibration);
-        progress.phaseFinished();
-        run.refinedWindowsJudged = summary.windowsJudged;
-        addInflations(results, observer.inflations());
-        std::vector<std::vector<ScanRow>> rows;
-        for (std::size_t r = 0; r < recordCount; ++r) rows.push_back(rowsOf(observer.records()[r]));
-        const PhaseCutOff cutOff = phaseCutOff(options, options.refineCutOffPValue, rows, summary.windowsJudged);
-        if (options.falseDiscoveryRate) results.parameters.push_back({"refine-fdr-cutoff", cutOff.shown});
-        for (std::size_t r = 0; r < recordCount; ++r) {
-            if (!scanned[r]) continue;
-            const SequenceRecord& record = genome.file.records[r];
-            const auto& windows = observer.records()[r];
-            const std::vector<CalledIsland> islands = callIslandsFromRows(rows[r], cutOff.value, 1);
-            files.emplace_back(recordFolder(r) / refinementResultFileName(measure), scanResultText(record, windows));
-            files.emplace_back(recordFolder(r) / refinementIslandsFileName(measure), islandsText(record, islands));
-            addWindows(results, record, IslandPhase::refined, windows);
-            addIslands(results, record, IslandPhase::refined, islands);
-        }
-    }
-
-    numberIslands(results);
-    const auto writing = std::chrono::steady_clock::now();
-    results.seconds = std::chrono::duration<double>(writing - started).count();
-    for (const auto& [file, text] : files) {
-        std::filesystem::create_directories(file.parent_path());
-        writeFileAtomically(file, text);
-    }
-    writeGenomeReport(results, run.folder);
-    run.writingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
-    return run;
+    GenomeRunner runner(options, path, seed, progress);
+    return runner.run(started);
 }
 
 }  // namespace tarnevo
