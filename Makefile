@@ -38,7 +38,9 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tarnevo_fuzz_targets
 	bash fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-demo: build
+demo:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target tarnevo
 	bash tools/run_demo.sh $(BUILD)/tarnevo
 
 bench: build
