@@ -39,10 +39,9 @@ void computeProfile(int windowLength, ProfileModel model, ProfileScratch& scratc
     }
     const double w = wordsInWindow;
     if (model == ProfileModel::plain) {
-        // p = s = 1: the same expression as below, so both models round alike.
         for (std::size_t code = 0; code < profile.size(); ++code) {
             const double c = scratch.counts[code];
-            profile[code] = (c / 1 + c / 1) / w;
+            profile[code] = profileValue(c, 1, 1, w);
         }
         return;
     }
@@ -52,7 +51,7 @@ void computeProfile(int windowLength, ProfileModel model, ProfileScratch& scratc
         const double c = scratch.counts[code];
         const int prefixCount = 1 + static_cast<int>(scratch.prefixHits[code >> 2]);
         const int suffixCount = 1 + static_cast<int>(scratch.suffixHits[code & suffixMask]);
-        profile[code] = (c / suffixCount + c / prefixCount) / w;
+        profile[code] = profileValue(c, suffixCount, prefixCount, w);
     }
 }
 

@@ -26,6 +26,14 @@ struct ProfileScratch {
     std::string text;                       // one profile's lines, when a profile is written out
 };
 
+// The value of one word: its count c over the counts of its suffix s and
+// prefix p, over the window's words w. Every profile of the program is made
+// with this expression, so that all round alike.
+inline double profileValue(double c, int suffixCount, int prefixCount, double w)
+{
+    return (c / suffixCount + c / prefixCount) / w;
+}
+
 // The profile of a window of windowLength letters whose word counts are in
 // scratch.counts, into profile (4^k values). A window shorter than k has no
 // word to divide by and gets the empty profile (all 0).

@@ -247,10 +247,9 @@ void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& 
     }
     // The exact value, as computeProfile makes it.
     const auto exact = [&](std::uint32_t code, double c) {
-        if (!markov) return (c / 1 + c / 1) / w;
-        const int prefixCount = 1 + static_cast<int>(scratch.prefixHits[code >> 2]);
-        const int suffixCount = 1 + static_cast<int>(scratch.suffixHits[code & suffixMask]);
-        return (c / suffixCount + c / prefixCount) / w;
+        if (!markov) return profileValue(c, 1, 1, w);
+        return profileValue(c, 1 + static_cast<int>(scratch.suffixHits[code & suffixMask]),
+                            1 + static_cast<int>(scratch.prefixHits[code >> 2]), w);
     };
     for (std::uint32_t code = 0; code < profile.size(); ++code) {
         const std::uint32_t count = scratch.counts[code];
@@ -341,7 +340,7 @@ void writeProfileValues(const KmerDictionary& dictionary, int wordsInWindow, Pro
                 continue;
             }
             const double c = node.count;
-            out = formatProfileValue((c / node.suffixCount + c / node.prefixCount) / w, out);
+            out = formatProfileValue(profileValue(c, node.suffixCount, node.prefixCount, w), out);
         }
     }
     file.write(std::string_view(start, static_cast<std::size_t>(out - start)));
