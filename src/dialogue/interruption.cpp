@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "core/failure.hpp"
 
@@ -48,6 +49,9 @@ WorkInProgress::~WorkInProgress()
 {
     workDepth = workDepth - 1;
     if (workDepth == 0 && noted != 0) {
+        // Outside the handler: what the run said so far reaches its console.
+        std::cout.flush();
+        std::cerr.flush();
         std::fflush(nullptr);
         std::_Exit(statusAfter(noted));
     }
