@@ -86,6 +86,7 @@ std::size_t recordIndex(const GenomeResults& results, std::string_view record)
 
 void numberIslands(GenomeResults& results)
 {
+    for (const IslandResult& island : results.islands) recordIndex(results, island.record);
     auto key = [&](const IslandResult& island) {
         return std::make_tuple(island.phase, recordIndex(results, island.record), island.start, island.end);
     };

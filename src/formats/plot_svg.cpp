@@ -225,7 +225,7 @@ public:
     {
         for (const WindowResult& window : results.windows) {
             if (window.phase == IslandPhase::first) sizes_.insert(window.size);
-            pMaximum_ = std::max(pMaximum_, minusLog10(window.pValue));
+            if (window.pValue > 0) pMaximum_ = std::max(pMaximum_, minusLog10(window.pValue));
         }
         pMaximum_ = niceCeiling(std::max(pMaximum_, 1.0));
         meanGc_ = genomeGc(results);
@@ -460,7 +460,8 @@ private:
                 position == 0 ? "0" : formatThousands(position / ticks.unit) + " " + ticks.unitName;
             const bool nearEnd = x + textWidth(label, labelFont) / 2 > width - 4;
             body_ += text(x, base + 18, label, labelFont,
-                          nearEnd ? "text-anchor=\"end\" fill=\"#333333\"" : "text-anchor=\"middle\" fill=\"#333333\"");
+                          std::string("class=\"tick\" fill=\"#333333\" text-anchor=\"") + (nearEnd ? "end" : "middle") +
+                              "\"");
         }
         y_ += 26;
     }
