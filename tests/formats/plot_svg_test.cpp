@@ -36,14 +36,17 @@ TEST(PlotSvg, IsWellFormedWithOneBarPerIslandOfTheDrawnRecords)
     TARNEVO_REQUIRE_TOOL("xmllint");
     ScratchDirectory scratch;
     writePlotSvg(testing_support::sampleResults(), scratch / "plot.svg");
-    const auto lint = testing_support::runTool({"xmllint", "--noout", (scratch / "plot.svg").string()}, scratch.path());
+    const auto lint =
+        testing_support::runTool({"xmllint", "--noout", (scratch / "plot.svg").string()}, scratch.path());
     ASSERT_EQ(lint.status, 0) << lint.err;
     // chr2 and chr10 are drawn; tiny (300 of 28,300 bp) is listed, so its first_4 has no bar.
     EXPECT_EQ(xpathCount(scratch, "plot.svg", islandBars("first")), 3);
     EXPECT_EQ(xpathCount(scratch, "plot.svg", islandBars("refined")), 3);
     EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='rect'][@data-id='first_4']"), 0);
     EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='g'][@class='panel']"), 2);
-    EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='g'][@class='unplotted']//*[contains(., 'tiny')]"), 1);
+    EXPECT_EQ(
+        xpathCount(scratch, "plot.svg", "//*[local-name()='g'][@class='unplotted']//*[contains(., 'tiny')]"),
+        1);
 }
 
 TEST(PlotSvg, WithoutRefinementOnlyFirstPhaseBarsAndNoRefinementTrack)
@@ -79,14 +82,14 @@ TEST(PlotSvg, SmallRecordsAreListedButTheLongestIsAlwaysDrawn)
 TEST(PlotSvg, AxisTicksAtNiceStepsInKilobases)
 {
     const std::string svg = plotSvgElement(testing_support::sampleResults());
-    const std::string chr2 = svg.substr(svg.find("data-record=\"chr2\""), svg.find("data-record=\"chr10\"") -
-                                                                              svg.find("data-record=\"chr2\""));
+    const std::string chr2 = svg.substr(svg.find("data-record=\"chr2\""),
+                                        svg.find("data-record=\"chr10\"") - svg.find("data-record=\"chr2\""));
     const std::regex label(R"re(class="tick"[^>]*>([^<]*)</text>)re");
     std::vector<std::string> labels;
     for (auto it = std::sregex_iterator(chr2.begin(), chr2.end(), label); it != std::sregex_iterator(); ++it)
         labels.push_back((*it)[1]);
-    EXPECT_EQ(labels, (std::vector<std::string>{"0", "2 kb", "4 kb", "6 kb", "8 kb", "10 kb", "12 kb", "14 kb",
-                                                "16 kb", "18 kb", "20 kb"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"0", "2 kb", "4 kb", "6 kb", "8 kb", "10 kb", "12 kb",
+                                                "14 kb", "16 kb", "18 kb", "20 kb"}));
 }
 
 TEST(PlotSvg, TextIsEscapedAndNeverSmallerThanElevenPixels)
@@ -98,7 +101,8 @@ TEST(PlotSvg, TextIsEscapedAndNeverSmallerThanElevenPixels)
     EXPECT_EQ(svg.find("<genome>"), std::string::npos);
     const std::regex size(R"(font-size="(\d+))");
     int texts = 0;
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), size); it != std::sregex_iterator(); ++it, ++texts)
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), size); it != std::sregex_iterator();
+         ++it, ++texts)
         EXPECT_GE(std::stoi((*it)[1]), 11);
     EXPECT_GT(texts, 20);
 }

@@ -4,9 +4,8 @@
 // rows by the column's numeric key. The page itself reaches for nothing outside.
 #include "formats/report_html.hpp"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -26,9 +25,10 @@ std::string renderedDom(const ScratchDirectory& scratch, const std::string& addr
 {
     std::vector<std::string> command;
     if (!testing_support::findTool("timeout").empty()) command = {"timeout", "120"};
-    command.insert(command.end(), {"chromium", "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                   "--user-data-dir=" + (scratch / "profile").string(), "--virtual-time-budget=2000"});
+    command.insert(command.end(),
+                   {"chromium", "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                    "--user-data-dir=" + (scratch / "profile").string(), "--virtual-time-budget=2000"});
     if (::geteuid() == 0) command.push_back("--no-sandbox");
     command.insert(command.end(), {"--dump-dom", address});
     const auto run = testing_support::runTool(command, scratch.path());
@@ -74,7 +74,10 @@ struct SortCase {
     std::vector<std::string> order;
 };
 
-void PrintTo(const SortCase& sortCase, std::ostream* out) { *out << sortCase.name; }
+void PrintTo(const SortCase& sortCase, std::ostream* out)
+{
+    *out << sortCase.name;
+}
 
 class ReportSorting : public ::testing::TestWithParam<SortCase> {};
 
@@ -92,18 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
     Columns, ReportSorting,
     ::testing::Values(
         // Lengths 4000, 3000, 3000, 190, 3000, 1000, 2300; equal keys keep their order.
-        SortCase{"lengthAscending", "5",
+        SortCase{"lengthAscending",
+                 "5",
                  {"first_4", "refined_2", "refined_3", "first_2", "first_3", "refined_1", "first_1"}},
-        SortCase{"lengthDescending", "5,5",
+        SortCase{"lengthDescending",
+                 "5,5",
                  {"first_1", "first_2", "first_3", "refined_1", "refined_3", "refined_2", "first_4"}},
         // Record in genome order: chr2, chr10, tiny (not the byte order of the names).
-        SortCase{"recordAscending", "1",
+        SortCase{"recordAscending",
+                 "1",
                  {"first_1", "first_2", "refined_1", "refined_2", "first_3", "refined_3", "first_4"}},
         // P-values 1e-04, 0.01, 0, 0.04, 1e-09, 1e-04, 1e-12: as numbers, not as text.
-        SortCase{"bestPAscending", "8",
+        SortCase{"bestPAscending",
+                 "8",
                  {"first_3", "refined_3", "refined_1", "first_1", "refined_2", "first_2", "first_4"}},
         // A click on another column starts ascending again.
-        SortCase{"startAfterLength", "5,5,3",
+        SortCase{"startAfterLength",
+                 "5,5,3",
                  {"first_3", "first_4", "refined_3", "first_1", "refined_1", "first_2", "refined_2"}}),
     [](const ::testing::TestParamInfo<SortCase>& info) { return info.param.name; });
 
@@ -123,8 +131,10 @@ TEST(ReportHtml, SummaryCountsIslandsAndTheirBasesPerPhase)
 {
     const std::string html = reportHtmlText(testing_support::sampleResults());
     // First phase: 4000 + 3000 + 3000 + 190 bases; refinement: 3000 + 1000 + 2300, of 28,300.
-    EXPECT_NE(html.find("<th>first phase: bases in islands</th><td>10,190 bp (36.0 %)</td>"), std::string::npos);
-    EXPECT_NE(html.find("<th>refinement: bases in islands</th><td>6,300 bp (22.3 %)</td>"), std::string::npos);
+    EXPECT_NE(html.find("<th>first phase: bases in islands</th><td>10,190 bp (36.0 %)</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<th>refinement: bases in islands</th><td>6,300 bp (22.3 %)</td>"),
+              std::string::npos);
     EXPECT_NE(html.find("<th>seed</th><td>4242</td>"), std::string::npos);
     EXPECT_NE(html.find("<th>note</th><td>a &lt; b &amp; c</td>"), std::string::npos);
 }
