@@ -15,7 +15,8 @@ namespace {
 std::string oneLine(std::string_view text)
 {
     std::string line(text);
-    std::replace_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
     return line;
 }
 
@@ -34,7 +35,8 @@ std::string islandsBedText(const GenomeResults& results)
     std::vector<const IslandResult*> islands;
     for (const IslandResult& island : results.islands) islands.push_back(&island);
     std::stable_sort(islands.begin(), islands.end(), [](const IslandResult* a, const IslandResult* b) {
-        return std::tie(a->record, a->start, a->end, a->phase) < std::tie(b->record, b->start, b->end, b->phase);
+        return std::tie(a->record, a->start, a->end, a->phase) <
+               std::tie(b->record, b->start, b->end, b->phase);
     });
 
     std::string text = "# tarnevo islands of " + oneLine(results.name) +

@@ -17,8 +17,9 @@ namespace tarnevo {
 
 void writeGenomeReport(const GenomeResults& results, const std::filesystem::path& folder)
 {
-    const std::string texts[] = {islandsBedText(results),      islandsGff3Text(results), windowsTsvText(results),
-                                 windowsBedGraphText(results), plotSvgText(results),     reportHtmlText(results)};
+    const std::string texts[] = {islandsBedText(results), islandsGff3Text(results),
+                                 windowsTsvText(results), windowsBedGraphText(results),
+                                 plotSvgText(results),    reportHtmlText(results)};
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw Failure("Cannot create folder " + folder.string() + ": " + error.message());

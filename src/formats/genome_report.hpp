@@ -11,7 +11,7 @@ namespace tarnevo {
 
 // The file names writeGenomeReport writes, in the order it writes them.
 inline constexpr const char* genomeReportFiles[] = {"islands.bed",      "islands.gff3", "windows.tsv",
-                                                     "windows.bedgraph", "plot.svg",     "report.html"};
+                                                    "windows.bedgraph", "plot.svg",     "report.html"};
 
 // Creates folder (and its parents) when missing, then writes the six files,
 // each atomically. Every text is made before the first file is written, so a

@@ -21,15 +21,21 @@ BaseCounts countBases(std::string_view letters)
     BaseCounts counts;
     for (char letter : letters) {
         switch (letter) {
-        case 'G': case 'g': case 'C': case 'c':
-            ++counts.gc;
-            ++counts.bases;
-            break;
-        case 'A': case 'a': case 'T': case 't':
-            ++counts.bases;
-            break;
-        default:
-            break;
+            case 'G':
+            case 'g':
+            case 'C':
+            case 'c':
+                ++counts.gc;
+                ++counts.bases;
+                break;
+            case 'A':
+            case 'a':
+            case 'T':
+            case 't':
+                ++counts.bases;
+                break;
+            default:
+                break;
         }
     }
     return counts;
@@ -53,27 +59,30 @@ std::string_view phaseName(IslandPhase phase)
     return phase == IslandPhase::first ? "first" : "refined";
 }
 
-double gcFraction(std::string_view letters) { return fractionOf(countBases(letters)); }
+double gcFraction(std::string_view letters)
+{
+    return fractionOf(countBases(letters));
+}
 
 GcTrack gcTrack(std::string_view letters, const WrittenPosition& writtenPosition, std::int64_t binLetters)
 {
-    if (binLetters <= 0)
-        throw Failure("G+C bin length must be positive, got " + std::to_string(binLetters));
+    if (binLetters <= 0) throw Failure("G+C bin length must be positive, got " + std::to_string(binLetters));
     GcTrack track;
     track.binLength = binLetters;
     const auto total = static_cast<std::int64_t>(letters.size());
     for (std::int64_t start = 0; start < total; start += binLetters) {
         const std::int64_t length = std::min(binLetters, total - start);
         track.starts.push_back(writtenPosition(start));
-        track.fractions.push_back(gcFraction(letters.substr(static_cast<std::size_t>(start),
-                                                            static_cast<std::size_t>(length))));
+        track.fractions.push_back(
+            gcFraction(letters.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length))));
     }
     return track;
 }
 
 GcTrack gcTrack(std::string_view letters, std::int64_t binLetters)
 {
-    return gcTrack(letters, [](std::int64_t index) { return index; }, binLetters);
+    return gcTrack(
+        letters, [](std::int64_t index) { return index; }, binLetters);
 }
 
 std::size_t recordIndex(const GenomeResults& results, std::string_view record)

@@ -42,9 +42,9 @@ struct RecordResult {
 struct WindowResult {
     std::string record;
     IslandPhase phase = IslandPhase::first;
-    int size = 0;             // window length in letters
-    std::int64_t start = 0;   // 0-based, included
-    std::int64_t end = 0;     // excluded
+    int size = 0;            // window length in letters
+    std::int64_t start = 0;  // 0-based, included
+    std::int64_t end = 0;    // excluded
     double centre = 0.0;
     double pValue = 1.0;
 };

@@ -24,20 +24,25 @@ void appendPercent(std::string& text, unsigned char byte)
 
 bool seqidKeeps(unsigned char byte)
 {
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')) return true;
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
+        return true;
     return std::string_view(".:^*$@!+_?-|").find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
 std::string attributesOf(const IslandResult& island)
 {
-    std::string text = "ID=" + escapeGffAttribute(island.id) + ";phase=" + std::string(phaseName(island.phase)) +
-                       ";windows=" + std::to_string(island.windows) +
-                       ";best_p=" + formatShortest(island.bestPValue) + ";gc=" + formatFixed(island.gcFraction, 4);
+    std::string text =
+        "ID=" + escapeGffAttribute(island.id) + ";phase=" + std::string(phaseName(island.phase)) +
+        ";windows=" + std::to_string(island.windows) + ";best_p=" + formatShortest(island.bestPValue) +
+        ";gc=" + formatFixed(island.gcFraction, 4);
     if (!island.parentFirst.empty()) text += ";parent_first=" + escapeGffAttribute(island.parentFirst);
     return text;
 }
 
-std::string scoreOf(double pValue) { return std::isnan(pValue) ? "." : formatShortest(pValue); }
+std::string scoreOf(double pValue)
+{
+    return std::isnan(pValue) ? "." : formatShortest(pValue);
+}
 
 }  // namespace
 
@@ -72,7 +77,8 @@ std::string islandsGff3Text(const GenomeResults& results)
     checkIslands(results, "islands.gff3");
     std::string text = "##gff-version 3\n";
     for (const RecordResult& record : results.records)
-        text += "##sequence-region " + escapeGffSeqid(record.name) + " 1 " + std::to_string(record.length) + '\n';
+        text +=
+            "##sequence-region " + escapeGffSeqid(record.name) + " 1 " + std::to_string(record.length) + '\n';
 
     std::vector<std::pair<std::size_t, const IslandResult*>> islands;
     for (const IslandResult& island : results.islands)
@@ -82,9 +88,9 @@ std::string islandsGff3Text(const GenomeResults& results)
                std::tie(b.first, b.second->start, b.second->end, b.second->phase);
     });
     for (const auto& [index, island] : islands) {
-        text += escapeGffSeqid(island->record) + "\ttarnevo\tgenomic_island\t" + std::to_string(island->start + 1) +
-                '\t' + std::to_string(island->end) + '\t' + scoreOf(island->bestPValue) + "\t.\t.\t" +
-                attributesOf(*island) + '\n';
+        text += escapeGffSeqid(island->record) + "\ttarnevo\tgenomic_island\t" +
+                std::to_string(island->start + 1) + '\t' + std::to_string(island->end) + '\t' +
+                scoreOf(island->bestPValue) + "\t.\t.\t" + attributesOf(*island) + '\n';
     }
     return text;
 }

@@ -15,7 +15,7 @@ namespace tarnevo {
 namespace {
 
 constexpr int width = 1100;
-constexpr int left = 84;    // room for the y-axis labels
+constexpr int left = 84;  // room for the y-axis labels
 constexpr int right = 28;
 constexpr int columns = width - left - right;  // pixel columns of a track
 constexpr double smallRecordShare = 0.03;
@@ -40,9 +40,15 @@ const char* const firstIslandColour = "#f5a55c";
 const char* const refinedIslandColour = "#c2410c";
 
 // A conservative width of a text in a sans-serif face, to keep labels apart.
-double textWidth(std::string_view text, int fontSize) { return 0.62 * fontSize * static_cast<double>(text.size()); }
+double textWidth(std::string_view text, int fontSize)
+{
+    return 0.62 * fontSize * static_cast<double>(text.size());
+}
 
-std::string number(double value) { return formatFixed(value, 1); }
+std::string number(double value)
+{
+    return formatFixed(value, 1);
+}
 
 std::string text(double x, double y, std::string_view content, int fontSize, std::string_view extra = {})
 {
@@ -62,7 +68,9 @@ std::string rect(double x, double y, double w, double h, std::string_view attrib
 std::string sizeColour(std::size_t i, std::size_t n)
 {
     const double t = n <= 1 ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
-    const auto mix = [t](int light, int dark) { return static_cast<int>(std::lround(light + (dark - light) * t)); };
+    const auto mix = [t](int light, int dark) {
+        return static_cast<int>(std::lround(light + (dark - light) * t));
+    };
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", mix(0x74, 0x08), mix(0xb9, 0x30), mix(0xe0, 0x6b));
     return buffer;
@@ -114,7 +122,8 @@ struct ColumnRange {
 
 ColumnRange columnsOf(std::int64_t start, std::int64_t end, std::int64_t length)
 {
-    const double scale = static_cast<double>(columns) / static_cast<double>(std::max<std::int64_t>(length, 1));
+    const double scale =
+        static_cast<double>(columns) / static_cast<double>(std::max<std::int64_t>(length, 1));
     int first = static_cast<int>(std::floor(static_cast<double>(start) * scale));
     int last = static_cast<int>(std::ceil(static_cast<double>(end) * scale)) - 1;
     first = std::clamp(first, 0, columns - 1);
@@ -198,11 +207,14 @@ std::int64_t genomeLength(const GenomeResults& results)
     return total;
 }
 
-std::string percent(double fraction, int decimals) { return formatFixed(100.0 * fraction, decimals) + " %"; }
+std::string percent(double fraction, int decimals)
+{
+    return formatFixed(100.0 * fraction, decimals) + " %";
+}
 
 // Lines of at most maximumWidth pixels, breaking between the given pieces.
-std::vector<std::string> wrap(const std::vector<std::string>& pieces, std::string_view separator, int fontSize,
-                              double maximumWidth)
+std::vector<std::string> wrap(const std::vector<std::string>& pieces, std::string_view separator,
+                              int fontSize, double maximumWidth)
 {
     std::vector<std::string> lines;
     std::string line;
@@ -225,13 +237,14 @@ public:
     {
         for (const WindowResult& window : results.windows) {
             if (window.phase == IslandPhase::first) sizes_.insert(window.size);
-            pMaximum_ = std::max(pMaximum_, minusLog10(window.pValue));
+            if (window.pValue > 0) pMaximum_ = std::max(pMaximum_, minusLog10(window.pValue));
         }
         pMaximum_ = niceCeiling(std::max(pMaximum_, 1.0));
         meanGc_ = genomeGc(results);
         for (std::size_t index : plottedRecords(results)) {
             for (const std::optional<double>& value : gcMeans(results.records[index]))
-                if (value && !std::isnan(meanGc_)) gcSpread_ = std::max(gcSpread_, std::fabs(*value - meanGc_));
+                if (value && !std::isnan(meanGc_))
+                    gcSpread_ = std::max(gcSpread_, std::fabs(*value - meanGc_));
         }
         gcSpread_ = std::max(0.05, std::ceil(gcSpread_ / 0.05 - 1e-9) * 0.05);  // whole 5 % steps
     }
@@ -244,8 +257,8 @@ public:
         unplotted();
         footer();
         return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
-               std::to_string(static_cast<int>(std::ceil(y_ + 12))) + "\" viewBox=\"0 0 " + std::to_string(width) +
-               " " + std::to_string(static_cast<int>(std::ceil(y_ + 12))) +
+               std::to_string(static_cast<int>(std::ceil(y_ + 12))) + "\" viewBox=\"0 0 " +
+               std::to_string(width) + " " + std::to_string(static_cast<int>(std::ceil(y_ + 12))) +
                "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\" role=\"img\">\n" +
                "<title>" + escapeXml("tarnevo islands of " + results_.name) + "</title>\n" +
                rect(0, 0, width, std::ceil(y_ + 12), "fill=\"#ffffff\"") + "\n" + body_ + "</svg>\n";
@@ -265,7 +278,8 @@ private:
     {
         int first = 0;
         int refined = 0;
-        for (const IslandResult& island : results_.islands) (island.phase == IslandPhase::first ? first : refined)++;
+        for (const IslandResult& island : results_.islands)
+            (island.phase == IslandPhase::first ? first : refined)++;
         std::string line = std::to_string(results_.records.size()) +
                            (results_.records.size() == 1 ? " record, " : " records, ") +
                            formatThousands(genomeLength(results_)) + " bp, mean G+C " + percent(meanGc_, 1) +
@@ -288,7 +302,8 @@ private:
                                    {gcPoorColour, false, "G+C below the mean"}};
         std::size_t i = 0;
         for (int size : sizes_)
-            items.push_back({sizeColour(i++, sizes_.size()), true, "first phase, " + formatThousands(size) + " bp"});
+            items.push_back(
+                {sizeColour(i++, sizes_.size()), true, "first phase, " + formatThousands(size) + " bp"});
         if (results_.refined) items.push_back({refinedWindowColour, false, "refinement windows"});
         items.push_back({firstIslandColour, false, "first-phase island"});
         if (results_.refined) items.push_back({refinedIslandColour, false, "refined island"});
@@ -302,8 +317,9 @@ private:
                 y_ += 18;
             }
             if (item.line)
-                body_ += "<line x1=\"" + number(x) + "\" y1=\"" + number(y_ + 6) + "\" x2=\"" + number(x + 16) +
-                         "\" y2=\"" + number(y_ + 6) + "\" stroke=\"" + item.swatch + "\" stroke-width=\"2.5\"/>\n";
+                body_ += "<line x1=\"" + number(x) + "\" y1=\"" + number(y_ + 6) + "\" x2=\"" +
+                         number(x + 16) + "\" y2=\"" + number(y_ + 6) + "\" stroke=\"" + item.swatch +
+                         "\" stroke-width=\"2.5\"/>\n";
             else
                 body_ += rect(x, y_, 16, 12, "fill=\"" + item.swatch + "\"") + "\n";
             body_ += text(x + 22, y_ + 10.5, item.label, labelFont);
@@ -348,7 +364,8 @@ private:
 
     void gcTrack(const RecordResult& record)
     {
-        trackHeading("G+C content, " + formatThousands(record.gc.binLength) + " bp bins, around the genome mean");
+        trackHeading("G+C content, " + formatThousands(record.gc.binLength) +
+                     " bp bins, around the genome mean");
         const double top = y_;
         const double middle = top + gcHeight / 2.0;
         frame(top, gcHeight);
@@ -359,12 +376,16 @@ private:
             if (!values[c] || std::isnan(meanGc_)) continue;
             const double deviation = std::clamp((*values[c] - meanGc_) / gcSpread_, -1.0, 1.0);
             const double y = middle - deviation * (gcHeight / 2.0 - 1);
-            (deviation >= 0 ? rich : poor) += "M" + number(left + c + 0.5) + " " + number(middle) + " V" + number(y);
+            (deviation >= 0 ? rich : poor) +=
+                "M" + number(left + c + 0.5) + " " + number(middle) + " V" + number(y);
         }
-        if (!rich.empty()) body_ += "<path d=\"" + rich + "\" stroke=\"" + gcRichColour + "\" stroke-width=\"1\"/>\n";
-        if (!poor.empty()) body_ += "<path d=\"" + poor + "\" stroke=\"" + gcPoorColour + "\" stroke-width=\"1\"/>\n";
-        body_ += "<line x1=\"" + number(left) + "\" y1=\"" + number(middle) + "\" x2=\"" + number(left + columns) +
-                 "\" y2=\"" + number(middle) + "\" stroke=\"#333333\" stroke-dasharray=\"3 3\"/>\n";
+        if (!rich.empty())
+            body_ += "<path d=\"" + rich + "\" stroke=\"" + gcRichColour + "\" stroke-width=\"1\"/>\n";
+        if (!poor.empty())
+            body_ += "<path d=\"" + poor + "\" stroke=\"" + gcPoorColour + "\" stroke-width=\"1\"/>\n";
+        body_ += "<line x1=\"" + number(left) + "\" y1=\"" + number(middle) + "\" x2=\"" +
+                 number(left + columns) + "\" y2=\"" + number(middle) +
+                 "\" stroke=\"#333333\" stroke-dasharray=\"3 3\"/>\n";
         if (!std::isnan(meanGc_)) {
             yLabel(top + 2, percent(meanGc_ + gcSpread_, 0));
             yLabel(middle, percent(meanGc_, 1));
@@ -402,8 +423,9 @@ private:
         const double top = y_;
         frame(top, refinedHeight);
         const Columns values = windowMaxima(results_, record, IslandPhase::refined, std::nullopt);
-        body_ += "<path class=\"windows refined\" d=\"" + stepPath(values, top + refinedHeight, top + 2, pMaximum_) +
-                 " Z\" fill=\"" + refinedWindowColour + "\" fill-opacity=\"0.45\" stroke=\"" + refinedWindowColour +
+        body_ += "<path class=\"windows refined\" d=\"" +
+                 stepPath(values, top + refinedHeight, top + 2, pMaximum_) + " Z\" fill=\"" +
+                 refinedWindowColour + "\" fill-opacity=\"0.45\" stroke=\"" + refinedWindowColour +
                  "\" stroke-width=\"1\"/>\n";
         pAxis(top, refinedHeight);
         y_ += refinedHeight + trackGap;
@@ -418,7 +440,8 @@ private:
         yLabel(top + 2 + islandRow / 2.0, "first");
         if (results_.refined) yLabel(top + 2 + islandRow * 1.5, "refined");
         std::string bands;
-        const double scale = static_cast<double>(columns) / static_cast<double>(std::max<std::int64_t>(record.length, 1));
+        const double scale =
+            static_cast<double>(columns) / static_cast<double>(std::max<std::int64_t>(record.length, 1));
         for (const IslandResult& island : results_.islands) {
             if (island.record != record.name) continue;
             const bool first = island.phase == IslandPhase::first;
@@ -426,9 +449,10 @@ private:
             const double x = left + static_cast<double>(island.start) * scale;
             const double w = std::max(2.0, static_cast<double>(island.end - island.start) * scale);
             const double y = top + 2 + (first ? 0 : islandRow);
-            const std::string tip = island.id + ": " + record.name + ":" + formatThousands(island.start + 1) + "-" +
-                                    formatThousands(island.end) + " (" + formatThousands(island.end - island.start) +
-                                    " bp), best P " + formatShortest(island.bestPValue) + ", G+C " +
+            const std::string tip = island.id + ": " + record.name + ":" + formatThousands(island.start + 1) +
+                                    "-" + formatThousands(island.end) + " (" +
+                                    formatThousands(island.end - island.start) + " bp), best P " +
+                                    formatShortest(island.bestPValue) + ", G+C " +
                                     percent(island.gcFraction, 1);
             body_ += "<rect class=\"island " + std::string(phaseName(island.phase)) + "\" data-id=\"" +
                      escapeXml(island.id) + "\" x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" +
@@ -436,9 +460,9 @@ private:
                      (first ? firstIslandColour : refinedIslandColour) + "\"><title>" + escapeXml(tip) +
                      "</title></rect>\n";
             if (!first)
-                bands += rect(x, tracksTop, w, top - tracksTop, "class=\"island-band\" fill=\"" +
-                                                                    std::string(refinedIslandColour) +
-                                                                    "\" fill-opacity=\"0.08\"") +
+                bands += rect(x, tracksTop, w, top - tracksTop,
+                              "class=\"island-band\" fill=\"" + std::string(refinedIslandColour) +
+                                  "\" fill-opacity=\"0.08\"") +
                          "\n";
         }
         body_ += bands;
@@ -448,19 +472,21 @@ private:
     void axis(const RecordResult& record)
     {
         const TickScale ticks = tickScale(record.length);
-        const double scale = static_cast<double>(columns) / static_cast<double>(std::max<std::int64_t>(record.length, 1));
+        const double scale =
+            static_cast<double>(columns) / static_cast<double>(std::max<std::int64_t>(record.length, 1));
         const double base = y_;
-        body_ += "<line x1=\"" + number(left) + "\" y1=\"" + number(base) + "\" x2=\"" + number(left + columns) +
-                 "\" y2=\"" + number(base) + "\" stroke=\"#333333\"/>\n";
+        body_ += "<line x1=\"" + number(left) + "\" y1=\"" + number(base) + "\" x2=\"" +
+                 number(left + columns) + "\" y2=\"" + number(base) + "\" stroke=\"#333333\"/>\n";
         for (std::int64_t position = 0; position <= record.length; position += ticks.step) {
             const double x = left + static_cast<double>(position) * scale;
-            body_ += "<line x1=\"" + number(x) + "\" y1=\"" + number(base) + "\" x2=\"" + number(x) + "\" y2=\"" +
-                     number(base + 5) + "\" stroke=\"#333333\"/>\n";
+            body_ += "<line x1=\"" + number(x) + "\" y1=\"" + number(base) + "\" x2=\"" + number(x) +
+                     "\" y2=\"" + number(base + 5) + "\" stroke=\"#333333\"/>\n";
             const std::string label =
                 position == 0 ? "0" : formatThousands(position / ticks.unit) + " " + ticks.unitName;
             const bool nearEnd = x + textWidth(label, labelFont) / 2 > width - 4;
             body_ += text(x, base + 18, label, labelFont,
-                          nearEnd ? "text-anchor=\"end\" fill=\"#333333\"" : "text-anchor=\"middle\" fill=\"#333333\"");
+                          std::string("class=\"tick\" fill=\"#333333\" text-anchor=\"") +
+                              (nearEnd ? "end" : "middle") + "\"");
         }
         y_ += 26;
     }
@@ -476,16 +502,17 @@ private:
             int refined = 0;
             for (const IslandResult& island : results_.islands)
                 if (island.record == record.name) (island.phase == IslandPhase::first ? first : refined)++;
-            std::string piece = record.name + " (" + formatThousands(record.length) + " bp, " + std::to_string(first) +
-                                " first";
+            std::string piece = record.name + " (" + formatThousands(record.length) + " bp, " +
+                                std::to_string(first) + " first";
             if (results_.refined) piece += ", " + std::to_string(refined) + " refined";
             pieces.push_back(piece + ")");
         }
         if (pieces.empty()) return;
         y_ += 16;
         body_ += "<g class=\"unplotted\">\n";
-        body_ += text(left, y_, "Records not drawn (shorter than 3 % of the genome, or past the " +
-                                    std::to_string(maximumPanels) + " panels), with their islands:",
+        body_ += text(left, y_,
+                      "Records not drawn (shorter than 3 % of the genome, or past the " +
+                          std::to_string(maximumPanels) + " panels), with their islands:",
                       textFont, "font-weight=\"bold\"");
         for (const std::string& line : wrap(pieces, ", ", labelFont, columns)) {
             y_ += 16;

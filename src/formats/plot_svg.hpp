@@ -12,7 +12,9 @@
 //   - the islands, one rect per island, first phase on the upper row and the
 //     refinement's on the lower one, each with class "island first" or
 //     "island refined" and a title giving its id, place and best P.
-// Windows and bins are reduced to one value per pixel column (the largest
+// The -log10 P scale ends at 1, 2 or 5 times a power of ten above the largest
+// value of a window with P > 0; a window with P = 0 (an underflow) is drawn at
+// the top of the scale. Windows and bins are reduced to one value per pixel column (the largest
 // -log10 P, the mean G+C), so the file's size does not grow with the genome's.
 // A record shorter than 3 % of the genome's length is not drawn but listed
 // below the panels with its length and island counts; the longest record is

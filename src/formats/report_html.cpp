@@ -63,11 +63,14 @@ const char* const script = R"(
 
 std::string cell(std::string_view shown, std::string_view value, bool number)
 {
-    return std::string("<td") + (number ? " class=\"number\"" : "") + " data-value=\"" + escapeXml(value) + "\">" +
-           escapeXml(shown) + "</td>";
+    return std::string("<td") + (number ? " class=\"number\"" : "") + " data-value=\"" + escapeXml(value) +
+           "\">" + escapeXml(shown) + "</td>";
 }
 
-std::string percent(double fraction) { return std::isnan(fraction) ? "NA" : formatFixed(100.0 * fraction, 1) + " %"; }
+std::string percent(double fraction)
+{
+    return std::isnan(fraction) ? "NA" : formatFixed(100.0 * fraction, 1) + " %";
+}
 
 // Bases covered by the islands of one phase, overlaps counted once.
 std::int64_t coveredBases(const GenomeResults& results, IslandPhase phase)
@@ -115,15 +118,18 @@ std::string summary(const GenomeResults& results)
             rows += summaryRow("refinement", "not run");
             continue;
         }
-        const auto count = std::count_if(results.islands.begin(), results.islands.end(),
-                                         [phase](const IslandResult& island) { return island.phase == phase; });
+        const auto count =
+            std::count_if(results.islands.begin(), results.islands.end(),
+                          [phase](const IslandResult& island) { return island.phase == phase; });
         const std::int64_t covered = coveredBases(results, phase);
-        const std::string share = length > 0 ? " (" + percent(static_cast<double>(covered) / length) + ")" : "";
+        const std::string share =
+            length > 0 ? " (" + percent(static_cast<double>(covered) / length) + ")" : "";
         const std::string label = phase == IslandPhase::first ? "first phase" : "refinement";
         rows += summaryRow(label + ": islands", std::to_string(count));
         rows += summaryRow(label + ": bases in islands", formatThousands(covered) + " bp" + share);
     }
-    rows += summaryRow("seed", std::to_string(results.seed)) + summaryRow("tarnevo version", results.version) +
+    rows += summaryRow("seed", std::to_string(results.seed)) +
+            summaryRow("tarnevo version", results.version) +
             summaryRow("run time", formatFixed(results.seconds, 1) + " s");
     return "<table class=\"summary\">\n" + rows + "</table>\n";
 }
@@ -142,8 +148,10 @@ std::string islandTable(const GenomeResults& results)
         const char* name;
         bool number;  // right-aligned
     };
-    const Column columns[] = {{"island", false}, {"record", false}, {"phase", false},   {"start", true},
-                              {"end", true},     {"length", true},  {"G+C", true},      {"windows", true},
+    const Column columns[] = {{"island", false}, {"record", false},
+                              {"phase", false},  {"start", true},
+                              {"end", true},     {"length", true},
+                              {"G+C", true},     {"windows", true},
                               {"best P", true},  {"in first-phase island", false}};
     std::string header = "<tr>";
     for (const Column& column : columns)
@@ -163,13 +171,15 @@ std::string islandTable(const GenomeResults& results)
                 cell(phaseName(island.phase), island.phase == IslandPhase::first ? "0" : "1", false) +
                 cell(formatThousands(island.start + 1), std::to_string(island.start + 1), true) +
                 cell(formatThousands(island.end), std::to_string(island.end), true) +
-                cell(formatThousands(island.end - island.start), std::to_string(island.end - island.start), true) +
+                cell(formatThousands(island.end - island.start), std::to_string(island.end - island.start),
+                     true) +
                 cell(percent(island.gcFraction), formatShortest(island.gcFraction), true) +
                 cell(std::to_string(island.windows), std::to_string(island.windows), true) +
                 cell(formatShortest(island.bestPValue), formatShortest(island.bestPValue), true) +
                 cell(island.parentFirst, parent < 0 ? "NaN" : std::to_string(parent), false) + "</tr>\n";
     }
-    return "<p class=\"note\">Positions count from 1, both ends included (as in islands.gff3; islands.bed counts "
+    return "<p class=\"note\">Positions count from 1, both ends included (as in islands.gff3; islands.bed "
+           "counts "
            "from 0 and excludes the end). Click a column header to sort by it.</p>\n"
            "<table id=\"islands\">\n<thead>" +
            header + "</thead>\n<tbody>\n" + rows + "</tbody>\n</table>\n";
@@ -181,11 +191,12 @@ std::string reportHtmlText(const GenomeResults& results)
 {
     checkIslands(results, "report.html");
     const std::string title = "Genomic islands in " + results.name;
-    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + escapeXml(title) +
-           " - tarnevo</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" + escapeXml(title) +
-           "</h1>\n<h2>Summary</h2>\n" + summary(results) + "<h2>Parameters</h2>\n" + parameters(results) +
-           "<h2>Picture</h2>\n<div id=\"plot\">\n" + plotSvgElement(results) + "</div>\n<h2>Islands</h2>\n" +
-           islandTable(results) + "<script>" + script + "</script>\n</body>\n</html>\n";
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+           escapeXml(title) + " - tarnevo</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
+           escapeXml(title) + "</h1>\n<h2>Summary</h2>\n" + summary(results) + "<h2>Parameters</h2>\n" +
+           parameters(results) + "<h2>Picture</h2>\n<div id=\"plot\">\n" + plotSvgElement(results) +
+           "</div>\n<h2>Islands</h2>\n" + islandTable(results) + "<script>" + script +
+           "</script>\n</body>\n</html>\n";
 }
 
 void writeReportHtml(const GenomeResults& results, const std::filesystem::path& file)

@@ -23,8 +23,8 @@ std::string formatFixed(double value, int decimals)
 {
     if (std::isnan(value)) return "NA";
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                            decimals);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (error != std::errc()) return formatShortest(value);
     return std::string(buffer, end);
 }
@@ -53,15 +53,25 @@ std::string escapeXml(std::string_view text)
     escaped.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
-            if (c == 0x7f) break;
-            escaped += c;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
+                if (c == 0x7f) break;
+                escaped += c;
         }
     }
     return escaped;
@@ -83,8 +93,8 @@ void checkIslands(const GenomeResults& results, std::string_view what)
 {
     for (const IslandResult& island : results.islands) {
         const std::string where = "Cannot write " + std::string(what) + ": island " +
-                                  (island.id.empty() ? "without id" : island.id) + " at " + island.record + ":" +
-                                  std::to_string(island.start) + "-" + std::to_string(island.end);
+                                  (island.id.empty() ? "without id" : island.id) + " at " + island.record +
+                                  ":" + std::to_string(island.start) + "-" + std::to_string(island.end);
         if (island.id.empty()) throw Failure(where + " has no id (numberIslands gives them)");
         const RecordResult& record = results.records[recordIndex(results, island.record)];
         if (island.start < 0 || island.start >= island.end || island.end > record.length)

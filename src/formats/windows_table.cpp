@@ -93,9 +93,10 @@ std::string windowsTsvText(const GenomeResults& results)
     }
     text += "record\tphase\tsize\tstart\tend\tcentre\tp_value\n";
     for (const auto& [index, window] : windows) {
-        text += window->record + '\t' + std::string(phaseName(window->phase)) + '\t' + std::to_string(window->size) +
-                '\t' + std::to_string(window->start) + '\t' + std::to_string(window->end) + '\t' +
-                formatShortest(window->centre) + '\t' + formatShortest(window->pValue) + '\n';
+        text += window->record + '\t' + std::string(phaseName(window->phase)) + '\t' +
+                std::to_string(window->size) + '\t' + std::to_string(window->start) + '\t' +
+                std::to_string(window->end) + '\t' + formatShortest(window->centre) + '\t' +
+                formatShortest(window->pValue) + '\n';
     }
     return text;
 }
@@ -104,7 +105,8 @@ std::string windowsBedGraphText(const GenomeResults& results)
 {
     for (const RecordResult& record : results.records) checkColumnName(record.name, "windows.bedgraph");
     checkWindows(results, "windows.bedgraph");
-    std::string text = "track type=bedGraph name=\"tarnevo refinement\" description=\"" + quotable(results.name) +
+    std::string text = "track type=bedGraph name=\"tarnevo refinement\" description=\"" +
+                       quotable(results.name) +
                        ": -log10 P of the refinement windows, largest where windows overlap\"\n";
     for (std::size_t index : recordsByName(results)) {
         const std::string& name = results.records[index].name;

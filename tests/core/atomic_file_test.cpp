@@ -3,13 +3,12 @@
 // names the file and the reason and leaves no temporary file behind.
 #include "core/atomic_file.hpp"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -26,7 +25,8 @@ using testing_support::ScratchDirectory;
 std::vector<std::string> namesIn(const std::filesystem::path& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -109,7 +109,8 @@ TEST(WriteFileAtomically, AFailedWriteLeavesNoTemporaryAndTheOldFile)
         try {
             writeFileAtomically(scratch / "out.txt", std::string(100'000, 'y'));
         } catch (const Failure& failure) {
-            const std::string expected = "Cannot write " + (scratch / "out.txt").string() + ": File too large";
+            const std::string expected =
+                "Cannot write " + (scratch / "out.txt").string() + ": File too large";
             ::_exit(std::string(failure.what()) == expected ? 0 : 2);
         }
         ::_exit(1);

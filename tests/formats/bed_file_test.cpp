@@ -49,16 +49,17 @@ TEST(BedScore, NeverRisesAsPGrows)
 
 TEST(IslandsBed, OneLinePerIslandSortedByRecordNameThenStart)
 {
-    EXPECT_EQ(islandsBedText(testing_support::sampleResults()),
-              "# tarnevo islands of Sample <genome> & \"co\": name = island id, score = min(1000, round(100 * "
-              "-log10 best P))\n"
-              "chr10\t0\t3000\tfirst_3\t1000\t.\n"
-              "chr10\t200\t2500\trefined_3\t1000\t.\n"
-              "chr2\t1000\t5000\tfirst_1\t400\t.\n"
-              "chr2\t1500\t4500\trefined_1\t900\t.\n"
-              "chr2\t9000\t12000\tfirst_2\t200\t.\n"
-              "chr2\t15000\t16000\trefined_2\t400\t.\n"
-              "tiny\t10\t200\tfirst_4\t140\t.\n");
+    EXPECT_EQ(
+        islandsBedText(testing_support::sampleResults()),
+        "# tarnevo islands of Sample <genome> & \"co\": name = island id, score = min(1000, round(100 * "
+        "-log10 best P))\n"
+        "chr10\t0\t3000\tfirst_3\t1000\t.\n"
+        "chr10\t200\t2500\trefined_3\t1000\t.\n"
+        "chr2\t1000\t5000\tfirst_1\t400\t.\n"
+        "chr2\t1500\t4500\trefined_1\t900\t.\n"
+        "chr2\t9000\t12000\tfirst_2\t200\t.\n"
+        "chr2\t15000\t16000\trefined_2\t400\t.\n"
+        "tiny\t10\t200\tfirst_4\t140\t.\n");
 }
 
 TEST(IslandsBed, ARecordNameABedColumnCannotCarryIsAFailure)
@@ -87,8 +88,8 @@ TEST(IslandsBed, BedtoolsSortLeavesTheFileUnchanged)
     TARNEVO_REQUIRE_TOOL("bedtools");
     ScratchDirectory scratch;
     writeIslandsBed(testing_support::sampleResults(), scratch / "islands.bed");
-    const auto run = testing_support::runTool({"bedtools", "sort", "-header", "-i", (scratch / "islands.bed").string()},
-                                              scratch.path());
+    const auto run = testing_support::runTool(
+        {"bedtools", "sort", "-header", "-i", (scratch / "islands.bed").string()}, scratch.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, scratch.read("islands.bed"));
 }
@@ -99,7 +100,8 @@ TEST(IslandsBed, BedtoolsMergeTakesItAndJoinsTheOverlappingIslands)
     ScratchDirectory scratch;
     writeIslandsBed(testing_support::sampleResults(), scratch / "islands.bed");
     const auto run = testing_support::runTool(
-        {"bedtools", "merge", "-i", (scratch / "islands.bed").string(), "-c", "4", "-o", "collapse"}, scratch.path());
+        {"bedtools", "merge", "-i", (scratch / "islands.bed").string(), "-c", "4", "-o", "collapse"},
+        scratch.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
     EXPECT_EQ(run.out,

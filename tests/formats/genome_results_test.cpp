@@ -53,7 +53,8 @@ TEST(GcTrack, StartsAreTheWrittenPositionsOfTheBinsFirstLetters)
 {
     // Letters 0-3 stood at 0-3 in the file, then 100 dropped Ns, so letter i >= 4 stood at i + 100;
     // bins start at letters 0, 3 and 6.
-    const GcTrack track = gcTrack("acgtacgt", [](std::int64_t i) { return i < 4 ? i : i + 100; }, 3);
+    const GcTrack track = gcTrack(
+        "acgtacgt", [](std::int64_t i) { return i < 4 ? i : i + 100; }, 3);
     EXPECT_EQ(track.starts, (std::vector<std::int64_t>{0, 3, 106}));
 }
 
@@ -69,8 +70,8 @@ TEST(NumberIslands, NamesEachPhaseInRecordOrderThenStart)
     for (const IslandResult& island : results.islands)
         seen.push_back(island.id + " " + island.record + ":" + std::to_string(island.start));
     EXPECT_EQ(seen, (std::vector<std::string>{"first_1 chr2:1000", "first_2 chr2:9000", "first_3 chr10:0",
-                                              "first_4 tiny:10", "refined_1 chr2:1500", "refined_2 chr2:15000",
-                                              "refined_3 chr10:200"}));
+                                              "first_4 tiny:10", "refined_1 chr2:1500",
+                                              "refined_2 chr2:15000", "refined_3 chr10:200"}));
 }
 
 TEST(NumberIslands, ARefinedIslandNamesTheFirstPhaseIslandItOverlapsMost)
@@ -81,9 +82,11 @@ TEST(NumberIslands, ARefinedIslandNamesTheFirstPhaseIslandItOverlapsMost)
         {"a", IslandPhase::first, 100, 200, 1, 0.01, 0.5, "", ""},
         {"a", IslandPhase::first, 250, 400, 1, 0.01, 0.5, "", ""},
         {"b", IslandPhase::first, 100, 400, 1, 0.01, 0.5, "", ""},
-        {"a", IslandPhase::refined, 150, 300, 1, 0.01, 0.5, "", ""},  // 50 in first_1, 50 in first_2: the earlier
+        {"a", IslandPhase::refined, 150, 300, 1, 0.01, 0.5, "",
+         ""},  // 50 in first_1, 50 in first_2: the earlier
         {"a", IslandPhase::refined, 180, 390, 1, 0.01, 0.5, "", ""},  // 20 in first_1, 140 in first_2
-        {"a", IslandPhase::refined, 500, 600, 1, 0.01, 0.5, "", ""},  // in none; b's island is on another record
+        {"a", IslandPhase::refined, 500, 600, 1, 0.01, 0.5, "",
+         ""},  // in none; b's island is on another record
         {"a", IslandPhase::refined, 200, 250, 1, 0.01, 0.5, "", ""},  // touches both, overlaps neither
     };
     numberIslands(results);

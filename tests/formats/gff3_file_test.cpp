@@ -35,25 +35,26 @@ std::vector<std::vector<std::string>> featureColumns(const std::string& text)
 
 TEST(IslandsGff3, DirectivesThenOneFeaturePerIslandInRecordOrder)
 {
-    EXPECT_EQ(islandsGff3Text(testing_support::sampleResults()),
-              "##gff-version 3\n"
-              "##sequence-region chr2 1 20000\n"
-              "##sequence-region chr10 1 8000\n"
-              "##sequence-region tiny 1 300\n"
-              "chr2\ttarnevo\tgenomic_island\t1001\t5000\t1e-04\t.\t.\tID=first_1;phase=first;windows=3;"
-              "best_p=1e-04;gc=0.5200\n"
-              "chr2\ttarnevo\tgenomic_island\t1501\t4500\t1e-09\t.\t.\tID=refined_1;phase=refined;windows=3;"
-              "best_p=1e-09;gc=0.5300;parent_first=first_1\n"
-              "chr2\ttarnevo\tgenomic_island\t9001\t12000\t0.01\t.\t.\tID=first_2;phase=first;windows=2;"
-              "best_p=0.01;gc=0.4400\n"
-              "chr2\ttarnevo\tgenomic_island\t15001\t16000\t1e-04\t.\t.\tID=refined_2;phase=refined;windows=1;"
-              "best_p=1e-04;gc=0.4000\n"
-              "chr10\ttarnevo\tgenomic_island\t1\t3000\t0\t.\t.\tID=first_3;phase=first;windows=1;"
-              "best_p=0;gc=0.6000\n"
-              "chr10\ttarnevo\tgenomic_island\t201\t2500\t1e-12\t.\t.\tID=refined_3;phase=refined;windows=2;"
-              "best_p=1e-12;gc=0.6100;parent_first=first_3\n"
-              "tiny\ttarnevo\tgenomic_island\t11\t200\t0.04\t.\t.\tID=first_4;phase=first;windows=1;"
-              "best_p=0.04;gc=0.5000\n");
+    EXPECT_EQ(
+        islandsGff3Text(testing_support::sampleResults()),
+        "##gff-version 3\n"
+        "##sequence-region chr2 1 20000\n"
+        "##sequence-region chr10 1 8000\n"
+        "##sequence-region tiny 1 300\n"
+        "chr2\ttarnevo\tgenomic_island\t1001\t5000\t1e-04\t.\t.\tID=first_1;phase=first;windows=3;"
+        "best_p=1e-04;gc=0.5200\n"
+        "chr2\ttarnevo\tgenomic_island\t1501\t4500\t1e-09\t.\t.\tID=refined_1;phase=refined;windows=3;"
+        "best_p=1e-09;gc=0.5300;parent_first=first_1\n"
+        "chr2\ttarnevo\tgenomic_island\t9001\t12000\t0.01\t.\t.\tID=first_2;phase=first;windows=2;"
+        "best_p=0.01;gc=0.4400\n"
+        "chr2\ttarnevo\tgenomic_island\t15001\t16000\t1e-04\t.\t.\tID=refined_2;phase=refined;windows=1;"
+        "best_p=1e-04;gc=0.4000\n"
+        "chr10\ttarnevo\tgenomic_island\t1\t3000\t0\t.\t.\tID=first_3;phase=first;windows=1;"
+        "best_p=0;gc=0.6000\n"
+        "chr10\ttarnevo\tgenomic_island\t201\t2500\t1e-12\t.\t.\tID=refined_3;phase=refined;windows=2;"
+        "best_p=1e-12;gc=0.6100;parent_first=first_3\n"
+        "tiny\ttarnevo\tgenomic_island\t11\t200\t0.04\t.\t.\tID=first_4;phase=first;windows=1;"
+        "best_p=0.04;gc=0.5000\n");
 }
 
 TEST(IslandsGff3, EachFeatureStartsOnePastTheBedStartAndEndsAtTheBedEnd)
@@ -91,16 +92,15 @@ TEST_P(GffEscaping, PercentEncodesWhatEachColumnCannotHold)
     EXPECT_EQ(escapeGffAttribute(GetParam().raw), GetParam().attribute);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, GffEscaping,
-    ::testing::Values(EscapeCase{"chr1.2:x|y", "chr1.2:x|y", "chr1.2:x|y"},
-                      EscapeCase{"a;b=c&d,e", "a%3Bb%3Dc%26d%2Ce", "a%3Bb%3Dc%26d%2Ce"},
-                      EscapeCase{"tab\there", "tab%09here", "tab%09here"},
-                      EscapeCase{"50%", "50%25", "50%25"},
-                      EscapeCase{"two words", "two%20words", "two words"},
-                      EscapeCase{">chr", "%3Echr", ">chr"},
-                      EscapeCase{"a>b", "a%3Eb", "a>b"},
-                      EscapeCase{"line\nend\x7f", "line%0Aend%7F", "line%0Aend%7F"}));
+INSTANTIATE_TEST_SUITE_P(Texts, GffEscaping,
+                         ::testing::Values(EscapeCase{"chr1.2:x|y", "chr1.2:x|y", "chr1.2:x|y"},
+                                           EscapeCase{"a;b=c&d,e", "a%3Bb%3Dc%26d%2Ce", "a%3Bb%3Dc%26d%2Ce"},
+                                           EscapeCase{"tab\there", "tab%09here", "tab%09here"},
+                                           EscapeCase{"50%", "50%25", "50%25"},
+                                           EscapeCase{"two words", "two%20words", "two words"},
+                                           EscapeCase{">chr", "%3Echr", ">chr"},
+                                           EscapeCase{"a>b", "a%3Eb", "a>b"},
+                                           EscapeCase{"line\nend\x7f", "line%0Aend%7F", "line%0Aend%7F"}));
 
 TEST(IslandsGff3, GenomeToolsValidatesItWithTheSequenceOntology)
 {
@@ -129,7 +129,8 @@ TEST(IslandsGff3, GenomeToolsRejectsAFeaturePastItsSequenceRegion)
     const std::string tinyLine = "tiny\ttarnevo\tgenomic_island\t11\t200\t";
     text.replace(text.find(tinyLine), tinyLine.size(), "tiny\ttarnevo\tgenomic_island\t11\t301\t");
     scratch.write("bad.gff3", text);
-    const auto run = testing_support::runTool({"gt", "gff3validator", (scratch / "bad.gff3").string()}, scratch.path());
+    const auto run =
+        testing_support::runTool({"gt", "gff3validator", (scratch / "bad.gff3").string()}, scratch.path());
     EXPECT_NE(run.status, 0) << run.out;
 }
 

@@ -43,15 +43,16 @@ TEST(WindowsTsv, HeaderThenEveryWindowInRecordOrderPhaseAndStart)
 
 TEST(WindowsBedGraph, TrackLineThenTheLargestValueOfOverlappingWindows)
 {
-    EXPECT_EQ(windowsBedGraphText(testing_support::sampleResults()),
-              "track type=bedGraph name=\"tarnevo refinement\" description=\"Sample <genome> & co: -log10 P of the "
-              "refinement windows, largest where windows overlap\"\n"
-              "chr10\t200\t1200\t12.0000\n"
-              "chr10\t1500\t2500\t8.0000\n"
-              "chr2\t1500\t2500\t9.0000\n"
-              "chr2\t2500\t3000\t6.0000\n"
-              "chr2\t3500\t4500\t5.0000\n"
-              "chr2\t15000\t16000\t4.0000\n");
+    EXPECT_EQ(
+        windowsBedGraphText(testing_support::sampleResults()),
+        "track type=bedGraph name=\"tarnevo refinement\" description=\"Sample <genome> & co: -log10 P of the "
+        "refinement windows, largest where windows overlap\"\n"
+        "chr10\t200\t1200\t12.0000\n"
+        "chr10\t1500\t2500\t8.0000\n"
+        "chr2\t1500\t2500\t9.0000\n"
+        "chr2\t2500\t3000\t6.0000\n"
+        "chr2\t3500\t4500\t5.0000\n"
+        "chr2\t15000\t16000\t4.0000\n");
 }
 
 TEST(WindowsBedGraph, WithoutRefinementOnlyTheTrackLine)
@@ -79,13 +80,15 @@ TEST(WindowsBedGraph, PiecesMatchTheLetterByLetterMaximumAndNeverOverlap)
         const int count = 1 + trial % 15;
         for (int i = 0; i < count; ++i) {
             const int s = start(random);
-            results.windows.push_back({"r", IslandPhase::refined, 0, s, s + length(random), 0, std::pow(10.0, -exponent(random))});
+            results.windows.push_back(
+                {"r", IslandPhase::refined, 0, s, s + length(random), 0, std::pow(10.0, -exponent(random))});
         }
         std::vector<std::string> expected(600);
         for (int position = 0; position < 600; ++position) {
             double best = -1;
             for (const WindowResult& window : results.windows)
-                if (window.start <= position && position < window.end) best = std::max(best, minusLog10(window.pValue));
+                if (window.start <= position && position < window.end)
+                    best = std::max(best, minusLog10(window.pValue));
             if (best >= 0) expected[position] = formatFixed(best, 4);
         }
         std::vector<std::string> written(600);
@@ -101,7 +104,8 @@ TEST(WindowsBedGraph, PiecesMatchTheLetterByLetterMaximumAndNeverOverlap)
             fields >> record >> from >> to >> value;
             ASSERT_LT(from, to) << line;
             ASSERT_GE(from, previousEnd) << "overlap or out of order at " << line;
-            EXPECT_FALSE(from == previousEnd && value == previousValue) << "unjoined equal neighbours at " << line;
+            EXPECT_FALSE(from == previousEnd && value == previousValue)
+                << "unjoined equal neighbours at " << line;
             for (std::int64_t p = from; p < to; ++p) written[p] = value;
             previousEnd = to;
             previousValue = value;

@@ -5,10 +5,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,13 +37,13 @@ inline bool missingToolsAllowed()
 }
 
 // Use at the start of a test body: fails, or skips when allowed, when the tool is missing.
-#define TARNEVO_REQUIRE_TOOL(name)                                                                             \
-    do {                                                                                                       \
-        if (::tarnevo::testing_support::findTool(name).empty()) {                                             \
-            if (::tarnevo::testing_support::missingToolsAllowed())                                             \
-                GTEST_SKIP() << "skipped: " << (name) << " is not on PATH (TARNEVO_ALLOW_MISSING_TOOLS=1)";    \
+#define TARNEVO_REQUIRE_TOOL(name)                                                                           \
+    do {                                                                                                     \
+        if (::tarnevo::testing_support::findTool(name).empty()) {                                            \
+            if (::tarnevo::testing_support::missingToolsAllowed())                                           \
+                GTEST_SKIP() << "skipped: " << (name) << " is not on PATH (TARNEVO_ALLOW_MISSING_TOOLS=1)";  \
             FAIL() << (name) << " is not on PATH; install it, or set TARNEVO_ALLOW_MISSING_TOOLS=1 to skip"; \
-        }                                                                                                      \
+        }                                                                                                    \
     } while (false)
 
 struct ToolRun {
@@ -82,7 +81,8 @@ inline ToolRun runTool(const std::vector<std::string>& arguments, const std::fil
     }
     ToolRun run;
     int status = 0;
-    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
     run.out = readWhole(outFile);
     run.err = readWhole(errFile);
     return run;
