@@ -22,14 +22,7 @@ namespace {
 
 using testing_support::ScratchDirectory;
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing_support::namesIn;
 
 TEST(WriteFileAtomically, WritesTheWholeContentUnderItsNameOnly)
 {

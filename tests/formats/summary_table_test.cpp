@@ -297,14 +297,7 @@ TEST(AppendSummaryRow, KeepsRowsWholeWhenThreadsAppendAtOnce)
     }
 }
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing_support::namesIn;
 
 TEST(WriteSummaryIndex, WritesTheTableAndAPageLinkingEachReport)
 {

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace tarnevo::testing_support {
 
@@ -50,5 +52,14 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The names in folder (not below it), sorted: what a test expects to find there.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 }  // namespace tarnevo::testing_support
