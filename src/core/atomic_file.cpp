@@ -31,41 +31,28 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             path_ = file;
             path_ += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-            descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (descriptor_ >= 0) return;
+            descriptor_ = UniqueDescriptor(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (descriptor_) return;
             if (errno != EEXIST) fail(file, errno);
         }
         fail(file, EEXIST);
     }
     ~TemporaryFile()
     {
-        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_.reset();
         if (!committed_) ::unlink(path_.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Writes everything, retrying short writes; returns 0 or the errno.
-    int write(std::string_view content)
-    {
-        while (!content.empty()) {
-            const ssize_t written = ::write(descriptor_, content.data(), content.size());
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            content.remove_prefix(static_cast<std::size_t>(written));
-        }
-        return 0;
-    }
+    int write(std::string_view content) { return writeAll(descriptor_.get(), content); }
 
     // Flushes to disk, closes and renames onto file; returns 0 or the errno.
     int commit(const std::filesystem::path& file)
     {
-        if (::fsync(descriptor_) != 0) return errno;
-        const int closed = ::close(descriptor_);
-        descriptor_ = -1;
-        if (closed != 0) return errno;
+        if (::fsync(descriptor_.get()) != 0) return errno;
+        if (const int error = descriptor_.close(); error != 0) return error;
         if (std::rename(path_.c_str(), file.c_str()) != 0) return errno;
         committed_ = true;
         return 0;
@@ -73,7 +60,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    int descriptor_ = -1;
+    UniqueDescriptor descriptor_;
     bool committed_ = false;
 };
 
