@@ -154,8 +154,17 @@ Figures runOnce(const Options& options, const Case& c, int measure, int b, bool 
     run.threads = options.threads;
     run.quiet = true;
     run.outputFolder = options.scratch / "out";
-    if (calibrate) run.calibration = Calibration{};
-    if (fdr) run.falseDiscoveryRate = 0.05;
+    // The configurations it measures are those of genomic control: median
+    // inflation, fixed cut-offs or Benjamini-Hochberg without extension, all
+    // records pooled.
+    run.calibration.reset();
+    if (calibrate) run.calibration = Calibration{defaultNullWindows, NullModel::medianInflation};
+    run.replicons = RepliconRule::pooled;
+    run.extendPValue.reset();
+    if (!fdr) {
+        run.cutOffPValue = 0.0001;
+        run.refineCutOffPValue = 0.01;
+    }
     std::ostringstream silent;
     Progress progress(silent, Progress::Mode::quiet);
     const GenomeRun result = runGenome(run, c.file, 20240917, progress);
@@ -232,8 +241,8 @@ void printStability(const Options& options, const std::string& letters)
                 std::vector<double> lambdas;
                 for (std::uint32_t seed = 1; seed <= 12; ++seed) {
                     std::mt19937 draws = nullGenerator(seed, NullStream::firstPhase, 5000);
-                    lambdas.push_back(measureInflation(sequence, index, 5000, {4, b, measure, options.threads}, count,
-                                                       draws, handOff)
+                    lambdas.push_back(measureInflation(sequence, index, 5000, {4, b, measure, options.threads},
+                                                       Calibration{count, NullModel::medianInflation}, draws, handOff)
                                           .lambda);
                 }
                 double mean = 0, square = 0;

@@ -25,6 +25,7 @@
 #include "scan/first_phase.hpp"
 #include "scan/profile_hand_off.hpp"
 #include "scan/refinement.hpp"
+#include "scan/replicons.hpp"
 
 namespace tarnevo {
 namespace {
@@ -37,29 +38,41 @@ struct Genome {
     SequenceFile file;
     std::string letters;
     std::vector<int> lengths;
+    std::vector<std::int64_t> offsets;          // where each record's letters begin in letters
+    std::vector<std::vector<int>> replicons;  // record indexes scanned together
 };
 
 Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, Progress& progress)
 {
-    Genome genome{genomeNameOf(path), readSequenceFile(path), {}, {}};
+    Genome genome{genomeNameOf(path), readSequenceFile(path), {}, {}, {}, {}};
     std::int64_t total = 0;
     for (const SequenceRecord& record : genome.file.records) total += record.baseCount();
     if (total > INT_MAX)
         throw Failure(path.string() + ": " + std::to_string(total) + " letters; genomes of at most " +
                       std::to_string(INT_MAX) + " letters can be scanned");
     genome.letters.reserve(static_cast<std::size_t>(total));
-    bool anyLongEnough = false;
-    const int window = options.islandsFile ? options.refineWindow : options.first.windowSize;
+    std::vector<std::string> titles;
     for (const SequenceRecord& record : genome.file.records) {
+        genome.offsets.push_back(static_cast<std::int64_t>(genome.letters.size()));
         genome.letters += record.letters;
         genome.lengths.push_back(static_cast<int>(record.baseCount()));
-        if (record.baseCount() > window)
-            anyLongEnough = true;
-        else if (!options.islandsFile)
-            progress.line("tarnevo: " + path.string() + ": record " + record.name + " (" +
-                          std::to_string(record.baseCount()) + " letters) is not longer than the first window (" +
-                          std::to_string(window) + "); it serves only as sample material");
+        titles.push_back(record.title);
     }
+    genome.replicons = groupReplicons(titles, options.replicons);
+    bool anyLongEnough = false;
+    const int window = options.islandsFile ? options.refineWindow : options.first.windowSize;
+    for (const std::vector<int>& replicon : genome.replicons)
+        for (const int r : replicon) {
+            const SequenceRecord& record = genome.file.records[static_cast<std::size_t>(r)];
+            if (record.baseCount() > window)
+                anyLongEnough = true;
+            else if (!options.islandsFile)
+                progress.line("tarnevo: " + path.string() + ": record " + record.name + " (" +
+                              std::to_string(record.baseCount()) + " letters) is not longer than the first window (" +
+                              std::to_string(window) + "); " +
+                              (replicon.size() > 1 ? "it serves only as sample material"
+                                                   : "it is a replicon of its own and is not scanned"));
+        }
     // Records are kept apart in folders named after them: two names may not share one.
     std::map<std::string, std::string> folders;
     for (const SequenceRecord& record : genome.file.records) {
@@ -78,17 +91,21 @@ Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, 
 // progress of the scan.
 class CollectingObserver final : public ScanObserver {
 public:
-    CollectingObserver(const Genome& genome, Progress& progress, IslandPhase phase)
-        : genome_(genome), progress_(progress), phase_(phase), records_(genome.file.records.size())
+    // records maps the record index of a window in the scanned replicon to
+    // the genome's.
+    CollectingObserver(const Genome& genome, Progress& progress, IslandPhase phase, std::span<const int> records)
+        : genome_(genome), progress_(progress), phase_(phase), map_(records.begin(), records.end()),
+          records_(genome.file.records.size())
     {
     }
 
     void windowJudged(const WindowOutcome& outcome) override
     {
         const ProbingWindow& window = outcome.window;
-        progress_.window(genome_.file.records[static_cast<std::size_t>(window.record)].name, window.size);
+        const auto record = static_cast<std::size_t>(map_[static_cast<std::size_t>(window.record)]);
+        progress_.window(genome_.file.records[record].name, window.size);
         if (outcome.significant())
-            records_[static_cast<std::size_t>(window.record)].push_back(
+            records_[record].push_back(
                 {ScanRecord{window.size, window.centre, outcome.result.probability}, window.localStart});
     }
 
@@ -96,12 +113,22 @@ public:
 
     void inflationMeasured(int size, const Inflation& inflation) override
     {
-        inflations_.push_back({phase_, size, inflation.lambda, static_cast<long long>(inflation.nullWindows)});
-        progress_.line("tarnevo: " + genome_.name + ": " +
+        const bool empirical = inflation.model == NullModel::empirical;
+        // Named only when the genome has several replicons, each with its own null.
+        const std::string replicon =
+            genome_.replicons.size() > 1
+                ? genome_.file.records[static_cast<std::size_t>(map_.front())].name
+                : std::string();
+        inflations_.push_back({phase_, size, inflation.lambda, static_cast<long long>(inflation.nullWindows),
+                               empirical, inflation.location, inflation.scale, replicon});
+        const std::string over = " over " + std::to_string(inflation.nullWindows) + " null windows";
+        const std::string fit = empirical ? "null location " + formatFixed(inflation.location, 3) + ", scale " +
+                                                formatFixed(inflation.scale, 3) + over
+                                          : "lambda " + formatFixed(inflation.lambda, 3) + " (median t^2 " +
+                                                formatFixed(inflation.medianTSquared, 3) + over + ")";
+        progress_.line("tarnevo: " + genome_.name + ": " + (replicon.empty() ? "" : replicon + ", ") +
                        (phase_ == IslandPhase::first ? "first phase" : "refinement") + ", window " +
-                       std::to_string(size) + ": lambda " + formatFixed(inflation.lambda, 3) + " (median t^2 " +
-                       formatFixed(inflation.medianTSquared, 3) + " over " + std::to_string(inflation.nullWindows) +
-                       " null windows)");
+                       std::to_string(size) + ": " + fit);
     }
     const std::vector<InflationResult>& inflations() const { return inflations_; }
 
@@ -115,6 +142,7 @@ private:
     const Genome& genome_;
     Progress& progress_;
     IslandPhase phase_;
+    std::vector<int> map_;
     std::vector<std::vector<Significant>> records_;
     std::vector<InflationResult> inflations_;
 };
@@ -186,12 +214,12 @@ IslandList refinementIslandsOf(const std::vector<CalledIsland>& islands, int rec
     return makeIslandList(integers, recordLength);
 }
 
-long long firstPhaseWindowCount(const Genome& genome, const FirstPhaseParameters& p)
+long long firstPhaseWindowCount(const std::vector<int>& lengths, const FirstPhaseParameters& p)
 {
     long long windows = 0;
-    const int longest = *std::max_element(genome.lengths.begin(), genome.lengths.end());
+    const int longest = *std::max_element(lengths.begin(), lengths.end());
     for (const int size : firstPhaseWindowSizes(p.windowSize, p.windowIncrement, longest))
-        for (const int length : genome.lengths)
+        for (const int length : lengths)
             windows += static_cast<long long>(probingWindowStarts(size, p.windowStep, length).size());
     return windows;
 }
@@ -316,36 +344,53 @@ void addWindows(GenomeResults& results, const SequenceRecord& record, IslandPhas
                                    pValueAsWritten(window.record.pValue)});
 }
 
-// The cut-off of one phase's island calling: the one given, or with --fdr the
-// Benjamini-Hochberg threshold over the P-values of the rows (every recorded
-// window of the phase, in all records) among all windows the phase tested;
-// the unrecorded ones count as P = 1. No threshold keeps no row: a cut-off
-// below every P-value.
-struct PhaseCutOff {
-    double value = 0;
-    std::string shown;  // for the report's parameters
+// How one phase of one replicon calls its islands: by the cut-off given, or by
+// cores whose P-value passes Benjamini-Hochberg over every window the phase
+// tested in the replicon (the recorded rows of all its records among all the
+// windows judged; the unrecorded ones count as P = 1), extended through the
+// windows at or under the extension level. No threshold keeps no row: a
+// cut-off below every P-value.
+struct PhaseCalling {
+    double core = 0;
+    std::optional<double> extend;  // only with a false discovery rate
+    std::string shown;             // the core cut-off, for the report's parameters
 };
 
-PhaseCutOff phaseCutOff(const RunOptions& options, double given, const std::vector<std::vector<ScanRow>>& rows,
-                        long long windowsJudged)
+PhaseCalling phaseCalling(const RunOptions& options, const std::optional<double>& given,
+                          const std::vector<std::vector<ScanRow>>& rows, long long windowsJudged)
 {
-    if (!options.falseDiscoveryRate) return {given, formatDefault(given)};
+    if (given) return {*given, std::nullopt, formatDefault(*given)};
     std::vector<double> pValues;
     for (const auto& record : rows)
         for (const ScanRow& row : record) pValues.push_back(row.pValue);
     const std::optional<double> threshold = benjaminiHochbergThreshold(
-        pValues, static_cast<std::size_t>(windowsJudged), *options.falseDiscoveryRate);
-    if (!threshold) return {-1, "none"};
-    return {*threshold, formatShortest(*threshold)};
+        pValues, static_cast<std::size_t>(windowsJudged), options.falseDiscoveryRate);
+    if (!threshold) return {-1, std::nullopt, "none"};
+    return {*threshold, options.extendPValue, formatShortest(*threshold)};
+}
+
+std::vector<CalledIsland> callIslandsOf(const std::vector<ScanRow>& rows, const PhaseCalling& calling,
+                                        int overlapWindowCount)
+{
+    if (calling.extend) return callIslandsWithCores(rows, calling.core, *calling.extend, overlapWindowCount);
+    return callIslandsFromRows(rows, calling.core, overlapWindowCount);
 }
 
 void addInflations(GenomeResults& results, const std::vector<InflationResult>& inflations)
 {
     for (const InflationResult& inflation : inflations) {
         results.inflations.push_back(inflation);
+        const std::string replicon = inflation.replicon.empty() ? "" : " " + inflation.replicon;
+        if (inflation.empirical) {
+            results.parameters.push_back(
+                {std::string(inflation.phase == IslandPhase::first ? "null " : "refine-null ") +
+                     std::to_string(inflation.size) + replicon,
+                 "location " + formatFixed(inflation.location, 3) + " scale " + formatFixed(inflation.scale, 3)});
+            continue;
+        }
         const std::string name =
             std::string(inflation.phase == IslandPhase::first ? "lambda " : "refine-lambda ") +
-            std::to_string(inflation.size);
+            std::to_string(inflation.size) + replicon;
         results.parameters.push_back({name, formatFixed(inflation.lambda, 3)});
     }
 }
@@ -360,17 +405,66 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
         {"step", std::to_string(o.first.windowStep)},
         {"samples", std::to_string(o.first.sampleCount)},
         {"min-windows", std::to_string(o.overlapWindowCount)}};
-    if (!o.falseDiscoveryRate) list.insert(list.end() - 1, {"cutoff", formatDefault(o.cutOffPValue)});
+    if (o.cutOffPValue) list.insert(list.end() - 1, {"cutoff", formatDefault(*o.cutOffPValue)});
+    bool byFdr = o.firstByFdr();
     if (o.refine) {
         list.push_back({"refine-window", std::to_string(o.refineWindow)});
         list.push_back({"refine-step", std::to_string(o.refineStep)});
-        if (!o.falseDiscoveryRate) list.push_back({"refine-cutoff", formatDefault(o.refineCutOffPValue)});
+        if (o.refineCutOffPValue) list.push_back({"refine-cutoff", formatDefault(*o.refineCutOffPValue)});
+        if (o.refineOverlapWindowCount != 1)
+            list.push_back({"refine-min-windows", std::to_string(o.refineOverlapWindowCount)});
+        byFdr = byFdr || o.refinementByFdr();
     }
-    if (o.falseDiscoveryRate) list.push_back({"fdr", formatDefault(*o.falseDiscoveryRate)});
-    if (o.calibration) list.push_back({"null-windows", std::to_string(o.calibration->nullWindows)});
+    if (byFdr) {
+        list.push_back({"fdr", formatDefault(o.falseDiscoveryRate)});
+        if (o.extendPValue) list.push_back({"extend", formatDefault(*o.extendPValue)});
+    }
+    if (o.calibration) {
+        list.push_back({"null-windows", std::to_string(o.calibration->nullWindows)});
+        if (o.calibration->model == NullModel::empirical) list.push_back({"null-model", "empirical"});
+    }
+    if (o.replicons == RepliconRule::eachRecord)
+        list.push_back({"replicons", "each"});
     if (o.islandsFile) list.push_back({"islands", o.islandsFile->string()});
     return list;
 }
+
+// The letters of one replicon as the engine scans them: a view of the
+// genome's letters when its records lie back to back there, a copy otherwise.
+class RepliconLetters {
+public:
+    RepliconLetters(const Genome& genome, const std::vector<int>& records)
+    {
+        bool consecutive = true;
+        for (std::size_t i = 1; i < records.size(); ++i) consecutive = consecutive && records[i] == records[i - 1] + 1;
+        std::int64_t total = 0;
+        for (const int r : records) {
+            lengths_.push_back(genome.lengths[static_cast<std::size_t>(r)]);
+            total += lengths_.back();
+        }
+        const auto first = static_cast<std::size_t>(genome.offsets[static_cast<std::size_t>(records.front())]);
+        if (consecutive) {
+            view_ = std::string_view(genome.letters).substr(first, static_cast<std::size_t>(total));
+            return;
+        }
+        copy_.reserve(static_cast<std::size_t>(total));
+        for (const int r : records)
+            copy_ += std::string_view(genome.letters)
+                         .substr(static_cast<std::size_t>(genome.offsets[static_cast<std::size_t>(r)]),
+                                 static_cast<std::size_t>(genome.lengths[static_cast<std::size_t>(r)]));
+        view_ = copy_;
+    }
+    RepliconLetters(const RepliconLetters&) = delete;
+    RepliconLetters& operator=(const RepliconLetters&) = delete;
+
+    std::string_view letters() const { return view_; }
+    const std::vector<int>& lengths() const { return lengths_; }
+
+private:
+    std::string copy_;
+    std::string_view view_;
+    std::vector<int> lengths_;
+};
 
 }  // namespace
 
@@ -385,7 +479,6 @@ public:
           progress_(progress),
           seed_(seed),
           genome_(loadGenome(path, options, progress)),
-          sequence_(genome_.letters, genome_.lengths),
           scanned_(genome_.file.records.size(), false)
     {
         run_.folder = options.outputFolder / genome_.name;
@@ -431,66 +524,103 @@ public:
     }
 
 private:
+    // The first phase of every replicon, each scanned as a genome of its own
+    // with the run's seed, and its island calling. Returns each record's
+    // islands as the refinement takes them.
     std::vector<IslandList> firstPhase()
     {
-        MemoryHandOff handOff(options_.first.measure);
-        CollectingObserver observer(genome_, progress_, IslandPhase::first);
-        progress_.phaseStarted(genome_.name, "first phase", firstPhaseWindowCount(genome_, options_.first));
-        const FirstPhaseSummary summary = scanFirstPhase(sequence_, options_.first, seed_, options_.threads, handOff,
-                                                         observer, options_.calibration);
+        long long windows = 0;
+        for (const std::vector<int>& replicon : genome_.replicons)
+            windows += firstPhaseWindowCount(RepliconLetters(genome_, replicon).lengths(), options_.first);
+        progress_.phaseStarted(genome_.name, "first phase", windows);
+        std::vector<IslandList> refinementIslands(genome_.file.records.size());
+        for (const std::vector<int>& replicon : genome_.replicons) {
+            if (std::none_of(replicon.begin(), replicon.end(), [this](int r) { return scanned_[static_cast<std::size_t>(r)]; }))
+                continue;
+            const RepliconLetters letters(genome_, replicon);
+            const ScanSequence sequence(letters.letters(), letters.lengths());
+            MemoryHandOff handOff(options_.first.measure);
+            CollectingObserver observer(genome_, progress_, IslandPhase::first, replicon);
+            const FirstPhaseSummary summary = scanFirstPhase(sequence, options_.first, seed_, options_.threads,
+                                                             handOff, observer, options_.calibration);
+            run_.firstWindowsJudged += summary.windowsJudged;
+            const auto islands = callIslands(observer, replicon, summary.windowsJudged, IslandPhase::first);
+            for (const int r : replicon) {
+                const auto record = static_cast<std::size_t>(r);
+                if (scanned_[record])
+                    refinementIslands[record] = refinementIslandsOf(islands[record], genome_.lengths[record]);
+            }
+        }
         progress_.phaseFinished();
-        run_.firstWindowsJudged = summary.windowsJudged;
-        const auto islands = callIslands(observer, summary.windowsJudged, IslandPhase::first);
-        std::vector<IslandList> refinementIslands(islands.size());
-        for (std::size_t r = 0; r < islands.size(); ++r)
-            if (scanned_[r]) refinementIslands[r] = refinementIslandsOf(islands[r], genome_.lengths[r]);
         return refinementIslands;
     }
 
+    // The refinement of every replicon that has islands, against the
+    // background of that replicon alone.
     void refinement(const std::vector<IslandList>& islands)
     {
         const RefinementParameters parameters = options_.refinement();
-        MemoryHandOff handOff(parameters.measure);
-        CollectingObserver observer(genome_, progress_, IslandPhase::refined);
         progress_.phaseStarted(genome_.name, "refinement", refinementWindowCount(islands, parameters));
-        const RefinementSummary summary = scanRefinement(sequence_, islands, parameters, seed_, options_.threads,
-                                                         handOff, observer, options_.calibration);
+        for (const std::vector<int>& replicon : genome_.replicons) {
+            std::vector<IslandList> own;
+            for (const int r : replicon) own.push_back(islands[static_cast<std::size_t>(r)]);
+            if (std::all_of(own.begin(), own.end(), [](const IslandList& list) { return list.empty(); })) continue;
+            const RepliconLetters letters(genome_, replicon);
+            const ScanSequence sequence(letters.letters(), letters.lengths());
+            MemoryHandOff handOff(parameters.measure);
+            CollectingObserver observer(genome_, progress_, IslandPhase::refined, replicon);
+            const RefinementSummary summary = scanRefinement(sequence, own, parameters, seed_, options_.threads,
+                                                             handOff, observer, options_.calibration);
+            run_.refinedWindowsJudged += summary.windowsJudged;
+            callIslands(observer, replicon, summary.windowsJudged, IslandPhase::refined);
+        }
         progress_.phaseFinished();
-        run_.refinedWindowsJudged = summary.windowsJudged;
-        callIslands(observer, summary.windowsJudged, IslandPhase::refined);
     }
 
-    // Island calling of one phase over every scanned record: its cut-off (or the
-    // false-discovery cut-off over every window the phase judged), each
-    // record's result and islands files, and the windows and islands of the
-    // model. Returns each record's islands.
-    std::vector<std::vector<CalledIsland>> callIslands(const CollectingObserver& observer, long long judged,
+    // Island calling of one phase over the scanned records of one replicon:
+    // its cut-off (or the false-discovery cut-off over every window the phase
+    // judged in the replicon), each record's result and islands files, and
+    // the windows and islands of the model. Returns the islands by the
+    // genome's record index (empty for records of other replicons).
+    std::vector<std::vector<CalledIsland>> callIslands(const CollectingObserver& observer,
+                                                       const std::vector<int>& replicon, long long judged,
                                                        IslandPhase phase)
     {
         const bool first = phase == IslandPhase::first;
         const DistanceMeasure measure = options_.first.measure;
         GenomeResults& results = run_.results;
         addInflations(results, observer.inflations());
-        std::vector<std::vector<ScanRow>> rows;
-        for (const auto& windows : observer.records()) rows.push_back(rowsOf(windows));
-        const PhaseCutOff cutOff =
-            phaseCutOff(options_, first ? options_.cutOffPValue : options_.refineCutOffPValue, rows, judged);
-        if (options_.falseDiscoveryRate)
-            results.parameters.push_back({first ? "fdr-cutoff" : "refine-fdr-cutoff", cutOff.shown});
+        std::vector<std::vector<ScanRow>> rows(observer.records().size());
+        for (const int r : replicon) {
+            const auto record = static_cast<std::size_t>(r);
+            rows[record] = rowsOf(observer.records()[record]);
+        }
+        const PhaseCalling calling =
+            phaseCalling(options_, first ? options_.cutOffPValue : options_.refineCutOffPValue, rows, judged);
+        if (first ? options_.firstByFdr() : options_.refinementByFdr()) {
+            const std::string name = first ? "fdr-cutoff" : "refine-fdr-cutoff";
+            results.parameters.push_back(
+                {genome_.replicons.size() > 1
+                     ? name + " " + genome_.file.records[static_cast<std::size_t>(replicon.front())].name
+                     : name,
+                 calling.shown});
+        }
 
         std::vector<std::vector<CalledIsland>> islands(rows.size());
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            if (!scanned_[r]) continue;
-            const SequenceRecord& record = genome_.file.records[r];
-            const auto& windows = observer.records()[r];
-            islands[r] = callIslandsFromRows(rows[r], cutOff.value, first ? options_.overlapWindowCount : 1);
+        for (const int r : replicon) {
+            const auto index = static_cast<std::size_t>(r);
+            if (!scanned_[index]) continue;
+            const SequenceRecord& record = genome_.file.records[index];
+            const auto& windows = observer.records()[index];
+            islands[index] =
+                callIslandsOf(rows[index], calling, first ? options_.overlapWindowCount : options_.refineOverlapWindowCount);
             const std::filesystem::path folder = run_.folder / safeRecordFolderName(record.name);
             files_.emplace_back(folder / (first ? firstPhaseResultFileName(measure) : refinementResultFileName(measure)),
                                 scanResultText(record, windows));
             files_.emplace_back(folder / (first ? firstPhaseIslandsFileName(measure) : refinementIslandsFileName(measure)),
-                                islandsText(record, islands[r]));
+                                islandsText(record, islands[index]));
             addWindows(results, record, phase, windows);
-            addIslands(results, record, phase, islands[r]);
+            addIslands(results, record, phase, islands[index]);
         }
         return islands;
     }
@@ -499,7 +629,6 @@ private:
     Progress& progress_;
     std::uint32_t seed_;
     const Genome genome_;
-    const ScanSequence sequence_;
     std::vector<bool> scanned_;  // records with probing windows: each gets a folder of its own
     GenomeRun run_;
     std::vector<std::pair<std::filesystem::path, std::string>> files_;

@@ -28,8 +28,13 @@ struct RunCommand {
     std::string islands;
     bool noRefine = false;
     bool calibrate = false;
+    bool noCalibrate = false;
+    std::string nullModel = "empirical";
     int nullWindows = defaultNullWindows;
     std::optional<double> fdr;
+    std::optional<double> extend;
+    bool noExtend = false;
+    std::string replicons = "auto";
 
     RunCommand()
     {
@@ -53,9 +58,9 @@ struct RunCommand {
             ->capture_default_str();
         app.add_option("-b,--samples", p.sampleCount, "b: 3*b random sample windows per probing window")
             ->capture_default_str();
-        app.add_option("-p,--cutoff", options.cutOffPValue, "first-phase cut-off P-value for island calling")
-            ->check(CLI::Range(0.0, 1.0))
-            ->capture_default_str();
+        app.add_option("-p,--cutoff", options.cutOffPValue,
+                       "call first-phase islands from every window at or under this P-value instead of by --fdr")
+            ->check(CLI::Range(0.0, 1.0));
         app.add_option("-n,--min-windows", options.overlapWindowCount,
                        "fewest significant windows a first-phase island must merge")
             ->capture_default_str();
@@ -64,23 +69,45 @@ struct RunCommand {
             ->capture_default_str();
         app.add_option("--refine-step", options.refineStep, "window step inside each island in the refinement")
             ->capture_default_str();
-        app.add_option("--refine-cutoff", options.refineCutOffPValue, "refinement cut-off P-value")
-            ->check(CLI::Range(0.0, 1.0))
-            ->capture_default_str();
-        CLI::Option* calibrateFlag =
-            app.add_flag("--calibrate", calibrate,
-                         "correct every window's t for the inflation measured on random null windows of the "
-                         "genome (genomic control), per window size and for the refinement");
-        app.add_option("--null-windows", nullWindows, "null windows per window size with --calibrate")
-            ->check(CLI::Range(10, 1000000))
-            ->needs(calibrateFlag)
+        app.add_option("--refine-cutoff", options.refineCutOffPValue,
+                       "call refined islands from every window at or under this P-value instead of by --fdr")
+            ->check(CLI::Range(0.0, 1.0));
+        app.add_option("--refine-min-windows", options.refineOverlapWindowCount,
+                       "fewest significant windows a refined island must merge")
             ->capture_default_str();
         app.add_option("--fdr", fdr,
-                       "call islands from the windows that pass Benjamini-Hochberg at this false discovery rate "
-                       "over all windows tested in each phase, instead of --cutoff and --refine-cutoff")
+                       "false discovery rate of the island cores: the windows that pass Benjamini-Hochberg over "
+                       "all windows a phase tested in a replicon")
             ->check(CLI::Range(0.0, 1.0))
-            ->excludes("--cutoff")
-            ->excludes("--refine-cutoff");
+            ->default_str("0.05");
+        CLI::Option* extendOption =
+            app.add_option("--extend", extend,
+                           "islands reach from their cores through the neighbouring windows at or under this "
+                           "P-value")
+                ->check(CLI::Range(0.0, 1.0))
+                ->default_str("0.1");
+        app.add_flag("--no-extend", noExtend, "islands of the cores alone")->excludes(extendOption);
+        CLI::Option* calibrateFlag = app.add_flag(
+            "--calibrate", calibrate, "judge every window by a null distribution fitted on random null windows of "
+                                      "its replicon, per window size and for the refinement (the default)");
+        CLI::Option* noCalibrateFlag =
+            app.add_flag("--no-calibrate", noCalibrate, "judge windows by the t-test's own P-values")
+                ->excludes(calibrateFlag);
+        app.add_option("--null-model", nullModel,
+                       "empirical: median and lower quartile of the null windows' t, one-sided P-values; "
+                       "median: genomic control by the median t^2, two-sided P-values")
+            ->check(CLI::IsMember({"empirical", "median"}))
+            ->excludes(noCalibrateFlag)
+            ->capture_default_str();
+        app.add_option("--null-windows", nullWindows, "null windows per window size")
+            ->check(CLI::Range(10, 1000000))
+            ->excludes(noCalibrateFlag)
+            ->capture_default_str();
+        app.add_option("--replicons", replicons,
+                       "which records are scanned together: auto (records titled plasmid alone, the rest "
+                       "pooled), pool (all together), each (every record alone)")
+            ->check(CLI::IsMember({"auto", "pool", "each"}))
+            ->capture_default_str();
         app.add_option("--islands", islands,
                        "run the refinement alone on these islands: a BED file, or for a genome of one record "
                        "an islands file (start TAB end)");
@@ -153,8 +180,11 @@ void checkOptions(const RunOptions& options)
     if (options.first.sampleCount < 2)
         usageError("--samples " + std::to_string(options.first.sampleCount) +
                    ": must be at least 2, for the t-test needs two pairs");
-    if (options.falseDiscoveryRate && !(*options.falseDiscoveryRate > 0))
-        usageError("--fdr " + formatDefault(*options.falseDiscoveryRate) + ": must be above 0 and at most 1");
+    if (!(options.falseDiscoveryRate > 0))
+        usageError("--fdr " + formatDefault(options.falseDiscoveryRate) + ": must be above 0 and at most 1");
+    if (options.refineOverlapWindowCount < 1)
+        usageError("--refine-min-windows " + std::to_string(options.refineOverlapWindowCount) +
+                   ": must be at least 1");
     if (options.islandsFile && !options.refine) usageError("--islands and --no-refine cannot be used together");
     if (options.islandsFile && options.genomes.size() != 1)
         usageError("--islands needs exactly one genome, not " + std::to_string(options.genomes.size()));
@@ -192,8 +222,24 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     options.seed = command.seed;
     options.outputFolder = command.outputFolder_;
     if (!command.islands.empty()) options.islandsFile = command.islands;
-    if (command.calibrate) options.calibration = Calibration{command.nullWindows};
-    options.falseDiscoveryRate = command.fdr;
+    if (command.noCalibrate)
+        options.calibration.reset();
+    else
+        options.calibration = Calibration{command.nullWindows, command.nullModel == "median"
+                                                                   ? NullModel::medianInflation
+                                                                   : NullModel::empirical};
+    if (command.fdr) {
+        if (options.cutOffPValue && (options.refineCutOffPValue || !options.refine))
+            usageError("--fdr has no phase to call: --cutoff and --refine-cutoff fix both");
+        options.falseDiscoveryRate = *command.fdr;
+    }
+    if (command.noExtend)
+        options.extendPValue.reset();
+    else if (command.extend)
+        options.extendPValue = *command.extend;
+    options.replicons = command.replicons == "pool"   ? RepliconRule::pooled
+                        : command.replicons == "each" ? RepliconRule::eachRecord
+                                                      : RepliconRule::plasmidsApart;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
     checkOptions(options);
     return options;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scan/null_windows.hpp"
+#include "scan/replicons.hpp"
 #include "scan/scan_parameters.hpp"
 
 namespace tarnevo {
@@ -22,22 +23,33 @@ struct RunOptions {
                                .windowIncrement = 5000,
                                .genomeFileName = {},
                                .measure = 4};
-    double cutOffPValue = 0.0001;
+    // Each phase calls its islands either by a fixed cut-off P-value, every
+    // window at or under it kept (--cutoff, --refine-cutoff), or, when none is
+    // given, from cores that pass Benjamini-Hochberg at falseDiscoveryRate over
+    // every window the phase tested in a replicon, extended through the
+    // windows at or under extendPValue.
+    std::optional<double> cutOffPValue;
     int overlapWindowCount = 4;  // fewest significant windows a first-phase island merges
 
     bool refine = true;
     int refineWindow = 5000;
     int refineStep = 1000;
-    double refineCutOffPValue = 0.01;
+    std::optional<double> refineCutOffPValue;
+    int refineOverlapWindowCount = 1;  // fewest windows a refined island merges
     std::optional<std::filesystem::path> islandsFile;  // refinement alone, on these islands
 
-    // Genomic control of both phases: lambda measured on null windows before
-    // each window size and the refinement, every window's t corrected by it.
-    std::optional<Calibration> calibration;
-    // Island calling by Benjamini-Hochberg at this false discovery rate, in
-    // each phase over all the windows that phase tested, instead of --cutoff
-    // and --refine-cutoff.
-    std::optional<double> falseDiscoveryRate;
+    double falseDiscoveryRate = 0.05;
+    std::optional<double> extendPValue = 0.1;  // unset: islands of the cores alone
+
+    // The null distribution of both phases, fitted on null windows before each
+    // window size and the refinement, every window's test judged by it; unset,
+    // the window test's own P-values.
+    std::optional<Calibration> calibration = Calibration{defaultNullWindows, NullModel::empirical};
+    RepliconRule replicons = RepliconRule::plasmidsApart;
+
+    // Whether a phase calls islands by Benjamini-Hochberg.
+    bool firstByFdr() const { return !cutOffPValue; }
+    bool refinementByFdr() const { return !refineCutOffPValue; }
 
     std::filesystem::path outputFolder = "tarnevo-results";
     int threads = 1;

@@ -69,6 +69,12 @@ struct InflationResult {
     int size = 0;            // window length in letters
     double lambda = 1.0;     // at least 1
     long long nullWindows = 0;  // how many null windows it was measured on
+    // The empirical null instead of genomic control: the location and scale
+    // of the null windows' t, and P-values from its upper tail.
+    bool empirical = false;
+    double location = 0.0;
+    double scale = 1.0;
+    std::string replicon;  // the replicon's first record, when the genome has several
 };
 
 struct GenomeResults {

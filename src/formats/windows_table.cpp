@@ -81,12 +81,17 @@ std::string windowsTsvText(const GenomeResults& results)
     });
     std::string text;
     if (!results.inflations.empty()) {
-        text = "# genomic control lambda:";
+        const bool empirical = results.inflations.front().empirical;
+        text = empirical ? "# empirical null (one-sided P-values):" : "# genomic control lambda:";
         const char* separator = " ";
         for (const InflationResult& inflation : results.inflations) {
-            text += separator + std::string(phaseName(inflation.phase)) + ' ' + std::to_string(inflation.size) +
-                    ' ' + formatFixed(inflation.lambda, 3) + " (" + std::to_string(inflation.nullWindows) +
-                    " null windows)";
+            text += separator;
+            if (!inflation.replicon.empty()) text += inflation.replicon + ' ';
+            text += std::string(phaseName(inflation.phase)) + ' ' + std::to_string(inflation.size) + ' ';
+            text += empirical ? "location " + formatFixed(inflation.location, 3) + " scale " +
+                                    formatFixed(inflation.scale, 3)
+                              : formatFixed(inflation.lambda, 3);
+            text += " (" + std::to_string(inflation.nullWindows) + " null windows)";
             separator = "; ";
         }
         text += '\n';

@@ -193,6 +193,16 @@ std::vector<CalledIsland> callIslandsFromRows(std::vector<ScanRow> rows, double 
     return mergeRows(rows, overlapWindowCount);
 }
 
+std::vector<CalledIsland> callIslandsWithCores(std::vector<ScanRow> rows, double coreCutOff, double extendCutOff,
+                                               int overlapWindowCount)
+{
+    std::vector<CalledIsland> islands =
+        callIslandsFromRows(std::move(rows), std::max(coreCutOff, extendCutOff), overlapWindowCount);
+    // An island's best P-value is its smallest: it holds a core exactly when that one is a core.
+    std::erase_if(islands, [coreCutOff](const CalledIsland& island) { return coreCutOff - island.bestPValue < 0; });
+    return islands;
+}
+
 void IslandCaller::mergeIslands(const Environment& environment)
 {
     IslandsFile file(environment.pathOf(islandsFileName));  // replaced whole on every call

@@ -78,6 +78,15 @@ std::vector<CalledIsland> mergeRows(std::span<const ScanRow> rows, int overlapWi
 // centre (equal centres keep their order), merged.
 std::vector<CalledIsland> callIslandsFromRows(std::vector<ScanRow> rows, double cutOffPValue, int overlapWindowCount);
 
+// Island calling by hysteresis: the windows at or under extendCutOff are
+// merged as callIslandsFromRows merges them, and an island is kept only when
+// it holds a core, a window at or under coreCutOff. A strict level decides
+// where there is an island and a lenient one how far it reaches, so an island
+// keeps the extent of its weaker edge windows without a stretch of weak
+// windows alone making one. extendCutOff below coreCutOff extends nothing.
+std::vector<CalledIsland> callIslandsWithCores(std::vector<ScanRow> rows, double coreCutOff, double extendCutOff,
+                                               int overlapWindowCount);
+
 // First-phase island calling on scanFileName, writing islandsFileName; the
 // dialogue calls it again with other values as often as the user asks.
 void callIslands(const Environment& environment, int overlapWindowCount, double cutOffPValue,

@@ -89,6 +89,77 @@ Inflation estimateInflation(std::span<const double> nullT, int sampleCount)
     return {std::max(lambda, 1.0), nullT.size(), medianTSquared};
 }
 
+namespace {
+
+// The upper quartile of Student's t with df degrees of freedom, by bisection
+// on its upper tail, to the last bit.
+double tUpperQuartile(int df)
+{
+    double low = 0;
+    double high = 1;
+    while (upperTailProbability(high, df) > 0.25) {
+        low = high;
+        high *= 2;
+    }
+    for (;;) {
+        const double middle = low + 0.5 * (high - low);
+        if (middle <= low || middle >= high) return high;
+        (upperTailProbability(middle, df) > 0.25 ? low : high) = middle;
+    }
+}
+
+// The value at fraction p of the sorted values (0 <= p <= 1), interpolated
+// between the two nearest ranks.
+double quantileOfSorted(const std::vector<double>& sorted, double p)
+{
+    const double position = p * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(position);
+    if (below + 1 >= sorted.size()) return sorted.back();
+    const double fraction = position - static_cast<double>(below);
+    return sorted[below] + fraction * (sorted[below + 1] - sorted[below]);
+}
+
+}  // namespace
+
+Inflation estimateEmpiricalNull(std::span<const double> nullT, int sampleCount)
+{
+    Inflation null = estimateInflation(nullT, sampleCount);
+    null.model = NullModel::empirical;
+    if (nullT.empty()) return null;
+    std::vector<double> sorted(nullT.begin(), nullT.end());
+    std::sort(sorted.begin(), sorted.end());
+    const double location = quantileOfSorted(sorted, 0.5);
+    const double lowerQuartile = quantileOfSorted(sorted, 0.25);
+    if (!std::isfinite(location) || !std::isfinite(lowerQuartile))
+        throw Failure("The null distribution cannot be fitted: the middle of the " +
+                      std::to_string(nullT.size()) + " null windows has an infinite t.");
+    null.location = location;
+    null.scale = std::max(1.0, (location - lowerQuartile) / tUpperQuartile(sampleCount - 1));
+    return null;
+}
+
+Inflation estimateNull(NullModel model, std::span<const double> nullT, int sampleCount)
+{
+    return model == NullModel::empirical ? estimateEmpiricalNull(nullT, sampleCount)
+                                         : estimateInflation(nullT, sampleCount);
+}
+
+double upperTailProbability(double t, int degreesOfFreedom)
+{
+    const double twoSided = twoSidedProbability(t, degreesOfFreedom);
+    return t >= 0 ? 0.5 * twoSided : 1 - 0.5 * twoSided;
+}
+
+TTestResult correctedResult(const TTestResult& result, int sampleCount, const Inflation& null)
+{
+    if (null.model == NullModel::medianInflation) return correctedResult(result, sampleCount, null.lambda);
+    if (!(null.scale > 0) || std::isinf(null.scale))
+        throw Failure("The scale of the null distribution must be positive and finite, not " + shown(null.scale) +
+                      ".");
+    const double t = (result.t - null.location) / null.scale;
+    return {t, upperTailProbability(t, sampleCount - 1)};
+}
+
 double correctedT(double t, double lambda)
 {
     if (!(lambda > 0) || std::isinf(lambda))

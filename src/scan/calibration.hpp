@@ -23,11 +23,27 @@ namespace tarnevo {
 // when the beta function does not converge (degrees of freedom far beyond 10^8).
 double fMedian(int numeratorDf, int denominatorDf);
 
-// The inflation of t^2 measured on null windows.
+// How the t of null windows becomes the null distribution a window is judged by.
+//  - medianInflation (genomic control): t / sqrt(lambda) is taken to follow
+//    Student's t with b - 1 degrees of freedom, lambda from the median of t^2;
+//    the probability stays two-sided, as the uncorrected test's is.
+//  - empirical: (t - location) / scale is taken to follow Student's t with
+//    b - 1 degrees of freedom, location the median t of the null windows and
+//    scale fitted to their lower quartile; the probability is one-sided (the
+//    upper tail), since only a window farther from the samples than usual is
+//    of interest. Location and scale come from the centre and the lower half
+//    of the null windows, which the islands among them hardly touch: an island
+//    only raises t, so it moves the upper half and leaves the lower alone.
+enum class NullModel { medianInflation, empirical };
+
+// The null distribution fitted on null windows.
 struct Inflation {
     double lambda = 1;            // median t^2 over the median of F(1, b - 1), at least 1
     std::size_t nullWindows = 0;  // how many t values it was measured on
     double medianTSquared = 0;    // their median t^2; 0 when there were none
+    NullModel model = NullModel::medianInflation;
+    double location = 0;  // empirical: the median t; 0 for genomic control
+    double scale = 1;     // empirical: the fitted scale, at least 1; sqrt(lambda) for genomic control
 };
 
 // Genomic control: lambda = median(t^2) / median F(1, b - 1) over the t of
@@ -39,6 +55,18 @@ struct Inflation {
 // had distances without any spread).
 Inflation estimateInflation(std::span<const double> nullT, int sampleCount);
 
+// The empirical null of the t of null windows, each from a test over
+// sampleCount = b pairs: location = their median, scale = (location - lower
+// quartile) / the upper quartile of Student's t with b - 1 degrees of freedom,
+// taken as 1 when smaller (never a sharper test than the uncorrected one) and
+// for no windows at all. lambda and medianTSquared are filled as
+// estimateInflation fills them, for the record. Throws Failure as
+// estimateInflation does.
+Inflation estimateEmpiricalNull(std::span<const double> nullT, int sampleCount);
+
+// The null of the model asked for.
+Inflation estimateNull(NullModel model, std::span<const double> nullT, int sampleCount);
+
 // t with the inflation taken out: t / sqrt(lambda). Throws Failure unless
 // lambda is positive and finite.
 double correctedT(double t, double lambda);
@@ -49,6 +77,16 @@ double correctedT(double t, double lambda);
 // bit. Throws as correctedT does, and NumericalFailure as twoSidedProbability
 // does (sampleCount below 2).
 TTestResult correctedResult(const TTestResult& result, int sampleCount, double lambda);
+
+// The test result judged by a fitted null: for genomic control as
+// correctedResult with its lambda; for the empirical null t becomes
+// (t - location) / scale and the probability its upper tail under Student's t
+// with sampleCount - 1 degrees of freedom. Throws as correctedResult does, and
+// Failure for a scale that is not positive and finite.
+TTestResult correctedResult(const TTestResult& result, int sampleCount, const Inflation& null);
+
+// The upper tail P(T >= t) of Student's t with the given degrees of freedom.
+double upperTailProbability(double t, int degreesOfFreedom);
 
 // The Benjamini-Hochberg threshold at false discovery rate q (0 < q <= 1) over
 // testedCount tests of which only the probabilities in pValues were recorded

@@ -84,8 +84,8 @@ private:
     {
         std::mt19937 nullDraws = nullGenerator(seed_, NullStream::firstPhase, size);
         const Inflation inflation =
-            measureInflation(genome_, index_, size, settings_, calibration_->nullWindows, nullDraws, handOff_);
-        corrected_.setInflation(inflation.lambda);
+            measureInflation(genome_, index_, size, settings_, *calibration_, nullDraws, handOff_);
+        corrected_.setInflation(inflation);
         summary_.inflations.push_back({size, inflation});
         observer_.inflationMeasured(size, inflation);
     }

@@ -30,9 +30,10 @@ int uniformBelow(std::mt19937& generator, int m)
 }
 
 Inflation measureInflation(const ScanSequence& sequence, const KmerCountIndex& index, int size,
-                           const ScanSettings& settings, int nullWindows, std::mt19937& generator,
+                           const ScanSettings& settings, const Calibration& calibration, std::mt19937& generator,
                            ProfileHandOff& handOff)
 {
+    const int nullWindows = calibration.nullWindows;
     const SamplePlacement placement(sequence, size);
     if (nullWindows < 1 || !placement.anyStart()) return {};
     TCollector collector;
@@ -54,16 +55,17 @@ Inflation measureInflation(const ScanSequence& sequence, const KmerCountIndex& i
         }
     }
     scanner.finish();
-    return estimateInflation(collector.t, settings.sampleCount);
+    return estimateNull(calibration.model, collector.t, settings.sampleCount);
 }
 
 void CorrectingObserver::windowJudged(const WindowOutcome& outcome)
 {
-    if (lambda_ == 1) {
+    // Genomic control with lambda 1 changes nothing, bit for bit.
+    if (!null_ || (null_->model == NullModel::medianInflation && null_->lambda == 1)) {
         next_.windowJudged(outcome);
         return;
     }
-    next_.windowJudged(WindowOutcome{outcome.window, correctedResult(outcome.result, sampleCount_, lambda_)});
+    next_.windowJudged(WindowOutcome{outcome.window, correctedResult(outcome.result, sampleCount_, *null_)});
 }
 
 }  // namespace tarnevo

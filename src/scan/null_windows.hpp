@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 
 #include "composition/kmer_count_index.hpp"
@@ -27,6 +28,7 @@ inline constexpr int defaultNullWindows = 1000;
 // window's t by it before its significance is decided.
 struct Calibration {
     int nullWindows = defaultNullWindows;  // at least 1
+    NullModel model = NullModel::medianInflation;
 };
 
 // The inflation measured for one window size of a phase.
@@ -58,19 +60,18 @@ int uniformBelow(std::mt19937& generator, int m);
 // (nullWindows of the result says how many). Throws as a scan does when a
 // window's test cannot be evaluated.
 Inflation measureInflation(const ScanSequence& sequence, const KmerCountIndex& index, int size,
-                           const ScanSettings& settings, int nullWindows, std::mt19937& generator,
+                           const ScanSettings& settings, const Calibration& calibration, std::mt19937& generator,
                            ProfileHandOff& handOff);
 
-// Passes every outcome on to another observer with its t divided by
-// sqrt(lambda) and its probability computed anew (correctedResult), so that
-// significance and every recorded P-value are the corrected ones. Lambda
-// starts at 1, which passes outcomes on unchanged.
+// Passes every outcome on to another observer judged by the fitted null
+// (correctedResult), so that significance and every recorded P-value are the
+// corrected ones. Until a null is set, outcomes pass on unchanged.
 class CorrectingObserver final : public ScanObserver {
 public:
     CorrectingObserver(ScanObserver& next, int sampleCount) : next_(next), sampleCount_(sampleCount) {}
 
-    void setInflation(double lambda) { lambda_ = lambda; }
-    double inflation() const { return lambda_; }
+    void setInflation(const Inflation& null) { null_ = null; }
+    const std::optional<Inflation>& inflation() const { return null_; }
 
     void sizeStarted(int size, long long windows) override { next_.sizeStarted(size, windows); }
     void windowJudged(const WindowOutcome& outcome) override;
@@ -83,7 +84,7 @@ public:
 private:
     ScanObserver& next_;
     int sampleCount_;
-    double lambda_ = 1;
+    std::optional<Inflation> null_;
 };
 
 }  // namespace tarnevo

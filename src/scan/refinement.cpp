@@ -89,9 +89,9 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
     std::optional<Inflation> inflation;
     if (calibration && placement.anyStart() && hasWindows(islands, size, parameters.windowStep)) {
         std::mt19937 nullDraws = nullGenerator(seed, NullStream::refinement, size);
-        inflation = measureInflation(backgroundSequence, backgroundIndex, size, settings, calibration->nullWindows,
-                                     nullDraws, handOff);
-        corrected.setInflation(inflation->lambda);
+        inflation = measureInflation(backgroundSequence, backgroundIndex, size, settings, *calibration, nullDraws,
+                                     handOff);
+        corrected.setInflation(*inflation);
         observer.inflationMeasured(size, *inflation);
     }
     SampleGenerator generator;

@@ -1,5 +1,6 @@
-// --calibrate and --fdr of `tarnevo run`, from the parsed command line to the
-// files of one genome: the sample genome with its planted islands, scanned with
+// The null models and island calling of `tarnevo run` (--null-model,
+// --no-calibrate, --fdr, --extend, the cut-offs), from the parsed command line
+// to the files of one genome: the sample genome with its planted islands, scanned with
 // one window size so that every run takes a fraction of a second.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "formats/result_file_names.hpp"
 #include "formats/result_text.hpp"
 #include "formats/scan_rows.hpp"
+#include "islands/island_caller.hpp"
 #include "scan/first_phase.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -73,9 +75,9 @@ std::string parameter(const GenomeResults& results, const std::string& name)
     return "(absent)";
 }
 
-TEST_F(CalibratedRun, WithoutTheOptionsTheHeadersAndParametersAreThoseOfAnUncalibratedRun)
+TEST_F(CalibratedRun, EachNullModelHasItsHeaderAndParametersAndNoneHasNone)
 {
-    const GenomeRun plain = run("plain", {"-p", "0.05", "-n", "2"});
+    const GenomeRun plain = run("plain", {"--no-calibrate", "-p", "0.05", "--refine-cutoff", "0.01", "-n", "2"});
     EXPECT_TRUE(plain.results.inflations.empty());
     EXPECT_EQ(parameterNames(plain.results),
               (std::vector<std::string>{"measure", "k", "window", "increment", "step", "samples", "cutoff",
@@ -83,16 +85,19 @@ TEST_F(CalibratedRun, WithoutTheOptionsTheHeadersAndParametersAreThoseOfAnUncali
     EXPECT_EQ(fileText(plain.folder / "windows.tsv").rfind("record\tphase\tsize\tstart\tend\tcentre\tp_value\n", 0),
               0u);
 
-    const GenomeRun calibrated = run("calibrated", {"--calibrate", "--null-windows", "400", "-p", "0.05", "-n", "2"});
+    const GenomeRun calibrated = run("calibrated", {"--null-model", "median", "--null-windows", "400", "-p", "0.05",
+                                                    "--refine-cutoff", "0.01", "-n", "2"});
     ASSERT_EQ(calibrated.results.inflations.size(), 2u);  // the one first-phase size and the refinement
     const InflationResult& first = calibrated.results.inflations[0];
     EXPECT_EQ(first.phase, IslandPhase::first);
     EXPECT_EQ(first.size, 5000);
     EXPECT_EQ(first.nullWindows, 400);
+    EXPECT_FALSE(first.empirical);
     EXPECT_GT(first.lambda, 1.0);
     EXPECT_EQ(calibrated.results.inflations[1].phase, IslandPhase::refined);
     EXPECT_EQ(parameter(calibrated.results, "lambda 5000"), formatFixed(first.lambda, 3));
     EXPECT_EQ(parameter(calibrated.results, "null-windows"), "400");
+    EXPECT_EQ(parameter(calibrated.results, "null-model"), "(absent)");
     const std::string table = fileText(calibrated.folder / "windows.tsv");
     EXPECT_EQ(table.rfind("# genomic control lambda: first 5000 " + formatFixed(first.lambda, 3) +
                               " (400 null windows); refined 5000 ",
@@ -102,6 +107,23 @@ TEST_F(CalibratedRun, WithoutTheOptionsTheHeadersAndParametersAreThoseOfAnUncali
     EXPECT_NE(table.find("\nrecord\tphase\tsize\tstart\tend\tcentre\tp_value\n"), std::string::npos);
     // The correction only makes P-values larger, so fewer windows are recorded.
     EXPECT_LT(calibrated.results.windows.size(), plain.results.windows.size());
+
+    // The default: the empirical null, its location and scale per size.
+    const GenomeRun empirical = run("empirical", {"--null-windows", "400", "-n", "2"});
+    ASSERT_EQ(empirical.results.inflations.size(), 2u);
+    const InflationResult& null = empirical.results.inflations[0];
+    EXPECT_TRUE(null.empirical);
+    EXPECT_GE(null.scale, 1.0);
+    EXPECT_EQ(parameter(empirical.results, "null 5000"),
+              "location " + formatFixed(null.location, 3) + " scale " + formatFixed(null.scale, 3));
+    EXPECT_EQ(parameter(empirical.results, "null-model"), "empirical");
+    EXPECT_EQ(parameter(empirical.results, "fdr"), "0.05");
+    EXPECT_EQ(parameter(empirical.results, "extend"), "0.1");
+    EXPECT_EQ(fileText(empirical.folder / "windows.tsv")
+                  .rfind("# empirical null (one-sided P-values): first 5000 location " + formatFixed(null.location, 3) +
+                             " scale " + formatFixed(null.scale, 3) + " (400 null windows); refined 5000 ",
+                         0),
+              0u);
 }
 
 // The false-discovery cut-off of the first phase, worked out here from the
@@ -118,7 +140,8 @@ double handBenjaminiHochberg(std::vector<double> pValues, long long tested, doub
 
 TEST_F(CalibratedRun, FalseDiscoveryRateCallsTheIslandsOfTheBenjaminiHochbergCutOff)
 {
-    const GenomeRun fdr = run("fdr", {"--calibrate", "--fdr", "0.05", "--no-refine", "-n", "1"});
+    const GenomeRun fdr =
+        run("fdr", {"--null-model", "median", "--fdr", "0.05", "--no-extend", "--no-refine", "-n", "1"});
     const long long windows = static_cast<long long>(probingWindowStarts(5000, 2500, 300000).size());
     EXPECT_EQ(fdr.firstWindowsJudged, windows);
 
@@ -134,16 +157,30 @@ TEST_F(CalibratedRun, FalseDiscoveryRateCallsTheIslandsOfTheBenjaminiHochbergCut
 
     // The same run with that cut-off given calls the same islands.
     const GenomeRun cutOff =
-        run("cutoff", {"--calibrate", "--cutoff", formatShortest(threshold), "--no-refine", "-n", "1"});
-    EXPECT_EQ(fileText(fdr.folder / "sample" / firstPhaseIslandsFileName(4)),
-              fileText(cutOff.folder / "sample" / firstPhaseIslandsFileName(4)));
-    EXPECT_FALSE(fileText(fdr.folder / "sample" / firstPhaseIslandsFileName(4)).empty());
+        run("cutoff", {"--null-model", "median", "--cutoff", formatShortest(threshold), "--no-refine", "-n", "1"});
+    const std::string cores = fileText(fdr.folder / "sample" / firstPhaseIslandsFileName(4));
+    EXPECT_EQ(cores, fileText(cutOff.folder / "sample" / firstPhaseIslandsFileName(4)));
+    EXPECT_FALSE(cores.empty());
+
+    // Extended, the same cores reach through the windows at P <= 0.1: the
+    // islands of the lenient cut-off that hold a core.
+    const GenomeRun extended =
+        run("extended", {"--null-model", "median", "--fdr", "0.05", "--no-refine", "-n", "1"});
+    const GenomeRun lenient = run("lenient", {"--null-model", "median", "--cutoff", "0.1", "--no-refine", "-n", "1"});
+    std::vector<ScanRow> all;
+    std::istringstream lenientRows(fileText(lenient.folder / "sample" / firstPhaseResultFileName(4)));
+    for (ScanRow row; readScanRow(lenientRows, row);) all.push_back(row);
+    std::string expected;
+    for (const CalledIsland& island : callIslandsWithCores(all, threshold, 0.1, 1))
+        expected += std::to_string(island.start == 0 ? 1 : island.start) + '\t' + std::to_string(island.end) + '\n';
+    EXPECT_EQ(fileText(extended.folder / "sample" / firstPhaseIslandsFileName(4)), expected);
+    EXPECT_NE(expected, cores);
 }
 
 TEST_F(CalibratedRun, FilesAreTheSameForEveryThreadCount)
 {
-    const GenomeRun one = run("one", {"--calibrate", "--null-windows", "300", "--fdr", "0.1", "-t", "1"});
-    const GenomeRun many = run("many", {"--calibrate", "--null-windows", "300", "--fdr", "0.1", "-t", "6"});
+    const GenomeRun one = run("one", {"--null-windows", "300", "--fdr", "0.1", "-t", "1"});
+    const GenomeRun many = run("many", {"--null-windows", "300", "--fdr", "0.1", "-t", "6"});
     for (const std::string file : {"windows.tsv", "islands.bed", "islands.gff3", "windows.bedgraph"})
         EXPECT_EQ(fileText(one.folder / file), fileText(many.folder / file)) << file;
     for (const auto& entry : std::filesystem::directory_iterator(one.folder / "sample"))
@@ -173,27 +210,53 @@ TEST_P(CalibrationUsage, IsAUsageErrorThatNamesTheOption)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CalibrationUsage,
-                         testing::Values(UsageCase{{"--null-windows", "500"}, "--null-windows"},
-                                         UsageCase{{"--calibrate", "--null-windows", "5"}, "--null-windows"},
+                         testing::Values(UsageCase{{"--no-calibrate", "--null-windows", "500"}, "--null-windows"},
+                                         UsageCase{{"--no-calibrate", "--null-model", "median"}, "--null-model"},
+                                         UsageCase{{"--no-calibrate", "--calibrate"}, "--calibrate"},
+                                         UsageCase{{"--null-windows", "5"}, "--null-windows"},
+                                         UsageCase{{"--null-model", "mean"}, "--null-model"},
                                          UsageCase{{"--fdr", "0"}, "--fdr 0: must be above 0"},
                                          UsageCase{{"--fdr", "1.5"}, "--fdr"},
-                                         UsageCase{{"--fdr", "0.05", "--cutoff", "0.01"}, "--fdr"},
-                                         UsageCase{{"--fdr", "0.05", "--refine-cutoff", "0.01"}, "--fdr"}));
+                                         UsageCase{{"--fdr", "0.05", "--cutoff", "0.01", "--refine-cutoff", "0.01"},
+                                                   "--fdr has no phase"},
+                                         UsageCase{{"--fdr", "0.05", "--cutoff", "0.01", "--no-refine"},
+                                                   "--fdr has no phase"},
+                                         UsageCase{{"--extend", "0.2", "--no-extend"}, "--extend"},
+                                         UsageCase{{"--extend", "2"}, "--extend"},
+                                         UsageCase{{"--refine-min-windows", "0"}, "--refine-min-windows 0"},
+                                         UsageCase{{"--replicons", "some"}, "--replicons"}));
 
 TEST(CalibrationOptions, AreParsedIntoTheRunOptions)
 {
-    const auto plain = parseRunOptions({"genome.fa"});
-    ASSERT_TRUE(plain);
-    EXPECT_FALSE(plain->calibration);
-    EXPECT_FALSE(plain->falseDiscoveryRate);
-    const auto set = parseRunOptions({"--calibrate", "--null-windows", "1500", "--fdr", "0.05", "genome.fa"});
-    ASSERT_TRUE(set);
-    ASSERT_TRUE(set->calibration);
+    const auto defaults = parseRunOptions({"genome.fa"});
+    ASSERT_TRUE(defaults && defaults->calibration);
+    EXPECT_EQ(defaults->calibration->model, NullModel::empirical);
+    EXPECT_EQ(defaults->calibration->nullWindows, defaultNullWindows);
+    EXPECT_EQ(defaults->falseDiscoveryRate, 0.05);
+    EXPECT_EQ(defaults->extendPValue, 0.1);
+    EXPECT_FALSE(defaults->cutOffPValue);
+    EXPECT_FALSE(defaults->refineCutOffPValue);
+    EXPECT_EQ(defaults->replicons, RepliconRule::plasmidsApart);
+
+    // The options that give the calls of earlier versions.
+    const auto classic = parseRunOptions({"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01", "--replicons",
+                                          "pool", "genome.fa"});
+    ASSERT_TRUE(classic);
+    EXPECT_FALSE(classic->calibration);
+    EXPECT_EQ(classic->cutOffPValue, 0.0001);
+    EXPECT_EQ(classic->refineCutOffPValue, 0.01);
+    EXPECT_EQ(classic->replicons, RepliconRule::pooled);
+
+    const auto set = parseRunOptions({"--null-model", "median", "--null-windows", "1500", "--fdr", "0.1",
+                                      "--no-extend", "--replicons", "each", "--cutoff", "0.001", "genome.fa"});
+    ASSERT_TRUE(set && set->calibration);
+    EXPECT_EQ(set->calibration->model, NullModel::medianInflation);
     EXPECT_EQ(set->calibration->nullWindows, 1500);
-    EXPECT_EQ(set->falseDiscoveryRate, 0.05);
-    const auto defaulted = parseRunOptions({"--calibrate", "genome.fa"});
-    ASSERT_TRUE(defaulted && defaulted->calibration);
-    EXPECT_EQ(defaulted->calibration->nullWindows, defaultNullWindows);
+    EXPECT_EQ(set->falseDiscoveryRate, 0.1);
+    EXPECT_FALSE(set->extendPValue);
+    EXPECT_EQ(set->replicons, RepliconRule::eachRecord);
+    EXPECT_TRUE(set->firstByFdr() == false && set->refinementByFdr());
+    EXPECT_EQ(parseRunOptions({"--extend", "0.05", "genome.fa"})->extendPValue, 0.05);
 }
 
 }  // namespace

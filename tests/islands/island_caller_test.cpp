@@ -441,5 +441,23 @@ TEST(CallIslandsFromRows, GivesTheIslandsOfTheFileBasedCalls)
     }
 }
 
+TEST(CallIslandsWithCores, KeepsTheLenientIslandsThatHoldACore)
+{
+    // Three stretches of windows 200 letters wide: one with a core in its
+    // middle and weak windows to both sides, one of weak windows alone, one of
+    // a core alone.
+    const std::string scan = "200\t1000\t0.05\n200\t1150\t0.08\n200\t1300\t0.0001\n200\t1450\t0.09\n"
+                             "200\t3000\t0.02\n200\t3150\t0.03\n"
+                             "200\t5000\t0.00005\n";
+    const std::vector<CalledIsland> islands = callIslandsWithCores(rowsOf(scan), 0.001, 0.1, 1);
+    expectSameIslands(islands, {{900, 1550, 4, 0.0001}, {4900, 5100, 1, 0.00005}});
+    // Without the lenient level an island is its cores alone.
+    expectSameIslands(callIslandsWithCores(rowsOf(scan), 0.001, 0.0, 1), callIslandsFromRows(rowsOf(scan), 0.001, 1));
+    // The fewest windows count every window of the island, weak or core.
+    expectSameIslands(callIslandsWithCores(rowsOf(scan), 0.001, 0.1, 2), {{900, 1550, 4, 0.0001}});
+    // No core at all: nothing, however many weak windows there are.
+    EXPECT_TRUE(callIslandsWithCores(rowsOf(scan), 0.00001, 0.1, 1).empty());
+}
+
 }  // namespace
 }  // namespace tarnevo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -470,6 +471,95 @@ TEST(BenjaminiHochbergThreshold, RejectsBadArguments)
         EXPECT_THROW(benjaminiHochbergThreshold(withBad, 10, 0.05), Failure) << bad;
         EXPECT_THROW(benjaminiHochbergKept(withBad, 10, 0.05), Failure) << bad;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The empirical null
+
+// The t value with upper tail p under Student's t with df degrees of freedom.
+double tQuantile(double upper, int df)
+{
+    double low = -1000, high = 1000;
+    for (int step = 0; step < 200; ++step) {
+        const double middle = 0.5 * (low + high);
+        (upperTailProbability(middle, df) > upper ? low : high) = middle;
+    }
+    return 0.5 * (low + high);
+}
+
+// n statistics spread as Student's t with df degrees of freedom spreads them,
+// at the midpoints of n equal slices of probability, moved and stretched.
+std::vector<double> spreadAsT(int n, int df, double location, double scale)
+{
+    std::vector<double> t;
+    for (int i = 0; i < n; ++i) t.push_back(location + scale * tQuantile(1 - (i + 0.5) / n, df));
+    return t;
+}
+
+TEST(EmpiricalNull, LeavesATestWithoutInflationAsItIs)
+{
+    const std::vector<double> t = spreadAsT(999, 9, 0, 1);
+    const Inflation null = estimateEmpiricalNull(t, 10);
+    EXPECT_EQ(null.model, NullModel::empirical);
+    EXPECT_NEAR(null.location, 0, 1e-9);
+    EXPECT_NEAR(null.scale, 1, 1e-2);
+    EXPECT_EQ(null.nullWindows, 999u);
+    for (const double value : {-1.0, 0.5, 2.0, 4.0}) {
+        const TTestResult judged = correctedResult({value, twoSidedProbability(value, 9)}, 10, null);
+        EXPECT_NEAR(judged.t, value, 1e-2 * (1 + std::abs(value)));
+        EXPECT_NEAR(judged.probability, upperTailProbability(value, 9), 2e-3);
+    }
+}
+
+TEST(EmpiricalNull, UndoesAKnownShiftAndInflation)
+{
+    // t moved by 2 and stretched threefold: a window at 2 + 3x is judged as x.
+    const Inflation null = estimateEmpiricalNull(spreadAsT(1001, 29, 2, 3), 30);
+    EXPECT_NEAR(null.location, 2, 1e-9);
+    EXPECT_NEAR(null.scale, 3, 0.02);
+    const TTestResult judged = correctedResult({2 + 3 * 2.5, 0.0}, 30, null);
+    EXPECT_NEAR(judged.t, 2.5, 0.02);
+    EXPECT_NEAR(judged.probability, upperTailProbability(2.5, 29), 5e-4);
+    // Genomic control of the same statistics sees the shift as inflation too.
+    EXPECT_GT(std::sqrt(estimateInflation(spreadAsT(1001, 29, 2, 3), 30).lambda), 3.1);
+}
+
+TEST(EmpiricalNull, IsNotMovedByAHeavyUpperTail)
+{
+    // Null windows that landed on islands only raise t: a fifth of them far out
+    // changes neither the median nor the lower quartile, where genomic control's
+    // median t^2 grows with them.
+    std::vector<double> t = spreadAsT(1000, 29, -0.5, 2);
+    const Inflation clean = estimateEmpiricalNull(t, 30);
+    const double cleanLambda = estimateInflation(t, 30).lambda;
+    std::sort(t.begin(), t.end());
+    for (std::size_t i = 800; i < t.size(); ++i) t[i] = 40 + static_cast<double>(i);
+    const Inflation heavy = estimateEmpiricalNull(t, 30);
+    EXPECT_DOUBLE_EQ(heavy.location, clean.location);
+    EXPECT_DOUBLE_EQ(heavy.scale, clean.scale);
+    EXPECT_GT(estimateInflation(t, 30).lambda, 1.2 * cleanLambda);
+}
+
+TEST(EmpiricalNull, IsNeverSharperThanTheTestAndNeedsWindows)
+{
+    EXPECT_EQ(estimateEmpiricalNull(spreadAsT(501, 9, 0, 0.4), 10).scale, 1.0);
+    const Inflation none = estimateEmpiricalNull({}, 10);
+    EXPECT_EQ(none.location, 0.0);
+    EXPECT_EQ(none.scale, 1.0);
+    EXPECT_EQ(none.nullWindows, 0u);
+    EXPECT_THROW(estimateEmpiricalNull(std::vector<double>{1.0, 2.0}, 1), Failure);
+    Inflation broken;
+    broken.model = NullModel::empirical;
+    broken.scale = 0;
+    EXPECT_THROW(correctedResult({1.0, 0.5}, 10, broken), Failure);
+}
+
+TEST(EmpiricalNull, UpperTailIsHalfTheTwoSidedProbabilityAboveZero)
+{
+    EXPECT_DOUBLE_EQ(upperTailProbability(0, 9), 0.5);
+    EXPECT_DOUBLE_EQ(upperTailProbability(2.262157, 9), 0.5 * twoSidedProbability(2.262157, 9));
+    EXPECT_DOUBLE_EQ(upperTailProbability(-2.262157, 9), 1 - 0.5 * twoSidedProbability(2.262157, 9));
+    EXPECT_NEAR(upperTailProbability(2.262157, 9), 0.025, 1e-6);  // the 97.5 % point of t with 9 df
 }
 
 }  // namespace

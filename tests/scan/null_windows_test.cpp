@@ -213,14 +213,25 @@ TEST(CorrectingObserver, PassesOutcomesOnUnchangedAtLambdaOneAndCorrectedOtherwi
     CorrectingObserver corrected(next, 10);
     const WindowOutcome outcome{{0, 100, 100, 50, 125}, TTestResult{3.0, twoSidedProbability(3.0, 9)}};
     corrected.windowJudged(outcome);
-    corrected.setInflation(4);
+    Inflation inflation;
+    inflation.lambda = 4;
+    corrected.setInflation(inflation);
     corrected.windowJudged(outcome);
-    ASSERT_EQ(next.outcomes.size(), 2u);
+    Inflation empirical;
+    empirical.model = NullModel::empirical;
+    empirical.location = -1;
+    empirical.scale = 2;
+    corrected.setInflation(empirical);
+    corrected.windowJudged(outcome);
+    ASSERT_EQ(next.outcomes.size(), 3u);
     EXPECT_TRUE(sameBits(next.outcomes[0].result.t, 3.0));
     EXPECT_TRUE(sameBits(next.outcomes[0].result.probability, outcome.result.probability));
     EXPECT_DOUBLE_EQ(next.outcomes[1].result.t, 1.5);
     EXPECT_TRUE(sameBits(next.outcomes[1].result.probability, twoSidedProbability(1.5, 9)));
     EXPECT_EQ(next.outcomes[1].window.start, 100);
+    // The empirical null: (3 - -1) / 2 = 2, judged by its upper tail alone.
+    EXPECT_DOUBLE_EQ(next.outcomes[2].result.t, 2.0);
+    EXPECT_DOUBLE_EQ(next.outcomes[2].result.probability, 0.5 * twoSidedProbability(2.0, 9));
 }
 
 TEST(NullStream, DependsOnSeedPhaseAndSizeAndOnNothingElse)

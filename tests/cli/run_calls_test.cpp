@@ -1,0 +1,147 @@
+// The calls of `tarnevo run` through the real binary: the options that give
+// the calls of earlier versions write their files byte for byte, a genome
+// without islands gets none at the defaults, and a plasmid is scanned as a
+// replicon of its own, so adding it changes nothing of the chromosome's calls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+#include "support/scratch_directory.hpp"
+#include "support/session_fixtures.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing_support::BinaryRun;
+using testing_support::runBinary;
+using testing_support::ScratchDirectory;
+using namespace testing_support::session_fixtures;
+
+namespace fs = std::filesystem;
+
+const fs::path binary = TARNEVO_BINARY;
+const fs::path source = TARNEVO_SOURCE_DIR;
+
+BinaryRun run(const fs::path& directory, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "run");
+    testing_support::ChildSetup setup;
+    setup.arguments = arguments;
+    return runBinary(binary, directory, "", std::chrono::seconds(120), setup);
+}
+
+// Record, start, end and name of every island line of a BED file.
+std::string islandLines(const std::string& bed, const std::string& record = "")
+{
+    std::istringstream lines(bed);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name, start, end, id;
+        fields >> name >> start >> end >> id;
+        if (record.empty() || name == record) kept += name + ' ' + start + ' ' + end + ' ' + id + '\n';
+    }
+    return kept;
+}
+
+struct EarlierCalls {
+    std::string name;                    // the folder of its files under tests/cli/earlier-calls
+    std::vector<std::string> arguments;  // the options that give them
+};
+
+class EarlierVersion : public testing::TestWithParam<EarlierCalls> {};
+
+// The files of the bundled two-record sample genome as the version before
+// the empirical null wrote them at its defaults (classic) and with
+// --calibrate --fdr 0.05 (genomic-control), seed 20241222.
+TEST_P(EarlierVersion, OptionsGiveItsFilesByteForByte)
+{
+    ScratchDirectory directory;
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (const std::string word : {"--seed", "20241222", "-q", "-o", "out"}) arguments.push_back(word);
+    arguments.push_back((source / "data/sample-genome.fa.gz").string());
+    const BinaryRun result = run(directory.path(), arguments);
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+
+    const fs::path expected = source / "tests/cli/earlier-calls" / GetParam().name;
+    const fs::path written = directory / "out/sample-genome";
+    for (const char* file : {"windows.tsv", "windows.bedgraph", "chromosome/Absolute-first.txt",
+                             "chromosome/Ab-first-Islands.txt", "chromosome/Absolute-refinement.txt",
+                             "chromosome/Ab-refinement-Islands.txt"})
+        EXPECT_EQ(readFile(written / file), readFile(expected / file)) << file;
+    const std::string islands = islandLines(readFile(expected / "islands.bed"));
+    EXPECT_NE(islands, "");
+    EXPECT_EQ(islandLines(readFile(written / "islands.bed")), islands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, EarlierVersion,
+    testing::Values(EarlierCalls{"classic",
+                                 {"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01", "--replicons", "pool"}},
+                    EarlierCalls{"genomic-control",
+                                 {"--null-model", "median", "--fdr", "0.05", "--no-extend", "--replicons", "pool"}}),
+    [](const testing::TestParamInfo<EarlierCalls>& info) {
+        return info.param.name == "classic" ? std::string("classic") : std::string("genomicControl");
+    });
+
+// Independent letters, G+C 0.5: no stretch differs from the rest but by chance.
+std::string uniformLetters(std::size_t length, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::string letters(length, 'A');
+    for (char& letter : letters) letter = "ACGT"[random() >> 30];
+    return letters;
+}
+
+TEST(IslandFreeGenome, GetsNoIslandAtTheDefaults)
+{
+    ScratchDirectory directory;
+    directory.write("uniform.fa", fastaRecord("uniform", uniformLetters(1'200'000, 17)));
+    const BinaryRun defaults = run(directory.path(), {"--seed", "5", "-q", "-o", "out", "uniform.fa"});
+    ASSERT_TRUE(defaults.exited && defaults.exitStatus == 0) << defaults.describe() << defaults.err;
+    EXPECT_EQ(islandLines(readFile(directory / "out/uniform/islands.bed")), "");
+    // The test's own P-values, as earlier versions judged them, call islands here.
+    const BinaryRun plain = run(directory.path(), {"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01",
+                                                   "--seed", "5", "-q", "-o", "plain", "uniform.fa"});
+    ASSERT_TRUE(plain.exited && plain.exitStatus == 0) << plain.describe() << plain.err;
+    EXPECT_NE(islandLines(readFile(directory / "plain/uniform/islands.bed")), "");
+}
+
+// A plasmid rich in G and C beside the sample chromosome with its planted islands.
+std::string plasmidLetters()
+{
+    std::mt19937 random(23);
+    std::string letters(80'000, 'A');
+    for (char& letter : letters) letter = "GCGCGCAT"[random() >> 29];
+    return letters;
+}
+
+TEST(Replicons, APlasmidIsNoIslandAndChangesNothingOfTheChromosome)
+{
+    ScratchDirectory directory;
+    const std::string chromosome = fastaRecord("chromosome sample", sampleLetters());
+    directory.write("alone.fa", chromosome);
+    directory.write("both.fa", chromosome + fastaRecord("pGC plasmid of the sample", plasmidLetters()));
+    for (const char* genome : {"alone.fa", "both.fa"}) {
+        const BinaryRun result = run(directory.path(), {"--seed", "9", "-q", "-o", "out", genome});
+        ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    }
+    const std::string alone = islandLines(readFile(directory / "out/alone/islands.bed"), "chromosome");
+    EXPECT_NE(alone, "");
+    EXPECT_EQ(islandLines(readFile(directory / "out/both/islands.bed"), "chromosome"), alone);
+    EXPECT_EQ(islandLines(readFile(directory / "out/both/islands.bed"), "pGC"), "");
+
+    // Pooled, the plasmid is one island from end to end.
+    const BinaryRun pooled = run(directory.path(), {"--replicons", "pool", "--seed", "9", "-q", "-o", "pool", "both.fa"});
+    ASSERT_TRUE(pooled.exited && pooled.exitStatus == 0) << pooled.describe() << pooled.err;
+    EXPECT_NE(islandLines(readFile(directory / "pool/both/islands.bed"), "pGC"), "");
+}
+
+}  // namespace
+}  // namespace tarnevo
