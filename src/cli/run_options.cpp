@@ -79,12 +79,12 @@ struct RunCommand {
                        "false discovery rate of the island cores: the windows that pass Benjamini-Hochberg over "
                        "all windows a phase tested in a replicon")
             ->check(CLI::Range(0.0, 1.0))
-            ->default_str("0.05");
+            ->default_str("0.1");
         CLI::Option* extendOption =
             app.add_option("--extend", extend,
                            "islands reach from their cores through the neighbouring windows at or under this "
-                           "P-value")
-                ->check(CLI::Range(0.0, 1.0))
+                           "P-value (at most 0.1, the largest a window is recorded at)")
+                ->check(CLI::Range(0.0, 0.1))
                 ->default_str("0.1");
         app.add_flag("--no-extend", noExtend, "islands of the cores alone")->excludes(extendOption);
         CLI::Option* calibrateFlag = app.add_flag(
@@ -94,7 +94,7 @@ struct RunCommand {
             app.add_flag("--no-calibrate", noCalibrate, "judge windows by the t-test's own P-values")
                 ->excludes(calibrateFlag);
         app.add_option("--null-model", nullModel,
-                       "empirical: median and lower quartile of the null windows' t, one-sided P-values; "
+                       "empirical: median and quartiles of the null windows' t, one-sided P-values; "
                        "median: genomic control by the median t^2, two-sided P-values")
             ->check(CLI::IsMember({"empirical", "median"}))
             ->excludes(noCalibrateFlag)

@@ -38,7 +38,7 @@ struct RunOptions {
     int refineOverlapWindowCount = 1;  // fewest windows a refined island merges
     std::optional<std::filesystem::path> islandsFile;  // refinement alone, on these islands
 
-    double falseDiscoveryRate = 0.05;
+    double falseDiscoveryRate = 0.1;
     std::optional<double> extendPValue = 0.1;  // unset: islands of the cores alone
 
     // The null distribution of both phases, fitted on null windows before each

@@ -121,20 +121,28 @@ double quantileOfSorted(const std::vector<double>& sorted, double p)
 
 }  // namespace
 
+int empiricalNullDegrees(int sampleCount)
+{
+    return std::min(sampleCount - 1, 15);
+}
+
 Inflation estimateEmpiricalNull(std::span<const double> nullT, int sampleCount)
 {
     Inflation null = estimateInflation(nullT, sampleCount);
     null.model = NullModel::empirical;
+    null.degrees = empiricalNullDegrees(sampleCount);
     if (nullT.empty()) return null;
     std::vector<double> sorted(nullT.begin(), nullT.end());
     std::sort(sorted.begin(), sorted.end());
     const double location = quantileOfSorted(sorted, 0.5);
     const double lowerQuartile = quantileOfSorted(sorted, 0.25);
-    if (!std::isfinite(location) || !std::isfinite(lowerQuartile))
-        throw Failure("The null distribution cannot be fitted: the middle of the " +
+    const double upperQuartile = quantileOfSorted(sorted, 0.75);
+    if (!std::isfinite(lowerQuartile) || !std::isfinite(upperQuartile))
+        throw Failure("The null distribution cannot be fitted: the middle half of the " +
                       std::to_string(nullT.size()) + " null windows has an infinite t.");
     null.location = location;
-    null.scale = std::max(1.0, (location - lowerQuartile) / tUpperQuartile(sampleCount - 1));
+    const double spread = std::max(location - lowerQuartile, upperQuartile - location);
+    null.scale = std::max(1.0, spread / tUpperQuartile(null.degrees));
     return null;
 }
 
@@ -157,7 +165,7 @@ TTestResult correctedResult(const TTestResult& result, int sampleCount, const In
         throw Failure("The scale of the null distribution must be positive and finite, not " + shown(null.scale) +
                       ".");
     const double t = (result.t - null.location) / null.scale;
-    return {t, upperTailProbability(t, sampleCount - 1)};
+    return {t, upperTailProbability(t, null.degrees > 0 ? null.degrees : empiricalNullDegrees(sampleCount))};
 }
 
 double correctedT(double t, double lambda)

@@ -28,13 +28,28 @@ double fMedian(int numeratorDf, int denominatorDf);
 //    Student's t with b - 1 degrees of freedom, lambda from the median of t^2;
 //    the probability stays two-sided, as the uncorrected test's is.
 //  - empirical: (t - location) / scale is taken to follow Student's t with
-//    b - 1 degrees of freedom, location the median t of the null windows and
-//    scale fitted to their lower quartile; the probability is one-sided (the
-//    upper tail), since only a window farther from the samples than usual is
-//    of interest. Location and scale come from the centre and the lower half
-//    of the null windows, which the islands among them hardly touch: an island
-//    only raises t, so it moves the upper half and leaves the lower alone.
+//    empiricalNullDegrees(b) degrees of freedom; location is the median t of
+//    the null windows, scale the larger of the spreads below and above it,
+//    each fitted to its quartile. The probability is one-sided (the upper
+//    tail), since only a window farther from the samples than usual is of
+//    interest.
+// Why this shape. All b distances of a window share the window itself, so t
+// measures mostly how far that one window lies from the genome's mean
+// composition; its spread is several times the test's own, and its upper tail
+// is longer than its lower (a distance cannot fall below zero, but can grow
+// far). The quartiles give the spread on each side; the median, the
+// quartiles and a shape of few degrees of freedom keep the far upper tail,
+// where island cores are decided, from being judged lighter than it is. The
+// quartiles move little when a minority of the null windows land on islands.
 enum class NullModel { medianInflation, empirical };
+
+// The degrees of freedom of the empirical null's shape for tests over
+// sampleCount = b pairs: b - 1, but at most 15. Measured on island-free
+// genomes of 1.2 to 4.9 Mbp (independent letters and an order-5 chain) over
+// five to thirty seeds: with b - 1 = 29 a genome of 1.2 Mbp had one false
+// island in five seeds and windows of P <= 0.0001 came 3.8 times as often as
+// they should; with 15, none in thirty, and every level within its nominal rate.
+int empiricalNullDegrees(int sampleCount);
 
 // The null distribution fitted on null windows.
 struct Inflation {
@@ -44,6 +59,7 @@ struct Inflation {
     NullModel model = NullModel::medianInflation;
     double location = 0;  // empirical: the median t; 0 for genomic control
     double scale = 1;     // empirical: the fitted scale, at least 1; sqrt(lambda) for genomic control
+    int degrees = 0;      // empirical: the degrees of freedom of its shape
 };
 
 // Genomic control: lambda = median(t^2) / median F(1, b - 1) over the t of
@@ -56,12 +72,12 @@ struct Inflation {
 Inflation estimateInflation(std::span<const double> nullT, int sampleCount);
 
 // The empirical null of the t of null windows, each from a test over
-// sampleCount = b pairs: location = their median, scale = (location - lower
-// quartile) / the upper quartile of Student's t with b - 1 degrees of freedom,
-// taken as 1 when smaller (never a sharper test than the uncorrected one) and
-// for no windows at all. lambda and medianTSquared are filled as
-// estimateInflation fills them, for the record. Throws Failure as
-// estimateInflation does.
+// sampleCount = b pairs, with d = empiricalNullDegrees(b) and q the upper
+// quartile of Student's t with d degrees of freedom: location = their median,
+// scale = max(location - lower quartile, upper quartile - location) / q, taken
+// as 1 when smaller (never a sharper test than the uncorrected one) and for no
+// windows at all. lambda and medianTSquared are filled as estimateInflation
+// fills them, for the record. Throws Failure as estimateInflation does.
 Inflation estimateEmpiricalNull(std::span<const double> nullT, int sampleCount);
 
 // The null of the model asked for.
@@ -81,7 +97,7 @@ TTestResult correctedResult(const TTestResult& result, int sampleCount, double l
 // The test result judged by a fitted null: for genomic control as
 // correctedResult with its lambda; for the empirical null t becomes
 // (t - location) / scale and the probability its upper tail under Student's t
-// with sampleCount - 1 degrees of freedom. Throws as correctedResult does, and
+// with the null's degrees of freedom. Throws as correctedResult does, and
 // Failure for a scale that is not positive and finite.
 TTestResult correctedResult(const TTestResult& result, int sampleCount, const Inflation& null);
 

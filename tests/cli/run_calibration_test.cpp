@@ -117,7 +117,7 @@ TEST_F(CalibratedRun, EachNullModelHasItsHeaderAndParametersAndNoneHasNone)
     EXPECT_EQ(parameter(empirical.results, "null 5000"),
               "location " + formatFixed(null.location, 3) + " scale " + formatFixed(null.scale, 3));
     EXPECT_EQ(parameter(empirical.results, "null-model"), "empirical");
-    EXPECT_EQ(parameter(empirical.results, "fdr"), "0.05");
+    EXPECT_EQ(parameter(empirical.results, "fdr"), "0.1");
     EXPECT_EQ(parameter(empirical.results, "extend"), "0.1");
     EXPECT_EQ(fileText(empirical.folder / "windows.tsv")
                   .rfind("# empirical null (one-sided P-values): first 5000 location " + formatFixed(null.location, 3) +
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Options, CalibrationUsage,
                                          UsageCase{{"--fdr", "0.05", "--cutoff", "0.01", "--no-refine"},
                                                    "--fdr has no phase"},
                                          UsageCase{{"--extend", "0.2", "--no-extend"}, "--extend"},
-                                         UsageCase{{"--extend", "2"}, "--extend"},
+                                         UsageCase{{"--extend", "0.2"}, "--extend"},
                                          UsageCase{{"--refine-min-windows", "0"}, "--refine-min-windows 0"},
                                          UsageCase{{"--replicons", "some"}, "--replicons"}));
 
@@ -232,7 +232,7 @@ TEST(CalibrationOptions, AreParsedIntoTheRunOptions)
     ASSERT_TRUE(defaults && defaults->calibration);
     EXPECT_EQ(defaults->calibration->model, NullModel::empirical);
     EXPECT_EQ(defaults->calibration->nullWindows, defaultNullWindows);
-    EXPECT_EQ(defaults->falseDiscoveryRate, 0.05);
+    EXPECT_EQ(defaults->falseDiscoveryRate, 0.1);
     EXPECT_EQ(defaults->extendPValue, 0.1);
     EXPECT_FALSE(defaults->cutOffPValue);
     EXPECT_FALSE(defaults->refineCutOffPValue);
@@ -247,12 +247,12 @@ TEST(CalibrationOptions, AreParsedIntoTheRunOptions)
     EXPECT_EQ(classic->refineCutOffPValue, 0.01);
     EXPECT_EQ(classic->replicons, RepliconRule::pooled);
 
-    const auto set = parseRunOptions({"--null-model", "median", "--null-windows", "1500", "--fdr", "0.1",
+    const auto set = parseRunOptions({"--null-model", "median", "--null-windows", "1500", "--fdr", "0.2",
                                       "--no-extend", "--replicons", "each", "--cutoff", "0.001", "genome.fa"});
     ASSERT_TRUE(set && set->calibration);
     EXPECT_EQ(set->calibration->model, NullModel::medianInflation);
     EXPECT_EQ(set->calibration->nullWindows, 1500);
-    EXPECT_EQ(set->falseDiscoveryRate, 0.1);
+    EXPECT_EQ(set->falseDiscoveryRate, 0.2);
     EXPECT_FALSE(set->extendPValue);
     EXPECT_EQ(set->replicons, RepliconRule::eachRecord);
     EXPECT_TRUE(set->firstByFdr() == false && set->refinementByFdr());

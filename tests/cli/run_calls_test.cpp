@@ -137,8 +137,11 @@ TEST(Replicons, APlasmidIsNoIslandAndChangesNothingOfTheChromosome)
     EXPECT_EQ(islandLines(readFile(directory / "out/both/islands.bed"), "chromosome"), alone);
     EXPECT_EQ(islandLines(readFile(directory / "out/both/islands.bed"), "pGC"), "");
 
-    // Pooled, the plasmid is one island from end to end.
-    const BinaryRun pooled = run(directory.path(), {"--replicons", "pool", "--seed", "9", "-q", "-o", "pool", "both.fa"});
+    // Pooled and judged by the test's own P-values, as earlier versions did, the
+    // plasmid is called an island.
+    const BinaryRun pooled = run(directory.path(), {"--replicons", "pool", "--no-calibrate", "-p", "0.0001",
+                                                    "--refine-cutoff", "0.01", "--seed", "9", "-q", "-o", "pool",
+                                                    "both.fa"});
     ASSERT_TRUE(pooled.exited && pooled.exitStatus == 0) << pooled.describe() << pooled.err;
     EXPECT_NE(islandLines(readFile(directory / "pool/both/islands.bed"), "pGC"), "");
 }

@@ -513,15 +513,31 @@ TEST(EmpiricalNull, LeavesATestWithoutInflationAsItIs)
 
 TEST(EmpiricalNull, UndoesAKnownShiftAndInflation)
 {
-    // t moved by 2 and stretched threefold: a window at 2 + 3x is judged as x.
-    const Inflation null = estimateEmpiricalNull(spreadAsT(1001, 29, 2, 3), 30);
+    // t moved by 2 and stretched threefold: a window at 2 + 3x is judged as x,
+    // with the null's own shape of 15 degrees of freedom for b = 30.
+    EXPECT_EQ(empiricalNullDegrees(30), 15);
+    EXPECT_EQ(empiricalNullDegrees(10), 9);
+    const Inflation null = estimateEmpiricalNull(spreadAsT(1001, 15, 2, 3), 30);
     EXPECT_NEAR(null.location, 2, 1e-9);
     EXPECT_NEAR(null.scale, 3, 0.02);
+    EXPECT_EQ(null.degrees, 15);
     const TTestResult judged = correctedResult({2 + 3 * 2.5, 0.0}, 30, null);
     EXPECT_NEAR(judged.t, 2.5, 0.02);
-    EXPECT_NEAR(judged.probability, upperTailProbability(2.5, 29), 5e-4);
+    EXPECT_NEAR(judged.probability, upperTailProbability(2.5, 15), 5e-4);
     // Genomic control of the same statistics sees the shift as inflation too.
-    EXPECT_GT(std::sqrt(estimateInflation(spreadAsT(1001, 29, 2, 3), 30).lambda), 3.1);
+    EXPECT_GT(std::sqrt(estimateInflation(spreadAsT(1001, 15, 2, 3), 30).lambda), 3.1);
+}
+
+TEST(EmpiricalNull, TakesTheLongerSideOfASkewedSpread)
+{
+    // Above the median the values spread twice as far as below it: the scale
+    // is the upper one, and the lower tail alone would have judged too sharply.
+    std::vector<double> t = spreadAsT(1001, 15, 0, 1);
+    for (double& value : t)
+        if (value > 0) value *= 2;
+    const Inflation null = estimateEmpiricalNull(t, 30);
+    EXPECT_NEAR(null.location, 0, 1e-9);
+    EXPECT_NEAR(null.scale, 2, 0.02);
 }
 
 TEST(EmpiricalNull, IsNotMovedByAHeavyUpperTail)
@@ -529,7 +545,7 @@ TEST(EmpiricalNull, IsNotMovedByAHeavyUpperTail)
     // Null windows that landed on islands only raise t: a fifth of them far out
     // changes neither the median nor the lower quartile, where genomic control's
     // median t^2 grows with them.
-    std::vector<double> t = spreadAsT(1000, 29, -0.5, 2);
+    std::vector<double> t = spreadAsT(1000, 15, -0.5, 2);
     const Inflation clean = estimateEmpiricalNull(t, 30);
     const double cleanLambda = estimateInflation(t, 30).lambda;
     std::sort(t.begin(), t.end());
