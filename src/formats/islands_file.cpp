@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/atomic_file.hpp"
+#include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/text_lines.hpp"
 
 namespace tarnevo {
 
@@ -33,6 +35,36 @@ IslandIntegers parseIslandIntegers(std::string_view text)
     while (in >> value) read.integers.push_back(value);
     read.wholeFile = in.eof() && !in.bad();
     return read;
+}
+
+std::vector<IslandLine> parseIslandLines(std::string_view text, const std::string& fileName)
+{
+    constexpr std::int64_t largest = 2147483647;
+    std::vector<IslandLine> islands;
+    int number = 0;
+    for (const std::string_view line : splitTextLines(text, fileName).lines) {
+        ++number;
+        const std::vector<std::string_view> fields = blankSeparatedFields(line);
+        if (fields.empty()) continue;
+        const auto fail = [&](const std::string& what) {
+            return Failure(fileName + ", line " + std::to_string(number) + ": " + what +
+                           "; expected an island: start, end");
+        };
+        if (fields.size() != 2)
+            throw fail(std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields"));
+        IslandLine island;
+        for (int i = 0; i < 2; ++i) {
+            std::int64_t& value = i == 0 ? island.start : island.end;
+            if (!parseWholeField(fields[i], value) || value < 0 || value > largest)
+                throw fail(std::string(i == 0 ? "the start" : "the end") + " \"" + std::string(fields[i]) +
+                           "\" is not a whole number from 0 to " + std::to_string(largest));
+        }
+        if (island.start > island.end)
+            throw fail("the start " + std::to_string(island.start) + " lies after the end " +
+                       std::to_string(island.end));
+        islands.push_back(island);
+    }
+    return islands;
 }
 
 std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& file)

@@ -55,6 +55,21 @@ struct IslandIntegers {
     bool regularFile = true;  // false for a directory, named pipe, device, ...: nothing is read from it
 };
 
+// One island of an islands file as `tarnevo report` reads it.
+struct IslandLine {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+
+    bool operator==(const IslandLine&) const = default;
+};
+
+// The islands of an islands file's text, one per line: start and end separated
+// by blanks or tabs and nothing else, 0 <= start <= end <= 2^31 - 1; blank
+// lines are skipped. Throws Failure naming fileName and the line for any other
+// line, and for a UTF-8 byte order mark, CR LF line ends and lines over
+// longestTableLine bytes (splitTextLines).
+std::vector<IslandLine> parseIslandLines(std::string_view text, const std::string& fileName);
+
 // Nothing when the file cannot be opened. It is opened without blocking, so a
 // named pipe of that name does not hold the run up; what is not a regular file
 // gives no integers and regularFile false.
