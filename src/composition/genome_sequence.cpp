@@ -74,6 +74,12 @@ std::optional<GenomeSequence> readGenomeFile(const std::filesystem::path& file)
     if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
     GenomeSequence genome;
     // A regular file's size bounds its bases: one allocation, at most.
+    if (error == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+        // /dev/zero, /dev/urandom, a disk: never a genome, and possibly without end.
+        ::close(descriptor);
+        throw Failure("The sequence file \"" + file.string() +
+                      "\" is a device; genomes are read from files and pipes.");
+    }
     if (error == 0 && S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > longestPlainGenomeFile) {
         ::close(descriptor);
         failTooLong(file, std::to_string(longestPlainGenomeFile) + " bytes");

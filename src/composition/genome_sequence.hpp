@@ -25,7 +25,8 @@ inline constexpr int longestPlainGenome = 2147483647;
 // Reads the file in one pass into memory, so a pipe, a named pipe or a process
 // substitution (/dev/fd/N) serves as well as a file. Empty, with errno set,
 // when the file cannot be opened or read; a directory gives EISDIR. Throws
-// Failure (status 1) naming the file and the bounds when it is longer.
+// Failure (status 1) naming the file for a device (/dev/zero, a disk), and
+// naming the bounds for a longer input.
 std::optional<GenomeSequence> readGenomeFile(const std::filesystem::path& file);
 
 }  // namespace tarnevo

@@ -110,6 +110,7 @@ public:
     std::string text(int index) const
     {
         if (columns_[index].empty()) fail(index, "a name");
+        if (columns_[index].find('\r') != std::string_view::npos) fail(index, "a name without a carriage return");
         return std::string(columns_[index]);
     }
 
