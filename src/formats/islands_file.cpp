@@ -78,7 +78,13 @@ std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& fi
         return notAFile;
     }
     std::string text;
-    if (readUpTo(in.get(), std::numeric_limits<std::size_t>::max(), text) != 0) {
+    const int error = readUpTo(in.get(), longestInputFile + 1, text);
+    if (text.size() > longestInputFile) {
+        IslandIntegers tooLong;
+        tooLong.withinBound = false;
+        return tooLong;
+    }
+    if (error != 0) {
         IslandIntegers unreadable = parseIslandIntegers(text);
         unreadable.wholeFile = false;
         return unreadable;
@@ -90,6 +96,7 @@ std::optional<std::string> islandListProblem(const IslandIntegers& read, int gen
 {
     const std::vector<int>& integers = read.integers;
     if (!read.regularFile) return "it is not a regular file";
+    if (!read.withinBound) return "it is longer than " + std::to_string(longestInputFile) + " bytes";
     if (!read.wholeFile)
         return "after " + std::to_string(integers.size()) + " integers it holds something that is not an integer";
     if (integers.size() % 2 != 0)

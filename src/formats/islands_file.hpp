@@ -53,6 +53,7 @@ struct IslandIntegers {
     std::vector<int> integers;
     bool wholeFile = true;    // false when reading stopped at something that is not an integer
     bool regularFile = true;  // false for a directory, named pipe, device, ...: nothing is read from it
+    bool withinBound = true;  // false for a file longer than longestInputFile: nothing is read from it
 };
 
 // One island of an islands file as `tarnevo report` reads it.
@@ -81,8 +82,8 @@ IslandIntegers parseIslandIntegers(std::string_view text);
 // Why the integers of an islands file cannot describe islands of a genome of
 // genomeLength letters (an odd count, a start above its end, islands out of
 // order or overlapping, positions outside the genome, text that is not an
-// integer, a file that is not a regular file; the last end may reach past the
-// genome); nothing when they can.
+// integer, a file that is not a regular file or is longer than
+// longestInputFile; the last end may reach past the genome); nothing when they can.
 std::optional<std::string> islandListProblem(const IslandIntegers& read, int genomeLength);
 
 // Pairs the integers into islands, the last end clamped to the genome.
