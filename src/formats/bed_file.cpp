@@ -114,8 +114,12 @@ std::vector<IslandList> parseGivenIslands(std::string_view text, const std::stri
         const auto fail = [&](const std::string& what) {
             return Failure(fileName + ":" + std::to_string(lineNumber) + ": " + what);
         };
+        // A line starting with a number is a start TAB end line, unless it is
+        // a BED line of a record named by a number ("1", as Ensembl names chromosomes).
         const char first = fields[0].front();
-        const bool numeric = std::isdigit(static_cast<unsigned char>(first)) || first == '-';
+        const bool namesARecord =
+            fields.size() >= 3 && std::ranges::any_of(records, [&](const SequenceRecord& r) { return r.name == fields[0]; });
+        const bool numeric = !namesARecord && (std::isdigit(static_cast<unsigned char>(first)) || first == '-');
         if (numeric && bed) throw Failure(fileName + ": mixes BED lines with start TAB end lines");
         if (!numeric && firstIslandsFormLine != 0)
             throw Failure(fileName + ": mixes BED lines with start TAB end lines");

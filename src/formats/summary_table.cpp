@@ -40,24 +40,6 @@ Failure writeFailure(const std::filesystem::path& file, int errorNumber)
 
 // --- Formatting ------------------------------------------------------------
 
-}  // namespace
-
-std::string fixedDecimals(double value, int decimals)
-{
-    // The longest fixed form of a double: a sign, 309 digits, the point and the decimals.
-    std::array<char, 320 + 20> buffer;
-    if (!std::isfinite(value) || decimals < 0 || decimals > 20)
-        throw Failure("Cannot write the number " + std::to_string(value) + " with " + std::to_string(decimals) +
-                      " decimals in a summary table.");
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
-    if (result.ec != std::errc())
-        throw Failure("Cannot write the number " + std::to_string(value) + " in a summary table.");
-    return {buffer.data(), result.ptr};
-}
-
-namespace {
-
 std::string fixed(double value, int decimals)
 {
     return fixedDecimals(value, decimals);
@@ -295,6 +277,21 @@ std::string relativeLink(const std::filesystem::path& path, const std::filesyste
 }
 
 }  // namespace
+
+std::string fixedDecimals(double value, int decimals)
+{
+    // Room for the longest fixed form of a double: a sign, 309 digits, the
+    // point and up to 20 decimals.
+    std::array<char, 1 + 309 + 1 + 20> buffer;
+    if (!std::isfinite(value) || decimals < 0 || decimals > 20)
+        throw Failure("Cannot write the number " + std::to_string(value) + " with " + std::to_string(decimals) +
+                      " decimals in a summary table.");
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        throw Failure("Cannot write the number " + std::to_string(value) + " in a summary table.");
+    return {buffer.data(), result.ptr};
+}
 
 std::string formatSummaryRow(const SummaryRow& row)
 {

@@ -41,7 +41,9 @@ std::string genomeFasta()
     std::string fasta = ">chr1 test\n";
     for (int i = 0; i < 12000; ++i) {
         state = state * 1664525u + 1013904223u;
-        fasta += (i >= 5000 && i < 7000 ? "gc" : "acgt")[state >> (i >= 5000 && i < 7000 ? 31 : 30)];
+        const bool stretch = i >= 5000 && i < 7000;
+        const std::uint32_t draw = stretch ? state >> 31 : state >> 30;
+        fasta += (stretch ? "gc" : "acgt")[draw];
         if (i % 60 == 59) fasta += '\n';
     }
     return fasta;

@@ -164,6 +164,15 @@ TEST(ParseGivenIslands, ReadsStartEndLinesForAGenomeOfOneRecord)
     EXPECT_EQ(pairsOf(islands[0]), (std::vector<std::pair<int, int>>{{2, 10}, {20, 28}}));
 }
 
+TEST(ParseGivenIslands, TakesALineOfARecordNamedByANumberAsBed)
+{
+    SequenceFile genome = givenIslandsGenome(false);
+    genome.records[0].name = "1";
+    const std::vector<IslandList> islands = parseGivenIslands("1\t2\t10\n", "i.bed", genome, "g");
+    ASSERT_EQ(islands.size(), 1u);
+    EXPECT_EQ(pairsOf(islands[0]), (std::vector<std::pair<int, int>>{{2, 10}}));
+}
+
 TEST(OrderedAndMerged, JoinsOverlappingAndTouchingPairsAndKeepsGaps)
 {
     EXPECT_EQ(orderedAndMerged({50, 60, 10, 20, 15, 30, 30, 35, 36, 40}),
