@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
+#include <system_error>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -126,7 +128,7 @@ int runRunCommand(const std::vector<std::string>& arguments)
 
 int runCommand(const std::vector<std::string>& arguments)
 {
-    return guarded([&] {
+    const int status = guarded([&] {
         const std::string& command = arguments.front();
         const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
         if (command == "run") return runRunCommand(rest);
@@ -143,6 +145,18 @@ int runCommand(const std::vector<std::string>& arguments)
         throw Failure("tarnevo: unknown command \"" + command + "\"; the commands are run, report and summarize "
                       "(see tarnevo --help)", usageErrorStatus);
     });
+    // Help and version go to standard output: a full disk or a closed pipe
+    // there must not pass for success.
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout) {
+        const int error = errno;
+        std::cerr << "tarnevo: cannot write standard output"
+                  << (error != 0 ? ": " + std::generic_category().message(error) : std::string()) << '\n'
+                  << std::flush;
+        return status != 0 ? status : runFailedStatus;
+    }
+    return status;
 }
 
 }  // namespace tarnevo

@@ -13,6 +13,7 @@
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "formats/bed_file.hpp"
 #include "formats/genome_report.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
@@ -45,6 +46,7 @@ struct Genome {
 Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, Progress& progress)
 {
     Genome genome{genomeNameOf(path), readSequenceFile(path), {}, {}, {}, {}};
+    for (const std::string& notice : genome.file.notices) progress.line("tarnevo: " + notice);
     std::int64_t total = 0;
     for (const SequenceRecord& record : genome.file.records) total += record.baseCount();
     if (total > INT_MAX)
@@ -233,90 +235,13 @@ long long refinementWindowCount(const std::vector<IslandList>& islands, const Re
     return windows;
 }
 
-std::int64_t baseIndexOf(const SequenceRecord& record, std::int64_t written)
-{
-    // The number of bases written before position `written`.
-    std::int64_t low = 0, high = record.baseCount();
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (record.writtenPosition(middle) < written) low = middle + 1; else high = middle;
-    }
-    return low;
-}
-
-// Start and end pairs ordered by start, overlapping or touching ones merged.
-std::vector<int> orderedAndMerged(const std::vector<int>& pairs)
-{
-    std::vector<std::pair<int, int>> islands;
-    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) islands.emplace_back(pairs[i], pairs[i + 1]);
-    std::ranges::sort(islands);
-    std::vector<int> merged;
-    for (const auto& [start, end] : islands) {
-        if (!merged.empty() && start <= merged.back()) {
-            merged.back() = std::max(merged.back(), end);
-            continue;
-        }
-        merged.push_back(start);
-        merged.push_back(end);
-    }
-    return merged;
-}
-
 // Islands given with --islands: BED (record, start, end; 0-based, end
 // exclusive), or for a genome of one record the islands-file form.
 std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, const Genome& genome)
 {
     const std::optional<std::string> text = readInputFile(path);
     if (!text) throw Failure(path.string() + ": no such islands file");
-    std::istringstream in(*text);
-    std::vector<std::vector<int>> integers(genome.file.records.size());
-    std::string line;
-    int lineNumber = 0;
-    bool bed = false;
-    std::string islandsForm;  // the whole file, when it is not BED
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        if (line.empty() || line[0] == '#' || line.rfind("track", 0) == 0 || line.rfind("browser", 0) == 0) continue;
-        std::istringstream fields(line);
-        std::string first;
-        fields >> first;
-        const bool numeric = !first.empty() && (std::isdigit(static_cast<unsigned char>(first[0])) || first[0] == '-');
-        if (numeric && !bed) {
-            islandsForm += line + '\n';
-            continue;
-        }
-        bed = true;
-        long long start = 0, end = 0;
-        if (!(fields >> start >> end) || start < 0 || end < start)
-            throw Failure(path.string() + ":" + std::to_string(lineNumber) + ": not a BED line (record, start, end)");
-        std::size_t record = 0;
-        while (record < genome.file.records.size() && genome.file.records[record].name != first) ++record;
-        if (record == genome.file.records.size())
-            throw Failure(path.string() + ":" + std::to_string(lineNumber) + ": no record named " + first + " in " +
-                          genome.name);
-        const SequenceRecord& sequence = genome.file.records[record];
-        integers[record].push_back(static_cast<int>(baseIndexOf(sequence, start)));
-        integers[record].push_back(static_cast<int>(baseIndexOf(sequence, end)));
-    }
-    if (!islandsForm.empty()) {
-        if (bed) throw Failure(path.string() + ": mixes BED lines with start TAB end lines");
-        if (genome.file.records.size() != 1)
-            throw Failure(path.string() + ": islands without record names need a genome of one record, and " +
-                          genome.name + " has " + std::to_string(genome.file.records.size()));
-        std::istringstream values(islandsForm);
-        for (int value = 0; values >> value;) integers[0].push_back(static_cast<int>(baseIndexOf(genome.file.records[0], value)));
-    }
-    if (bed)  // BED lines come in any order and may overlap: order them and merge what overlaps
-        for (std::vector<int>& pairs : integers) pairs = orderedAndMerged(pairs);
-    std::vector<IslandList> islands;
-    for (std::size_t record = 0; record < integers.size(); ++record) {
-        const IslandIntegers read{integers[record], true};
-        const int length = genome.lengths[record];
-        if (const auto problem = islandListProblem(read, length))
-            throw Failure(path.string() + ": record " + genome.file.records[record].name + ": " + *problem);
-        islands.push_back(makeIslandList(integers[record], length));
-    }
-    return islands;
+    return parseGivenIslands(*text, path.string(), genome.file, genome.name);
 }
 
 void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
@@ -503,6 +428,9 @@ public:
         std::vector<IslandList> refinementIslands(genome_.file.records.size());
         if (options_.islandsFile) {
             refinementIslands = readGivenIslands(*options_.islandsFile, genome_);
+            if (refinementWindowCount(refinementIslands, options_.refinement()) == 0)
+                throw Failure(options_.islandsFile->string() + ": no island is longer than the refinement window of " +
+                              std::to_string(options_.refineWindow) + " letters, so no window would be tested");
             for (std::size_t r = 0; r < scanned_.size(); ++r) scanned_[r] = !refinementIslands[r].empty();
         } else {
             for (std::size_t r = 0; r < scanned_.size(); ++r)

@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <utility>
 
 #include "composition/genome_sequence.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "formats/genome_report.hpp"
+#include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/sequence_file.hpp"
@@ -41,11 +42,7 @@ bool parse(CLI::App& app, const std::string& command, const std::vector<std::str
     return true;
 }
 
-struct ResultRow {
-    int size = 0;
-    double centre = 0;
-    double pValue = 0;
-};
+using ResultRow = ScanRecord;
 
 // The rows of a dialogue scan result file: window size, centre, P-value. A
 // missing file is a phase that did not run; a row that cannot be read is an error.
@@ -53,41 +50,24 @@ std::optional<std::vector<ResultRow>> readResultRows(const fs::path& file)
 {
     const std::optional<std::string> text = readInputFile(file);
     if (!text) return std::nullopt;
-    std::istringstream in(*text);
-    std::vector<ResultRow> rows;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (line.empty()) continue;
-        std::istringstream fields(line);
-        ResultRow row;
-        if (!(fields >> row.size >> row.centre >> row.pValue) || row.size < 1)
-            throw Failure(file.string() + ", line " + std::to_string(number) +
-                          ": not a scan result row (window size, centre, P-value)");
-        rows.push_back(row);
-    }
-    return rows;
+    return parseScanRecords(*text, nameForMessages(file));
 }
 
-using IslandPairs = std::vector<std::pair<long long, long long>>;
+using IslandPairs = std::vector<IslandLine>;
 
 std::optional<IslandPairs> readIslandPairs(const fs::path& file)
 {
     const std::optional<std::string> text = readInputFile(file);
     if (!text) return std::nullopt;
-    std::istringstream in(*text);
-    IslandPairs islands;
-    long long start = 0, end = 0;
-    while (in >> start >> end) islands.emplace_back(start, end);
-    if (!in.eof()) throw Failure(file.string() + ": not an islands file (start TAB end per line)");
-    return islands;
+    return parseIslandLines(*text, nameForMessages(file));
 }
 
 // The window of a row as island calling merges it: the centre truncated, then
 // half the size (in integers) to either side.
 std::pair<long long, long long> mergedWindow(const ResultRow& row)
 {
-    const auto centre = static_cast<long long>(row.centre);
-    return {centre - row.size / 2, centre + row.size / 2};
+    const auto centre = static_cast<long long>(row.windowCentre);
+    return {centre - row.windowSize / 2, centre + row.windowSize / 2};
 }
 
 void addPhase(GenomeResults& results, const std::string& letters, IslandPhase phase,
@@ -98,14 +78,15 @@ void addPhase(GenomeResults& results, const std::string& letters, IslandPhase ph
     const auto length = static_cast<long long>(letters.size());
     for (const ResultRow& row : rows) {
         // The first phase's centre is start + size / 2 in integers; the refinement's has halves.
-        const double start = phase == IslandPhase::first ? row.centre - row.size / 2 : row.centre - row.size / 2.0;
+        const double start = phase == IslandPhase::first ? row.windowCentre - row.windowSize / 2
+                                                         : row.windowCentre - row.windowSize / 2.0;
         const auto first = std::clamp(static_cast<long long>(start), 0LL, length);
-        results.windows.push_back({record, phase, row.size, first, std::min(first + row.size, length), row.centre,
-                                   row.pValue});
+        results.windows.push_back({record, phase, row.windowSize, first, std::min(first + row.windowSize, length),
+                                   row.windowCentre, row.pValue});
     }
     for (const auto& [written, end] : islands) {
-        IslandResult island{record, phase, std::clamp(written, 0LL, length), std::clamp(end, 0LL, length), 0, 1.0,
-                            0.0, {}, {}};
+        IslandResult island{record, phase, std::clamp<long long>(written, 0, length),
+                            std::clamp<long long>(end, 0, length), 0, 1.0, 0.0, {}, {}};
         // Island calling writes a start of 0 as 1: a window at the genome's start.
         const long long mergeStart = written == 1 ? 0 : written;
         for (const ResultRow& row : rows) {
@@ -156,6 +137,14 @@ int runReportCommand(const std::vector<std::string>& arguments)
         ->capture_default_str();
     app.add_option("-o,--outdir", outputFolder, "where the files go (default: GENOME-report)");
     if (!parse(app, "report", arguments)) return 0;
+    for (const auto& [option, value] : {std::pair{"--cutoff", cutOff}, std::pair{"--refine-cutoff", refineCutOff}})
+        if (std::isnan(value))
+            throw Failure(std::string("tarnevo report: ") + option + " nan: must be a number from 0 to 1 (see "
+                          "tarnevo report --help)",
+                          usageErrorStatus);
+    if (outputFolder.empty() && app.count("--outdir") > 0)
+        throw Failure("tarnevo report: --outdir \"\": must name a folder (see tarnevo report --help)",
+                      usageErrorStatus);
 
     const fs::path dir(folder);
     const auto named = [&](const std::string& given, const std::string& byMeasure) {
@@ -204,6 +193,9 @@ int runSummarizeCommand(const std::vector<std::string>& arguments)
     app.add_option("folders", folders, "result folders")->required();
     app.add_option("-o,--outdir", outputFolder, "where summary.tsv and index.html go")->capture_default_str();
     if (!parse(app, "summarize", arguments)) return 0;
+    if (outputFolder.empty())
+        throw Failure("tarnevo summarize: --outdir \"\": must name a folder (see tarnevo summarize --help)",
+                      usageErrorStatus);
     const std::vector<fs::path> paths(folders.begin(), folders.end());
     const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
     writeSummaryIndex(rows, outputFolder);

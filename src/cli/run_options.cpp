@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <set>
 #include <thread>
@@ -171,9 +172,23 @@ void checkProblems(const std::vector<ParameterProblem>& problems, bool refinemen
                allowed);
 }
 
+void checkProbability(const char* option, double value)
+{
+    if (std::isnan(value)) usageError(std::string(option) + " nan: must be a number from 0 to 1");
+}
+
 void checkOptions(const RunOptions& options)
 {
+    if (options.cutOffPValue) checkProbability("--cutoff", *options.cutOffPValue);
+    if (options.refineCutOffPValue) checkProbability("--refine-cutoff", *options.refineCutOffPValue);
+    checkProbability("--fdr", options.falseDiscoveryRate);
+    if (options.extendPValue) checkProbability("--extend", *options.extendPValue);
     checkProblems(parameterProblems(options.first), false);
+    // The first phase scans window sizes from --window up to largestWindowSize:
+    // a larger first window would test no window at all.
+    if (!options.islandsFile && options.first.windowSize > largestWindowSize)
+        usageError("--window " + std::to_string(options.first.windowSize) + ": must be at most " +
+                   std::to_string(largestWindowSize) + ", the largest window the first phase scans");
     if (options.refine) checkProblems(parameterProblems(options.refinement()), true);
     if (options.overlapWindowCount < 1)
         usageError("--min-windows " + std::to_string(options.overlapWindowCount) + ": must be at least 1");
@@ -216,6 +231,13 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     } catch (const CLI::ParseError& error) {
         throw Failure(usageLine(error), usageErrorStatus);
     }
+    // An empty value would otherwise pass for "not given": the clock's seed, the current folder.
+    if (command.app.count("--seed") > 0 && !command.seed)
+        throw Failure("tarnevo run: --seed \"\": must be a whole number from 0 to 4294967295 (see tarnevo run "
+                      "--help)",
+                      usageErrorStatus);
+    if (command.outputFolder_.empty())
+        throw Failure("tarnevo run: --outdir \"\": must name a folder (see tarnevo run --help)", usageErrorStatus);
     RunOptions options = command.options;
     options.first.measure = command.measureNumber_;
     options.refine = !command.noRefine;

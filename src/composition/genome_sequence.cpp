@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "core/failure.hpp"
 
 namespace tarnevo {
 
@@ -29,12 +33,20 @@ bool isBase(char c)
     }
 }
 
+[[noreturn]] void failTooLong(const std::filesystem::path& file, const std::string& what)
+{
+    throw Failure("The sequence file \"" + file.string() + "\" holds more than " + what +
+                  "; genome files of at most " + std::to_string(longestPlainGenomeFile) + " bytes and " +
+                  std::to_string(longestPlainGenome) + " letters are read.");
+}
+
 // Appends the bases of the descriptor's bytes, from where it stands to its
 // end, in one pass: a pipe or a named pipe reads as well as a file. Returns 0,
-// or the errno of a failed read.
-int appendBases(int descriptor, std::string& letters)
+// or the errno of a failed read; an input past the bounds throws.
+int appendBases(int descriptor, std::string& letters, const std::filesystem::path& file)
 {
     char chunk[1 << 16];
+    std::uint64_t bytes = 0;
     for (;;) {
         const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
         if (got < 0) {
@@ -42,8 +54,12 @@ int appendBases(int descriptor, std::string& letters)
             return errno;
         }
         if (got == 0) return 0;
+        bytes += static_cast<std::uint64_t>(got);
+        if (bytes > longestPlainGenomeFile) failTooLong(file, std::to_string(longestPlainGenomeFile) + " bytes");
         for (const char c : std::string_view(chunk, static_cast<std::size_t>(got)))
             if (isBase(c)) letters += c;
+        if (letters.size() > static_cast<std::size_t>(longestPlainGenome))
+            failTooLong(file, std::to_string(longestPlainGenome) + " letters");
     }
 }
 
@@ -58,9 +74,24 @@ std::optional<GenomeSequence> readGenomeFile(const std::filesystem::path& file)
     if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
     GenomeSequence genome;
     // A regular file's size bounds its bases: one allocation, at most.
+    if (error == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+        // /dev/zero, /dev/urandom, a disk: never a genome, and possibly without end.
+        ::close(descriptor);
+        throw Failure("The sequence file \"" + file.string() +
+                      "\" is a device; genomes are read from files and pipes.");
+    }
+    if (error == 0 && S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > longestPlainGenomeFile) {
+        ::close(descriptor);
+        failTooLong(file, std::to_string(longestPlainGenomeFile) + " bytes");
+    }
     if (error == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
         genome.letters.reserve(static_cast<std::size_t>(status.st_size));
-    if (error == 0) error = appendBases(descriptor, genome.letters);
+    try {
+        if (error == 0) error = appendBases(descriptor, genome.letters, file);
+    } catch (...) {
+        ::close(descriptor);
+        throw;
+    }
     ::close(descriptor);
     if (error != 0) {
         errno = error;

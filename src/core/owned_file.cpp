@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 
@@ -163,9 +164,18 @@ std::optional<std::string> readInputFile(const std::filesystem::path& path)
         throw Failure(nameForMessages(path) + ": " +
                       (error == EINVAL ? std::string("not a regular file") : std::generic_category().message(error)));
     }
+    const auto tooLong = [&](std::uintmax_t size) {
+        return Failure(nameForMessages(path) + ": " + std::to_string(size) + " bytes; files of at most " +
+                       std::to_string(longestInputFile) + " bytes are read");
+    };
+    struct stat status {};
+    if (::fstat(file.get(), &status) == 0 && static_cast<std::uintmax_t>(status.st_size) > longestInputFile)
+        throw tooLong(static_cast<std::uintmax_t>(status.st_size));
     std::string text;
-    if (const int error = readUpTo(file.get(), std::numeric_limits<std::size_t>::max(), text); error != 0)
+    // One byte past the bound tells a file that grew while it was read.
+    if (const int error = readUpTo(file.get(), longestInputFile + 1, text); error != 0)
         throw Failure(nameForMessages(path) + ": " + std::generic_category().message(error));
+    if (text.size() > longestInputFile) throw tooLong(text.size());
     return text;
 }
 

@@ -93,10 +93,16 @@ int openRegularFileForReading(const std::filesystem::path& path);
 // Writes all of bytes, retrying short and interrupted writes; 0 or the errno.
 int writeAll(int descriptor, std::string_view bytes);
 
+// The largest input file read whole into memory (an islands file, a scan
+// result file, a summary table): 256 MiB, some thousand times the largest
+// such file of a bacterial genome.
+inline constexpr std::size_t longestInputFile = std::size_t{256} << 20;
+
 // The whole text of an input file a command names (an islands file, a scan
-// result file): nothing when there is no such file; a Failure naming it when
-// it is a folder, a pipe or a device (which could block or never end) or
-// cannot be read.
+// result file, a summary table): nothing when there is no such file; a Failure
+// naming it when it is a folder, a pipe or a device (which could block or
+// never end), is longer than longestInputFile (naming its size) or cannot be
+// read.
 std::optional<std::string> readInputFile(const std::filesystem::path& path);
 
 // Reads from descriptor to its end, but at most limit bytes, appending to text;

@@ -139,11 +139,35 @@ bool checkGenomeLength(Console& console, const GenomeSequence& genome, int initi
     return false;
 }
 
+const GenomeSequence& SessionGenome::load(const Environment& environment, const std::string& fileName,
+                                          GenomePhase phase)
+{
+    if (phase == GenomePhase::refinement && genome_ && fileName == fileName_) return *genome_;
+    genome_.reset();  // a genome that fails to load leaves none behind
+    genome_ = loadGenome(environment, fileName, phase);
+    fileName_ = fileName;
+    return *genome_;
+}
+
 bool runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
                    const FirstPhaseParameters& parameters)
 {
+    SessionGenome genome;
+    return runFirstPhase(environment, dictionary, parameters, genome);
+}
+
+void runRefinement(const Environment& environment, KmerDictionary& dictionary,
+                   const RefinementParameters& parameters)
+{
+    SessionGenome genome;
+    runRefinement(environment, dictionary, parameters, genome);
+}
+
+bool runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
+                   const FirstPhaseParameters& parameters, SessionGenome& sessionGenome)
+{
     checkParameters(parameterProblems(parameters), false);
-    const GenomeSequence genome = loadGenome(environment, parameters.genomeFileName, GenomePhase::firstPhase);
+    const GenomeSequence& genome = sessionGenome.load(environment, parameters.genomeFileName, GenomePhase::firstPhase);
 
     const std::string resultFileName = firstPhaseResultFileName(parameters.measure);
     checkNamesToWrite(environment,
@@ -160,11 +184,12 @@ bool runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
 }
 
 void runRefinement(const Environment& environment, KmerDictionary& dictionary,
-                   const RefinementParameters& parameters)
+                   const RefinementParameters& parameters, SessionGenome& sessionGenome)
 {
     Console& console = environment.console;
     checkParameters(parameterProblems(parameters), true);
-    const GenomeSequence genome = loadGenome(environment, parameters.genomeFileName, GenomePhase::refinement);
+    const GenomeSequence& genome =
+        sessionGenome.load(environment, parameters.genomeFileName, GenomePhase::refinement);
 
     // The islands file is checked quietly before anything changes; the reading
     // passes below then report a missing file as they always have.

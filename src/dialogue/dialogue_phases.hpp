@@ -5,6 +5,7 @@
 // dialogue's progress lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,19 +16,39 @@
 
 namespace tarnevo {
 
+enum class GenomePhase { firstPhase, refinement };
+
+// The genome a session has read. A refinement that follows the first phase in
+// the same session, on the same file name, scans the letters the first phase
+// read instead of opening the file again: a named pipe or a process
+// substitution gives its bytes only once, and a second open would wait for a
+// writer that never comes.
+class SessionGenome {
+public:
+    // The genome of fileName for phase: the kept one when a first phase read
+    // that name, otherwise read with loadGenome (below) and kept.
+    const GenomeSequence& load(const Environment& environment, const std::string& fileName, GenomePhase phase);
+
+private:
+    std::string fileName_;
+    std::optional<GenomeSequence> genome_;
+};
+
 // Island-I. Returns false when the genome is not longer than the initial
 // window: "Check the Window size [Sugg: Minimize it]" has been said, and the
 // session ends there with status 0. A phase that cannot start (a parameter out
 // of range, a genome that cannot be opened) throws Failure before anything is
 // deleted or written.
 bool runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
+                   const FirstPhaseParameters& parameters, SessionGenome& genome);
+bool runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
                    const FirstPhaseParameters& parameters);
 
 // Island-II on the islands file the parameters name; cannot-start cases as above.
 void runRefinement(const Environment& environment, KmerDictionary& dictionary,
+                   const RefinementParameters& parameters, SessionGenome& genome);
+void runRefinement(const Environment& environment, KmerDictionary& dictionary,
                    const RefinementParameters& parameters);
-
-enum class GenomePhase { firstPhase, refinement };
 
 // Loads the genome of a phase. When the file cannot be opened it prints "Cannot
 // open sequence file" on standard output (with a line end in the first phase,

@@ -11,7 +11,7 @@ namespace tarnevo {
 
 bool ScanOperations::runFirstPhase(const FirstPhaseParameters& parameters)
 {
-    return tarnevo::runFirstPhase(environment_, dictionary_, parameters);
+    return tarnevo::runFirstPhase(environment_, dictionary_, parameters, genome_);
 }
 
 void ScanOperations::callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
@@ -23,7 +23,7 @@ void ScanOperations::callIslands(int overlapWindowCount, double cutOffPValue, co
 
 void ScanOperations::runRefinement(const RefinementParameters& parameters)
 {
-    tarnevo::runRefinement(environment_, dictionary_, parameters);
+    tarnevo::runRefinement(environment_, dictionary_, parameters, genome_);
 }
 
 void ScanOperations::callRefinedIslands(double cutOffPValue, const std::string& scanFileName,

@@ -6,6 +6,7 @@
 #include "core/environment.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "dialogue/dialogue.hpp"
+#include "dialogue/dialogue_phases.hpp"
 
 namespace tarnevo {
 
@@ -23,6 +24,7 @@ public:
 private:
     Environment environment_;
     KmerDictionary dictionary_;
+    SessionGenome genome_;  // what the first phase read, for a refinement right after it
 };
 
 }  // namespace tarnevo

@@ -11,8 +11,12 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "formats/genome_results.hpp"
+#include "formats/islands_file.hpp"
+#include "formats/sequence_file.hpp"
 
 namespace tarnevo {
 
@@ -25,5 +29,25 @@ std::string islandsBedText(const GenomeResults& results);
 
 // Writes islandsBedText to file with writeFileAtomically.
 void writeIslandsBed(const GenomeResults& results, const std::filesystem::path& file);
+
+// The islands given to `tarnevo run --islands`, per record of genome, in base
+// indices of the record (what the scan counts), from text in one of two forms:
+//   BED: record, start (0-based), end (exclusive), and any further fields;
+//     lines in any order, overlapping or touching ones merged; blank, "#",
+//     "track" and "browser" lines skipped;
+//   for a genome of one record, the islands-file form: start and end per line,
+//     ascending and not overlapping, as island calling writes them.
+// Positions are those of the record as written (N runs and other skipped
+// characters included) and must lie from 0 to the record's written length,
+// start not after end. fileName names the file in messages, which name the
+// line: "<file>:<line>: ...". Throws Failure for a line of neither form, a
+// position out of range, a record the genome lacks, the two forms mixed, the
+// islands-file form for several records, and what splitTextLines refuses.
+// genomeName names the genome in messages.
+std::vector<IslandList> parseGivenIslands(std::string_view text, const std::string& fileName,
+                                          const SequenceFile& genome, const std::string& genomeName);
+
+// Start and end pairs ordered by start, overlapping or touching ones merged.
+std::vector<int> orderedAndMerged(const std::vector<int>& pairs);
 
 }  // namespace tarnevo

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/atomic_file.hpp"
+#include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/text_lines.hpp"
 
 namespace tarnevo {
 
@@ -35,6 +37,36 @@ IslandIntegers parseIslandIntegers(std::string_view text)
     return read;
 }
 
+std::vector<IslandLine> parseIslandLines(std::string_view text, const std::string& fileName)
+{
+    constexpr std::int64_t largest = 2147483647;
+    std::vector<IslandLine> islands;
+    int number = 0;
+    for (const std::string_view line : splitTextLines(text, fileName).lines) {
+        ++number;
+        const std::vector<std::string_view> fields = blankSeparatedFields(line);
+        if (fields.empty()) continue;
+        const auto fail = [&](const std::string& what) {
+            return Failure(fileName + ", line " + std::to_string(number) + ": " + what +
+                           "; expected an island: start, end");
+        };
+        if (fields.size() != 2)
+            throw fail(std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields"));
+        IslandLine island;
+        for (int i = 0; i < 2; ++i) {
+            std::int64_t& value = i == 0 ? island.start : island.end;
+            if (!parseWholeField(fields[i], value) || value < 0 || value > largest)
+                throw fail(std::string(i == 0 ? "the start" : "the end") + " \"" + std::string(fields[i]) +
+                           "\" is not a whole number from 0 to " + std::to_string(largest));
+        }
+        if (island.start > island.end)
+            throw fail("the start " + std::to_string(island.start) + " lies after the end " +
+                       std::to_string(island.end));
+        islands.push_back(island);
+    }
+    return islands;
+}
+
 std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& file)
 {
     const UniqueDescriptor in(openRegularFileForReading(file));
@@ -46,7 +78,13 @@ std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& fi
         return notAFile;
     }
     std::string text;
-    if (readUpTo(in.get(), std::numeric_limits<std::size_t>::max(), text) != 0) {
+    const int error = readUpTo(in.get(), longestInputFile + 1, text);
+    if (text.size() > longestInputFile) {
+        IslandIntegers tooLong;
+        tooLong.withinBound = false;
+        return tooLong;
+    }
+    if (error != 0) {
         IslandIntegers unreadable = parseIslandIntegers(text);
         unreadable.wholeFile = false;
         return unreadable;
@@ -58,6 +96,7 @@ std::optional<std::string> islandListProblem(const IslandIntegers& read, int gen
 {
     const std::vector<int>& integers = read.integers;
     if (!read.regularFile) return "it is not a regular file";
+    if (!read.withinBound) return "it is longer than " + std::to_string(longestInputFile) + " bytes";
     if (!read.wholeFile)
         return "after " + std::to_string(integers.size()) + " integers it holds something that is not an integer";
     if (integers.size() % 2 != 0)

@@ -53,7 +53,23 @@ struct IslandIntegers {
     std::vector<int> integers;
     bool wholeFile = true;    // false when reading stopped at something that is not an integer
     bool regularFile = true;  // false for a directory, named pipe, device, ...: nothing is read from it
+    bool withinBound = true;  // false for a file longer than longestInputFile: nothing is read from it
 };
+
+// One island of an islands file as `tarnevo report` reads it.
+struct IslandLine {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+
+    bool operator==(const IslandLine&) const = default;
+};
+
+// The islands of an islands file's text, one per line: start and end separated
+// by blanks or tabs and nothing else, 0 <= start <= end <= 2^31 - 1; blank
+// lines are skipped. Throws Failure naming fileName and the line for any other
+// line, and for a UTF-8 byte order mark, CR LF line ends and lines over
+// longestTableLine bytes (splitTextLines).
+std::vector<IslandLine> parseIslandLines(std::string_view text, const std::string& fileName);
 
 // Nothing when the file cannot be opened. It is opened without blocking, so a
 // named pipe of that name does not hold the run up; what is not a regular file
@@ -66,8 +82,8 @@ IslandIntegers parseIslandIntegers(std::string_view text);
 // Why the integers of an islands file cannot describe islands of a genome of
 // genomeLength letters (an odd count, a start above its end, islands out of
 // order or overlapping, positions outside the genome, text that is not an
-// integer, a file that is not a regular file; the last end may reach past the
-// genome); nothing when they can.
+// integer, a file that is not a regular file or is longer than
+// longestInputFile; the last end may reach past the genome); nothing when they can.
 std::optional<std::string> islandListProblem(const IslandIntegers& read, int genomeLength);
 
 // Pairs the integers into islands, the last end clamped to the genome.

@@ -7,6 +7,7 @@
 
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/text_lines.hpp"
 
 namespace tarnevo {
 
@@ -45,6 +46,36 @@ std::string formatScanRecord(const ScanRecord& record)
     line += formatDefault(record.pValue);
     line += '\n';
     return line;
+}
+
+std::vector<ScanRecord> parseScanRecords(std::string_view text, const std::string& fileName)
+{
+    constexpr std::int64_t largest = 2147483647;
+    std::vector<ScanRecord> records;
+    int number = 0;
+    for (const std::string_view line : splitTextLines(text, fileName).lines) {
+        ++number;
+        const std::vector<std::string_view> fields = blankSeparatedFields(line);
+        if (fields.empty()) continue;
+        const auto fail = [&](const std::string& what) {
+            return Failure(fileName + ", line " + std::to_string(number) + ": " + what +
+                           "; expected a scan result row: window size, centre, P-value");
+        };
+        if (fields.size() != 3)
+            throw fail(std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields"));
+        std::int64_t size = 0;
+        double centre = 0, pValue = 0;
+        if (!parseWholeField(fields[0], size) || size < 1 || size > largest)
+            throw fail("the window size \"" + std::string(fields[0]) + "\" is not a whole number from 1 to " +
+                       std::to_string(largest));
+        if (!parseFiniteField(fields[1], centre) || centre < 0 || centre > static_cast<double>(largest))
+            throw fail("the centre \"" + std::string(fields[1]) + "\" is not a number from 0 to " +
+                       std::to_string(largest));
+        if (!parseFiniteField(fields[2], pValue) || pValue < 0 || pValue > 1)
+            throw fail("the P-value \"" + std::string(fields[2]) + "\" is not a number from 0 to 1");
+        records.push_back({static_cast<int>(size), centre, pValue});
+    }
+    return records;
 }
 
 void appendScanRecord(const std::filesystem::path& file, const ScanRecord& record)

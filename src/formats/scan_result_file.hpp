@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarnevo {
 
@@ -25,6 +27,16 @@ std::string formatCentre(double centre);
 // A value as an output stream writes it by default: six significant digits,
 // exponent form below 1e-4 or from 1e6 on, trailing zeros dropped.
 std::string formatDefault(double value);
+
+// The records of a scan result file's text, as `tarnevo report` reads a
+// dialogue session's files: one record per line, window size, centre and
+// P-value separated by blanks or tabs and nothing else; blank lines are
+// skipped. Throws Failure naming fileName and the line for a line that is not
+// a record: a window size that is not a whole number from 1 to 2^31 - 1, a
+// centre that is not a number from 0 to 2^31 - 1, a P-value outside 0 to 1,
+// a missing or an extra field; and for a UTF-8 byte order mark, CR LF line
+// ends and lines over longestTableLine bytes (splitTextLines).
+std::vector<ScanRecord> parseScanRecords(std::string_view text, const std::string& fileName);
 
 // Appends the record with its own open, write and close, creating the file
 // when it is absent and never writing through a symbolic link. When the record

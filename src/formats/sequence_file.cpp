@@ -41,7 +41,13 @@ namespace {
 // what went wrong; the reader checks it before it trusts a line and before it
 // trusts the end.
 
-enum class StreamError { none, systemError, corruptGzip, outOfMemory };
+enum class StreamError { none, systemError, corruptGzip, outOfMemory, lineTooLong, inputTooLong };
+
+// bgzip ends every file with this empty member; a file cut at a block
+// boundary inflates cleanly but lacks it.
+constexpr std::array<unsigned char, 28> bgzipEndOfFile = {0x1f, 0x8b, 0x08, 0x04, 0, 0, 0, 0, 0, 0xff, 0x06, 0,
+                                                          0x42, 0x43, 0x02, 0, 0x1b, 0, 0x03, 0, 0, 0, 0, 0,
+                                                          0,    0,    0,    0};
 
 class ByteSource {
 public:
@@ -58,12 +64,20 @@ public:
     {
         if (error_ != StreamError::none || size <= 0) return 0;
         if (!started_ && !start()) return 0;
-        return inflating_ ? inflateInto(buffer, size) : copyInto(buffer, size);
+        const int got = inflating_ ? inflateInto(buffer, size) : copyInto(buffer, size);
+        return got > 0 ? bounded(buffer, got) : got;
     }
 
     StreamError error() const { return error_; }
     int systemError() const { return systemError_; }
     bool isCompressed() const { return inflating_; }
+    // Whether the first member carries bgzip's BC field, and whether the input
+    // ended with bgzip's end-of-file member.
+    bool isBgzip() const { return bgzip_; }
+    bool endsWithBgzipMarker() const
+    {
+        return tailSize_ == tail_.size() && tail_ == bgzipEndOfFile;
+    }
 
 private:
     // Decides from the first two bytes whether the stream is gzip.
@@ -73,6 +87,11 @@ private:
         while (stream_.avail_in < 2 && !inputEnded_)
             if (!fill()) return false;
         if (stream_.avail_in < 2 || stream_.next_in[0] != 0x1f || stream_.next_in[1] != 0x8b) return true;
+        while (stream_.avail_in < 18 && !inputEnded_)
+            if (!fill()) return false;
+        // FEXTRA set, and the first extra subfield is 'B' 'C' (bgzip's block size).
+        const unsigned char* header = stream_.next_in;
+        bgzip_ = stream_.avail_in >= 18 && (header[3] & 4) != 0 && header[12] == 'B' && header[13] == 'C';
         if (inflateInit2(&stream_, 15 + 16) != Z_OK) {  // gzip wrapper only
             error_ = StreamError::outOfMemory;
             return false;
@@ -98,8 +117,40 @@ private:
             return false;
         }
         if (got == 0) inputEnded_ = true;
+        remember(end, static_cast<std::size_t>(got));
         stream_.avail_in += static_cast<uInt>(got);
         return true;
+    }
+
+    // Keeps the last bytes of the input, for the end-of-file marker.
+    void remember(const unsigned char* bytes, std::size_t count)
+    {
+        if (count >= tail_.size()) {
+            std::memcpy(tail_.data(), bytes + count - tail_.size(), tail_.size());
+            tailSize_ = tail_.size();
+            return;
+        }
+        const std::size_t keep = std::min(tailSize_, tail_.size() - count);
+        std::memmove(tail_.data(), tail_.data() + tailSize_ - keep, keep);
+        std::memcpy(tail_.data() + keep, bytes, count);
+        tailSize_ = keep + count;
+    }
+
+    // Counts the bytes handed out and the length of the line they end in; a
+    // line or a whole input past its bound ends the data with an error, so
+    // that a never-ending input (/dev/zero, an endless pipe) is refused after
+    // a bounded read instead of buffered without end.
+    int bounded(const unsigned char* buffer, int got)
+    {
+        delivered_ += static_cast<std::uint64_t>(got);
+        const void* lastLineEnd = memrchr(buffer, '\n', static_cast<std::size_t>(got));
+        if (lastLineEnd == nullptr)
+            lineLength_ += static_cast<std::uint64_t>(got);
+        else
+            lineLength_ = static_cast<std::uint64_t>(buffer + got - static_cast<const unsigned char*>(lastLineEnd) - 1);
+        if (lineLength_ > longestSequenceLine) error_ = StreamError::lineTooLong;
+        else if (delivered_ > longestSequenceInput) error_ = StreamError::inputTooLong;
+        return error_ == StreamError::none ? got : 0;
     }
 
     int copyInto(unsigned char* buffer, int size)
@@ -162,6 +213,11 @@ private:
     bool memberEnded_ = false;
     StreamError error_ = StreamError::none;
     int systemError_ = 0;
+    bool bgzip_ = false;
+    std::array<unsigned char, bgzipEndOfFile.size()> tail_{};
+    std::size_t tailSize_ = 0;
+    std::uint64_t delivered_ = 0;
+    std::uint64_t lineLength_ = 0;
 };
 
 int readBytes(ByteSource* source, unsigned char* buffer, int size)
@@ -406,6 +462,8 @@ private:
 
     void addSequence(std::string_view text)
     {
+        if (lettersBefore_ + static_cast<std::int64_t>(letters_.size() + text.size()) > longestGenome)
+            checkGenomeLength(text);
         for (const char c : text) {
             switch (kindOf(c)) {
                 case ByteKind::blank:
@@ -428,6 +486,16 @@ private:
         }
     }
 
+    // The bases so far and those of text, counted exactly once the total could pass the bound.
+    void checkGenomeLength(std::string_view text) const
+    {
+        const auto bases = std::count_if(text.begin(), text.end(),
+                                         [](char c) { return kindOf(c) == ByteKind::base; });
+        if (lettersBefore_ + static_cast<std::int64_t>(letters_.size()) + bases > longestGenome)
+            fail("more than " + std::to_string(longestGenome) +
+                 " letters; genomes of at most that many letters can be scanned");
+    }
+
     void finishFastqRecord()
     {
         finishRecord();
@@ -445,6 +513,7 @@ private:
         record.letters.assign(letters_);
         record.writtenLength = written_;
         record.skippedRunEnds.assign(runEnds_.begin(), runEnds_.end());
+        lettersBefore_ += record.baseCount();
         file_.records.push_back(std::move(record));
     }
 
@@ -463,6 +532,7 @@ private:
     std::int64_t skipped_ = 0;
     bool inSkippedRun_ = false;
     std::int64_t qualityLength_ = 0;
+    std::int64_t lettersBefore_ = 0;  // the bases of the records finished so far
 };
 
 // ---------------------------------------------------------------------------
@@ -479,6 +549,12 @@ std::string systemReason(int errorNumber)
             throw Failure(displayName + ": cannot read the file: " + systemReason(source.systemError()));
         case StreamError::outOfMemory:
             throw Failure(displayName + ": out of memory while reading the file");
+        case StreamError::lineTooLong:
+            throw Failure(displayName + ": a line is longer than " + std::to_string(longestSequenceLine) +
+                          " bytes, more than any sequence line holds; not a FASTA or FASTQ file");
+        case StreamError::inputTooLong:
+            throw Failure(displayName + ": more than " + std::to_string(longestSequenceInput) +
+                          " bytes of sequence text; genome files of at most that size are read");
         case StreamError::corruptGzip:
         case StreamError::none:
             break;
@@ -514,7 +590,18 @@ SequenceFile readOwnedDescriptor(const UniqueDescriptor& descriptor, const std::
             parser.line(line.view());
         }
         if (source.error() != StreamError::none) failStream(displayName, source);
-        return parser.finish();
+        std::vector<std::string> notices;
+        if (source.isBgzip() && !source.endsWithBgzipMarker()) {
+            if (S_ISREG(status.st_mode))
+                throw Failure(displayName +
+                              ": the bgzip end-of-file marker is missing: the file was cut short after a block");
+            notices.push_back(displayName +
+                              ": warning: the bgzip end-of-file marker is missing; the stream may have been cut "
+                              "short after a block");
+        }
+        SequenceFile file = parser.finish();
+        file.notices = std::move(notices);
+        return file;
     } catch (const Failure&) {
         // Damaged compressed data can inflate to plausible bytes, and gzip's
         // checksum only tells at the end of the member; what the parser

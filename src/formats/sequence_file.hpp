@@ -61,14 +61,28 @@ struct SequenceRecord {
 
 struct SequenceFile {
     std::vector<SequenceRecord> records;  // in file order; names are unique
+    // Lines for standard error about a file that was read all the same (a
+    // bgzip stream from a pipe without its end-of-file marker).
+    std::vector<std::string> notices;
 };
+
+// The bounds of what is read, so that an input that never ends (/dev/zero,
+// an endless pipe) is refused after a bounded read: a line of at most 256 MiB
+// (a chromosome of 268 million letters unwrapped), at most 16 GiB of text
+// after decompression, and at most 2^31 - 1 bases in all, the most a genome
+// may have to be scanned.
+inline constexpr std::uint64_t longestSequenceLine = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t longestSequenceInput = std::uint64_t{16} << 30;
+inline constexpr std::int64_t longestGenome = 2147483647;
 
 // Reads a whole FASTA or FASTQ file, plain or gzip/bgzip compressed; "-" reads
 // standard input. Throws Failure (status 1) with one line, naming the file, for
 // a file that cannot be opened or read, a directory, an empty file, a file that
 // is not FASTA or FASTQ, a truncated or corrupt gzip stream, a title without a
 // name, two records of one name, a record without a single A, C, G or T, and a
-// FASTQ record whose quality is not as long as its sequence.
+// FASTQ record whose quality is not as long as its sequence, an input past one
+// of the bounds above, and a bgzip file (a regular file) whose end-of-file
+// marker is missing. From a pipe, a missing marker is a notice instead.
 SequenceFile readSequenceFile(const std::filesystem::path& path);
 
 // The same from a descriptor that is already open (a pipe, a socket, a file),

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <optional>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -18,6 +18,7 @@
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/text_lines.hpp"
 #include "formats/result_text.hpp"
 
 namespace tarnevo {
@@ -41,10 +42,7 @@ Failure writeFailure(const std::filesystem::path& file, int errorNumber)
 
 std::string fixed(double value, int decimals)
 {
-    std::array<char, 64> buffer;  // the values written are small: fractions and seconds
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
-    return {buffer.data(), result.ptr};
+    return fixedDecimals(value, decimals);
 }
 
 void checkText(std::string_view column, const std::string& text)
@@ -94,16 +92,16 @@ public:
     std::string text(int index) const
     {
         if (columns_[index].empty()) fail(index, "a name");
+        if (columns_[index].find('\r') != std::string_view::npos) fail(index, "a name without a carriage return");
         return std::string(columns_[index]);
     }
 
     template <typename Integer>
-    Integer whole(int index, Integer smallest) const
+    Integer whole(int index, Integer smallest, Integer largest = std::numeric_limits<Integer>::max()) const
     {
         Integer value{};
-        if (!parsesWhole(columns_[index], value) || value < smallest)
-            fail(index, "a whole number from " + std::to_string(smallest) + " to " +
-                            std::to_string(std::numeric_limits<Integer>::max()));
+        if (!parsesWhole(columns_[index], value) || value < smallest || value > largest)
+            fail(index, "a whole number from " + std::to_string(smallest) + " to " + std::to_string(largest));
         return value;
     }
 
@@ -150,16 +148,24 @@ std::string lineName(const std::filesystem::path& file, int line)
     return file.string() + ", line " + std::to_string(line);
 }
 
+// The table is read whole, but only from a regular file (a named pipe or a
+// device could block or never end) of at most longestInputFile bytes, and no
+// line may be longer than longestTableLine.
 std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) throw Failure("Cannot read " + file.string() + ": " + systemReason(errno) + ".");
+    std::optional<std::string> text;
+    try {
+        text = readInputFile(file);
+    } catch (const Failure& failure) {
+        throw Failure("Cannot read " + std::string(failure.what()) + ".");
+    }
+    if (!text) throw Failure("Cannot read " + file.string() + ": " + systemReason(ENOENT) + ".");
+    const TextLines lines = splitTextLines(*text, file.string());
     std::vector<NumberedRow> rows;
-    std::string line;
     int number = 0;
-    while (std::getline(stream, line)) {
+    for (const std::string_view line : lines.lines) {
         ++number;
-        if (stream.eof())
+        if (number == static_cast<int>(lines.lines.size()) && !lines.lastLineEnded)
             throw Failure(lineName(file, number) + " has no line end: the table was cut short.");
         if (number == 1) {
             if (line != summaryHeader)
@@ -169,7 +175,6 @@ std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
         }
         rows.push_back({parseSummaryRow(line, lineName(file, number)), number});
     }
-    if (stream.bad()) throw Failure("Cannot read " + file.string() + ": " + systemReason(errno) + ".");
     if (number == 0)
         throw Failure(file.string() + " is empty; expected the header line \"" + std::string(summaryHeader) +
                       "\".");
@@ -223,7 +228,10 @@ std::string islandCells(int islands, std::int64_t bases)
 std::string indexPage(std::span<const SummaryRow> rows)
 {
     std::int64_t letters = 0;
-    for (const SummaryRow& row : rows) letters += row.letters;
+    for (const SummaryRow& row : rows)
+        if (__builtin_add_overflow(letters, row.letters, &letters))
+            throw Failure("The genomes of the index hold more than " +
+                          std::to_string(std::numeric_limits<std::int64_t>::max()) + " letters in all.");
     const std::string count = std::to_string(rows.size()) + (rows.size() == 1 ? " genome" : " genomes");
 
     // All style inline, nothing fetched: the page works from a copied folder or an archive.
@@ -269,6 +277,21 @@ std::string relativeLink(const std::filesystem::path& path, const std::filesyste
 }
 
 }  // namespace
+
+std::string fixedDecimals(double value, int decimals)
+{
+    // Room for the longest fixed form of a double: a sign, 309 digits, the
+    // point and up to 20 decimals.
+    std::array<char, 1 + 309 + 1 + 20> buffer;
+    if (!std::isfinite(value) || decimals < 0 || decimals > 20)
+        throw Failure("Cannot write the number " + std::to_string(value) + " with " + std::to_string(decimals) +
+                      " decimals in a summary table.");
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
+    if (result.ec != std::errc())
+        throw Failure("Cannot write the number " + std::to_string(value) + " in a summary table.");
+    return {buffer.data(), result.ptr};
+}
 
 std::string formatSummaryRow(const SummaryRow& row)
 {

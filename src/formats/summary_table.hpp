@@ -50,6 +50,11 @@ inline constexpr std::string_view summaryHeader =
     "genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\t"
     "refined_island_bases\tseed\tseconds\treport";
 
+// value with exactly decimals digits after the point, as the table and its
+// index write fractions and seconds; any finite double fits. Throws Failure for
+// a value that is not finite.
+std::string fixedDecimals(double value, int decimals);
+
 // The file name of a table, in a run's output folder and in each genome folder.
 inline constexpr std::string_view summaryFileName = "summary.tsv";
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/failure.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo {
@@ -46,6 +47,19 @@ TEST(ReadGenomeFile, GivesNothingForAFileThatCannotBeOpened)
     EXPECT_FALSE(readGenomeFile(directory / "absent.txt").has_value());
     directory.write("present.txt", "gattaca");
     EXPECT_EQ(readGenomeFile(directory / "present.txt")->letters, "gattaca");
+}
+
+// A device may never end: it is refused before a byte is read.
+TEST(ReadGenomeFile, RefusesADeviceNamingIt)
+{
+    try {
+        readGenomeFile("/dev/zero");
+        ADD_FAILURE() << "/dev/zero was read";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "The sequence file \"/dev/zero\" is a device; genomes are read from files and pipes.");
+        EXPECT_EQ(failure.status(), 1);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -442,6 +443,25 @@ bool directoryRefusesNewFiles(const std::filesystem::path& directory)
     return false;
 }
 
+// A copy of the binary in a scratch folder of its own that every user may
+// enter, for a run as another user: the build folder may lie in a checkout
+// that only its owner can reach (a folder of mode 0700, as /root and every
+// mkdtemp folder are). The scratch folders themselves are made by mkdtemp with
+// mode 0700 and opened up here.
+class ReachableBinary {
+public:
+    ReachableBinary()
+    {
+        std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
+        std::filesystem::copy_file(binary, path());
+        std::filesystem::permissions(path(), std::filesystem::perms(0755));
+    }
+    std::filesystem::path path() const { return folder_ / "tarnevo"; }
+
+private:
+    ScratchDirectory folder_;
+};
+
 class BadInputTest : public ::testing::TestWithParam<BadInputCase> {};
 
 TEST_P(BadInputTest, endsCleanlyWithItsMessageAndStatus)
@@ -457,8 +477,17 @@ TEST_P(BadInputTest, endsCleanlyWithItsMessageAndStatus)
                             "ignores the mode, or root without a user \"nobody\"), so the case cannot be made here";
     }
 
-    const BinaryRun run = runBinary(binary, scratch.path(), row.answers, rowTimeLimit,
-                                    row.readOnlyDirectory ? unprivilegedChild() : testing_support::ChildSetup{});
+    const testing_support::ChildSetup setup =
+        row.readOnlyDirectory ? unprivilegedChild() : testing_support::ChildSetup{};
+    std::optional<ReachableBinary> copy;
+    if (setup.changeUser) {
+        copy.emplace();
+        // The genome and the old results must be readable by that user as well.
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms(0644));
+    }
+    const BinaryRun run =
+        runBinary(copy ? copy->path() : binary, scratch.path(), row.answers, rowTimeLimit, setup);
     if (row.readOnlyDirectory) chmod(scratch.path().c_str(), 0755);  // so that the checks below may look
 
     const std::string transcript =

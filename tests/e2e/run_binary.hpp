@@ -56,6 +56,7 @@ struct ChildSetup {
     uid_t userId = 0;
     gid_t groupId = 0;
     int descriptor3 = -1;  // given to the child as its descriptor 3 (a pipe, say)
+    int standardOutput = -1;  // given to the child as its standard output instead of the pipe (/dev/full, say)
     std::string signalAfter;  // once standard output holds this text, signal is sent to the child
     int signal = 0;
 };
@@ -99,6 +100,7 @@ private:
 {
     setpgid(0, 0);
     std::signal(SIGPIPE, SIG_DFL);  // the parent ignores it; an ignored signal would survive exec
+    if (setup.standardOutput >= 0) out = setup.standardOutput;
     if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
         _exit(126);
     if (setup.descriptor3 == 3) fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec

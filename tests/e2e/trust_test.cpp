@@ -371,16 +371,14 @@ TEST(GenomeThroughAPipe, isReadInOnePass)
     EXPECT_TRUE(holdsLine(run.out, "First phase islands file Ab-first-Islands.txt is prepared")) << transcript(run);
 }
 
-TEST(GenomeThroughANamedPipe, isReadInOnePass)
+// Writes genome once into the named pipe at fifo, as soon as a reader opens it.
+std::jthread writeOnceInto(const std::filesystem::path& fifo, const std::string& genome)
 {
-    const ScratchDirectory scratch;
-    ASSERT_EQ(mkfifo((scratch / "genome.fifo").c_str(), 0644), 0);
-    const std::string genome = uniformGenome(20000);
-    std::jthread writer([&] {
+    return std::jthread([fifo, genome] {
         // Opening blocks until the run opens the pipe to read it; should it
         // never, the run's time limit ends it, and O_NONBLOCK lets this end.
         for (int tries = 0; tries < 3000; ++tries) {
-            const int fd = ::open((scratch / "genome.fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
                 fcntl(fd, F_SETFL, 0);
                 [[maybe_unused]] const ssize_t put = ::write(fd, genome.data(), genome.size());
@@ -390,6 +388,32 @@ TEST(GenomeThroughANamedPipe, isReadInOnePass)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
+}
+
+// The refinement right after the first phase scans the letters the first
+// phase read: a named pipe gives them once, and opening it again would wait
+// for a writer that never comes.
+TEST(GenomeThroughANamedPipe, servesBothPhasesOfOneSession)
+{
+    const ScratchDirectory scratch;
+    ASSERT_EQ(mkfifo((scratch / "genome.fifo").c_str(), 0644), 0);
+    const std::jthread writer = writeOnceInto(scratch / "genome.fifo", stripedGenome());
+    Session session;
+    session.genome = "genome.fifo";
+    const BinaryRun run = runBinary(binary, scratch.path(), session.answers(), timeLimit);
+    expectEndedBy(run, 0);
+    EXPECT_TRUE(beginsALine(run.out, "A window of 200 at position ")) << "the refinement scanned nothing"
+                                                                       << transcript(run);
+    EXPECT_TRUE(holdsLine(run.out, "Refinement phase islands file Ab-refinement-Islands.txt is prepared"))
+        << transcript(run);
+    EXPECT_FALSE(scratch.read("Absolute-refinement.txt").empty()) << transcript(run);
+}
+
+TEST(GenomeThroughANamedPipe, isReadInOnePass)
+{
+    const ScratchDirectory scratch;
+    ASSERT_EQ(mkfifo((scratch / "genome.fifo").c_str(), 0644), 0);
+    const std::jthread writer = writeOnceInto(scratch / "genome.fifo", uniformGenome(20000));
     Session session;
     session.genome = "genome.fifo";
     session.refineNow = false;

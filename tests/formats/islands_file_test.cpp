@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "core/failure.hpp"
 
 namespace tarnevo {
 namespace {
@@ -14,6 +18,39 @@ TEST(IslandList, TheLastIslandsEndIsClampedToTheGenome)
     ASSERT_EQ(islands.size(), 2u);
     EXPECT_EQ(islands[1].end, 100);
     EXPECT_EQ(totalIslandLength(islands), 60);
+}
+
+TEST(ParseIslandLines, ReadsStartAndEndPerLine)
+{
+    EXPECT_EQ(parseIslandLines("1\t6500\n\n12500 17500\n0\t0\n", "i.txt"),
+              (std::vector<IslandLine>{{1, 6500}, {12500, 17500}, {0, 0}}));
+    EXPECT_TRUE(parseIslandLines("", "i.txt").empty());
+}
+
+TEST(ParseIslandLines, RefusesReversedOutOfRangeAndOddLinesNamingTheLine)
+{
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"30\t10\n", "i.txt, line 1: the start 30 lies after the end 10; expected an island: start, end"},
+        {"1\t2\n-2147483648\t5\n", "i.txt, line 2: the start \"-2147483648\" is not a whole number from 0"},
+        {"2147483647\t2147483648\n", "i.txt, line 1: the end \"2147483648\" is not a whole number from 0 to "
+                                      "2147483647"},
+        {"1\t2\t3\n", "i.txt, line 1: 3 fields"},
+        {"1\n", "i.txt, line 1: 1 field"},
+        {"1.5\t2\n", "the start \"1.5\""},
+        {"1\t2\r\n", "i.txt, line 1 ends in CR LF"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseIslandLines(c.text, "i.txt");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos) << failure.what();
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/scratch_directory.hpp"
 
@@ -113,6 +114,57 @@ TEST(AppendScanRecord, NeverWritesThroughASymbolicLink)
     std::filesystem::create_symlink(directory / "victim", directory / "KL-first.txt");
     EXPECT_THROW(appendScanRecord(directory / "KL-first.txt", {100, 50, 0.01}), Failure);
     EXPECT_EQ(directory.read("victim"), "kept\n");
+}
+
+// What `tarnevo report` reads of a dialogue session's scan result file.
+TEST(ParseScanRecords, ReadsTheRowsTheDialogueWritesAndSkipsBlankLines)
+{
+    const std::vector<ScanRecord> records = parseScanRecords("500\t250\t0.0294874\n\n1000 700.5  2e-05\n"
+                                                             "5000\t1.05e+06\t0\n20000\t0\t1\n",
+                                                             "r.txt");
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].windowSize, 500);
+    EXPECT_EQ(records[1].windowCentre, 700.5);
+    EXPECT_EQ(records[1].pValue, 2e-05);
+    EXPECT_EQ(records[2].windowCentre, 1050000);
+    EXPECT_EQ(records[3].pValue, 1);
+    for (const ScanRecord& record : records) {
+        const std::vector<ScanRecord> again = parseScanRecords(formatScanRecord(record), "again");
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again[0].windowSize, record.windowSize);
+        EXPECT_EQ(again[0].windowCentre, record.windowCentre);
+    }
+}
+
+TEST(ParseScanRecords, RefusesEveryOtherLineNamingTheLineAndTheField)
+{
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"500\t250\t-5\n", "r.txt, line 1: the P-value \"-5\" is not a number from 0 to 1"},
+        {"ok\n", "r.txt, line 1: 1 field;"},
+        {"500\t250\t0.1\n500\t250\t7\n", "r.txt, line 2: the P-value \"7\" is not a number from 0 to 1"},
+        {"500\t250\tnan\n", "the P-value \"nan\" is not a number"},
+        {"500\t250\t0.1\textra\n", "r.txt, line 1: 4 fields; expected a scan result row"},
+        {"500\t250\n", "r.txt, line 1: 2 fields"},
+        {"500\t1e300\t0.1\n", "the centre \"1e300\" is not a number from 0 to 2147483647"},
+        {"500\t-1\t0.1\n", "the centre \"-1\""},
+        {"2147483648\t250\t0.1\n", "the window size \"2147483648\" is not a whole number from 1 to 2147483647"},
+        {"0\t250\t0.1\n", "the window size \"0\""},
+        {"500.5\t250\t0.1\n", "the window size \"500.5\""},
+        {"500\t250\t0.1\r\n", "r.txt, line 1 ends in CR LF"},
+        {"\xEF\xBB\xBF" "500\t250\t0.1\n", "r.txt begins with a UTF-8 byte order mark"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseScanRecords(c.text, "r.txt");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos) << failure.what();
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -202,6 +204,11 @@ TEST(ReadSummaryTable, RefusesTablesThatAreNotWhole)
         {header.substr(0, header.size() - 1), ", line 1 has no line end: the table was cut short"},
         {cut, ", line 3 has no line end: the table was cut short"},
         {header + row + "e\t1\t10\t0.5\t2\t30\t-\t-\t1\t1\n", ", line 3: 10 tab-separated columns"},
+        {"\xEF\xBB\xBF" + header + row, " begins with a UTF-8 byte order mark"},
+        {std::string(summaryHeader) + "\r\n" + row, ", line 1 ends in CR LF (Windows line ends)"},
+        {header + std::string(70000, 'x') + "\n", ", line 2: 70000 bytes long; a line of at most 65536 bytes"},
+        {header + "a\rb" + row.substr(row.find('\t')), ", line 2: the genome column holds \"a\rb\"; expected a name "
+                                                        "without a carriage return"},
     };
     for (const BadTableCase& c : cases) {
         directory.write("summary.tsv", c.content);
@@ -212,6 +219,49 @@ TEST(ReadSummaryTable, RefusesTablesThatAreNotWhole)
     const Failure missing = failureOf([&] { readSummaryTable(directory / "missing.tsv"); });
     EXPECT_THAT(missing.what(), StartsWith("Cannot read " + (directory / "missing.tsv").string() +
                                            ": No such file or directory"));
+}
+
+TEST(ReadSummaryTable, RefusesWhatIsNotARegularFileWithoutWaitingOnIt)
+{
+    const ScratchDirectory directory;
+    ASSERT_EQ(mkfifo((directory / "summary.tsv").c_str(), 0644), 0);  // no writer: an open that waits would hang
+    const std::string file = (directory / "summary.tsv").string();
+    EXPECT_EQ(std::string(failureOf([&] { readSummaryTable(file); }).what()),
+              "Cannot read " + file + ": not a regular file.");
+    EXPECT_EQ(std::string(failureOf([] { readSummaryTable("/dev/zero"); }).what()),
+              "Cannot read /dev/zero: not a regular file.");
+}
+
+TEST(FixedDecimals, WritesEveryFiniteValueWhole)
+{
+    EXPECT_EQ(fixedDecimals(0.5, 4), "0.5000");
+    EXPECT_EQ(fixedDecimals(12.3456, 3), "12.346");
+    const std::string huge = fixedDecimals(1e300, 3);
+    EXPECT_EQ(huge.size(), 301u + 4u) << huge;  // 301 digits, the point, 3 decimals
+    EXPECT_EQ(huge.substr(huge.size() - 4), ".000");
+    EXPECT_EQ(std::stod(huge), 1e300);
+    EXPECT_EQ(fixedDecimals(-std::numeric_limits<double>::max(), 20).size(), 1u + 309u + 1u + 20u);
+    EXPECT_THAT(failureOf([] { fixedDecimals(std::numeric_limits<double>::quiet_NaN(), 3); }).what(),
+                HasSubstr("Cannot write the number"));
+}
+
+TEST(WriteSummaryIndex, WritesHugeSecondsAsTheyAreAndRefusesALetterSumPast64Bits)
+{
+    const ScratchDirectory directory;
+    SummaryRow slow = sampleRow();
+    slow.seconds = 1e300;
+    writeSummaryIndex(std::span(&slow, 1), directory.path());
+    const std::vector<SummaryRow> read = readSummaryTable(directory / "summary.tsv");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].seconds, 1e300);
+    EXPECT_EQ(directory.read("index.html").find('\0'), std::string::npos);
+
+    SummaryRow big = sampleRow("a", "a/report.html");
+    big.letters = std::numeric_limits<std::int64_t>::max();
+    SummaryRow other = sampleRow("b", "b/report.html");
+    const SummaryRow rows[] = {big, other};
+    EXPECT_THAT(failureOf([&] { writeSummaryIndex(rows, directory / "out"); }).what(),
+                HasSubstr("hold more than 9223372036854775807 letters in all"));
 }
 
 TEST(AppendSummaryRow, WritesTheHeaderOnlyIntoANewOrEmptyFile)

@@ -1,0 +1,65 @@
+// The readers of `tarnevo report` on arbitrary text: the scan result rows and
+// the islands of a dialogue session. Whatever they accept lies in the ranges
+// they promise, so that the report's window and island arithmetic cannot
+// overflow; whatever they refuse, they refuse with a Failure. The first byte
+// picks the reader.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/failure.hpp"
+#include "formats/islands_file.hpp"
+#include "formats/scan_result_file.hpp"
+
+namespace {
+
+constexpr std::int64_t largest = 2147483647;
+
+void scanRecords(std::string_view text)
+{
+    std::vector<tarnevo::ScanRecord> records;
+    try {
+        records = tarnevo::parseScanRecords(text, "rows");
+    } catch (const tarnevo::Failure&) {
+        return;
+    }
+    for (const tarnevo::ScanRecord& record : records) {
+        if (record.windowSize < 1) std::abort();
+        if (!(record.windowCentre >= 0 && record.windowCentre <= static_cast<double>(largest))) std::abort();
+        if (!(record.pValue >= 0 && record.pValue <= 1)) std::abort();
+        // What the dialogue writes of a record it reads back.
+        const std::vector<tarnevo::ScanRecord> again =
+            tarnevo::parseScanRecords(tarnevo::formatScanRecord(record), "again");
+        if (again.size() != 1 || again[0].windowSize != record.windowSize ||
+            again[0].windowCentre != record.windowCentre)
+            std::abort();
+    }
+}
+
+void islandLines(std::string_view text)
+{
+    std::vector<tarnevo::IslandLine> islands;
+    try {
+        islands = tarnevo::parseIslandLines(text, "islands");
+    } catch (const tarnevo::Failure&) {
+        return;
+    }
+    for (const tarnevo::IslandLine& island : islands)
+        if (island.start < 0 || island.start > island.end || island.end > largest) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1) return 0;
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] % 2 == 0)
+        scanRecords(text);
+    else
+        islandLines(text);
+    return 0;
+}
