@@ -144,8 +144,10 @@ def run_one(args, words, genome, seed, folder):
 
 
 class Run:
-    def __init__(self, genome, seed, score_, calls_by_record, tested, tested_source, p_values, seconds):
+    def __init__(self, genome, seed, score_, calls_by_record, tested, tested_source, p_values, seconds,
+                 first_islands):
         self.genome, self.seed, self.score = genome, seed, score_
+        self.first_islands = first_islands  # first-phase islands on the chromosome
         self.calls_by_record = calls_by_record
         self.tested, self.tested_source = tested, tested_source
         self.p_values, self.seconds = p_values, seconds
@@ -164,7 +166,8 @@ def score_one(args, words, phase, genome, regions, seed, folder):
             int(option_value(words, ("-i", "--increment"), 5000)),
             int(option_value(words, ("-s", "--step"), 2500))), "computed"
     p_values = score.first_phase_p_values(os.path.join(result, "windows.tsv")) if genome.null else []
-    return Run(genome, seed, run_score, calls, tested, source, p_values, seconds)
+    first = score.read_bed(os.path.join(result, "islands.bed"), "first")[1].get(name, 0)
+    return Run(genome, seed, run_score, calls, tested, source, p_values, seconds, first)
 
 
 # ---------------------------------------------------------------- tables
@@ -193,6 +196,7 @@ def reference_rows(genomes, runs, seeds):
     pooled = {"islands": 0, "every": 0, "recovered": [], "recall": [[0, 0] for _ in seeds],
               "precision": [[0, 0] for _ in seeds], "edges": [], "shifts": [], "calls": {s: [] for s in seeds},
               "count": [], "letters": []}
+    figures = {"jaccard": {}, "every": {}}
     offset = 0
     for genome in genomes:
         mine = [runs[(genome.key, s)] for s in seeds]
@@ -206,6 +210,8 @@ def reference_rows(genomes, runs, seeds):
         edges = [d for s in scores for d in s.edge_distances]
         shifts = [d for s in scores for d in s.edge_shifts]
         jac = score.mean_pairwise_jaccard([s.called for s in scores])
+        figures["jaccard"][genome.accession] = jac
+        figures["every"][genome.accession] = (every, islands)
         lines.append(f"| {genome.label} | {islands} | {fmt(recovered, 1)} | {every} | {fmt(recall)} | {fmt(precision)} "
                      f"| {kb(statistics.median(edges)) if edges else '–'} ({kb(statistics.median(shifts)) if shifts else '–'}) "
                      f"| {fmt(jac)} | {fmt(mean([s.islands_called for s in scores]), 1)} "
@@ -233,31 +239,38 @@ def reference_rows(genomes, runs, seeds):
                  f"| {fmt(recall)} | {fmt(precision)} "
                  f"| {kb(statistics.median(edges)) if edges else '–'} ({kb(statistics.median(shifts)) if shifts else '–'}) "
                  f"| {fmt(jac)} | {fmt(sum(pooled['count']), 1)} | {kb(sum(pooled['letters']))} |")
-    return lines
+    figures.update(recall=recall, precision=precision, edge=statistics.median(edges) if edges else None)
+    return lines, figures
 
 
 def null_rows(genomes, runs, seeds):
     lines = ["| island-free genome | letters | islands called (mean; min–max) | kbp called (mean) "
-             "| first-phase windows tested | at P ≤ 0.01 (× nominal 0.005) | at P ≤ 0.001 (× nominal 0.0005) |",
-             "|---|---|---|---|---|---|---|"]
+             "| first-phase islands (mean) | first-phase windows tested | at P ≤ 0.01 (× nominal 0.005) "
+             "| at P ≤ 0.001 (× nominal 0.0005) | seconds per run |",
+             "|---|---|---|---|---|---|---|---|---|"]
+    figures = {}
     for genome in genomes:
         mine = [runs[(genome.key, s)] for s in seeds]
         counts = [r.score.islands_called for r in mine]
         cells = []
+        figures[genome.key] = {"islands": statistics.fmean(counts)}
         for level in LEVELS:
             fraction = mean([ratio(sum(p <= level for p in r.p_values), r.tested) for r in mine])
+            figures[genome.key][level] = None if fraction is None else fraction / (level / 2)
             cells.append(f"{fraction:.5f} ({fraction / (level / 2):.1f}×)" if fraction is not None else "–")
         tested = mine[0].tested
         source = "" if mine[0].tested_source == "stderr" else " (computed)"
         name = genome.label + (" — harder null, keeps native atypical regions" if genome.harder else "")
         lines.append(f"| {name} | {sum(r.bases for r in genome.records):,} | {statistics.fmean(counts):.1f}; "
                      f"{min(counts)}–{max(counts)} | {kb(mean([score.letters(r.score.called) for r in mine]))} "
-                     f"| {tested:,}{source} | {cells[0]} | {cells[1]} |")
-    return lines
+                     f"| {statistics.fmean(r.first_islands for r in mine):.1f} "
+                     f"| {tested:,}{source} | {cells[0]} | {cells[1]} | {statistics.fmean(r.seconds for r in mine):.1f} |")
+    return lines, figures
 
 
 def plasmid_lines(genomes, runs, seeds):
     lines = []
+    end_to_end = 0
     for genome in genomes:
         others = [r for r in genome.records if r.name != genome.chromosome.name]
         if not others:
@@ -267,16 +280,63 @@ def plasmid_lines(genomes, runs, seeds):
             for name in score.plasmids_end_to_end(runs[(genome.key, s)].calls_by_record, genome.records,
                                                   genome.chromosome.name):
                 named[name] = named.get(name, 0) + 1
+                end_to_end += 1
         said = ", ".join(f"{n} ({c} of {len(seeds)} seeds)" for n, c in named.items()) or "none"
         lines.append(f"- {genome.label}: {len(others)} other record(s); called end to end (one island over "
                      f"≥ 90 % of the record): {said}")
-    return lines
+    return lines, end_to_end
+
+
+def verdict(value, limit, at_most):
+    if value is None:
+        return "–"
+    return "met" if (value <= limit if at_most else value >= limit) else "missed"
+
+
+def target_lines(references, nulls, alone_values, end_to_end):
+    """The targets of the calibrated-defaults work, each with the figure measured and met or missed."""
+    reference, null = references, nulls
+    rows = ["| target | measured | |", "|---|---|---|"]
+    for key in ("uniform", "markov5"):
+        if key not in null:
+            continue
+        islands = null[key]["islands"]
+        rows.append(f"| {key}: at most 1 island per genome | {islands:.1f} | {verdict(islands, 1, True)} |")
+        for level, limit in zip(LEVELS, (1.5, 2.0)):
+            value = null[key][level]
+            rows.append(f"| {key}: windows at P ≤ {level} within {limit}× nominal | {fmt(value, 1)}× "
+                        f"| {verdict(value, limit, True)} |")
+    rows.append(f"| base recall ≥ 0.60, all genomes | {fmt(reference['recall'])} "
+                f"| {verdict(reference['recall'], 0.60, False)} |")
+    rows.append(f"| precision ≥ 0.85, all genomes | {fmt(reference['precision'])} "
+                f"| {verdict(reference['precision'], 0.85, False)} |")
+    if TRAINING in reference["every"]:
+        every, islands = reference["every"][TRAINING]
+        rows.append(f"| every {TRAINING} island recovered with every seed | {every} of {islands} "
+                    f"| {'met' if every == islands else 'missed'} |")
+    edge = reference["edge"]
+    rows.append(f"| median edge distance ≤ 3 kb | {kb(edge)} kb | {verdict(edge, 3000, True)} |")
+    known = {a: v for a, v in reference["jaccard"].items() if v is not None}
+    if known:
+        worst = min(known, key=known.get)
+        rows.append(f"| seed-to-seed Jaccard ≥ 0.75 on every genome | lowest {known[worst]:.2f} ({worst}) "
+                    f"| {verdict(known[worst], 0.75, False)} |")
+    if alone_values:
+        lowest = min((v for v in alone_values if v is not None), default=None)
+        rows.append(f"| chromosome alone against inside its assembly, Jaccard ≥ 0.95 | lowest {fmt(lowest)} "
+                    f"| {verdict(lowest, 0.95, False)} |")
+    rows.append(f"| no plasmid called end to end | {end_to_end} (records × seeds) "
+                f"| {'met' if end_to_end == 0 else 'missed'} |")
+    return rows
 
 
 def table(setting, phase, references, nulls, runs, seeds, alone):
     lines = [f"### Setting: `{setting}` ({phase} islands scored; seeds {', '.join(map(str, seeds))})", ""]
-    lines += reference_rows(references, runs, seeds)
-    lines += ["", "Other records of the assemblies:"] + plasmid_lines(references, runs, seeds)
+    reference_lines, reference_figures = reference_rows(references, runs, seeds)
+    lines += reference_lines
+    plasmids, end_to_end = plasmid_lines(references, runs, seeds)
+    lines += ["", "Other records of the assemblies:"] + plasmids
+    values = []
     if alone:
         assembly, single = alone
         values = [score.jaccard(runs[(assembly.key, s)].score.called, runs[(single.key, s)].score.called)
@@ -284,7 +344,9 @@ def table(setting, phase, references, nulls, runs, seeds, alone):
         shown = ", ".join(fmt(v) for v in values)
         lines += [f"- {assembly.chromosome.name} scanned alone against inside its assembly, same seed: Jaccard of "
                   f"the chromosome's calls {fmt(mean(values))} (per seed {shown})"]
-    lines += ["", "Island-free genomes:", ""] + null_rows(nulls, runs, seeds)
+    null_lines, null_figures = null_rows(nulls, runs, seeds)
+    lines += ["", "Island-free genomes:", ""] + null_lines
+    lines += ["", "Targets:", ""] + target_lines(reference_figures, null_figures, values, end_to_end)
     return lines
 
 
