@@ -52,12 +52,15 @@ bench: build
 # and in $(VALIDITY_BUILD)/validity.md. The genomes are fetched once into
 # $(VALIDITY_GENOMES).
 #   make validity SETTINGS='defaults|--calibrate --fdr 0.05'
+# VALIDITY_OPTIONS passes more to bench/validity/run_validity.py, e.g. '--phase first'
+# or '--jobs 2'.
 SETTINGS ?= defaults
 VALIDITY_SHARED ?= ../shared/validity
 VALIDITY_GENOMES ?= validity-genomes
 VALIDITY_BUILD ?= build-validity
 VALIDITY_THREADS ?= 3
 VALIDITY_SEEDS ?= 5
+VALIDITY_OPTIONS ?=
 validity:
 	sh $(VALIDITY_SHARED)/get-genomes.sh $(VALIDITY_GENOMES)
 	cmake -S . -B $(VALIDITY_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=OFF -DTARNEVO_BENCHMARKS=OFF
@@ -65,7 +68,7 @@ validity:
 	python3 bench/validity/run_validity.py --tarnevo $(VALIDITY_BUILD)/tarnevo \
 	  --generator $(VALIDITY_BUILD)/bench/validity/validity_genome --genomes $(VALIDITY_GENOMES) \
 	  --regions $(VALIDITY_SHARED)/reference-regions.tsv --work $(VALIDITY_BUILD) \
-	  --settings "$(SETTINGS)" --seeds $(VALIDITY_SEEDS) --threads $(VALIDITY_THREADS)
+	  --settings "$(SETTINGS)" --seeds $(VALIDITY_SEEDS) --threads $(VALIDITY_THREADS) $(VALIDITY_OPTIONS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -102,8 +102,8 @@ def null_genomes(args, references):
     genomes = []
     for key, label, words, harder in plan:
         path = os.path.join(folder, f"{key}.fna")
-        if not os.path.exists(path):
-            make([args.generator] + words + ["--seed", "18", "--name", key, "--out", path])
+        # A fraction of a second each: made every time, so they never lag behind the generator.
+        make([args.generator] + words + ["--seed", "18", "--name", key, "--out", path])
         genomes.append(Genome(key, label, path, null=True, harder=harder))
     return genomes
 
@@ -111,15 +111,14 @@ def null_genomes(args, references):
 def chromosome_alone(args, genome):
     """The chromosome record of an assembly written alone, under its own name, for the comparison of calls."""
     path = os.path.join(args.work, "nulls", f"{genome.accession}-alone.fna")
-    if not os.path.exists(path):
-        keep = False
-        with score.open_text(genome.path) as source, open(path + ".part", "w", encoding="ascii") as out:
-            for line in source:
-                if line.startswith(">"):
-                    keep = line[1:].split()[0] == genome.chromosome.name
-                if keep:
-                    out.write(line)
-        os.replace(path + ".part", path)
+    keep = False
+    with score.open_text(genome.path) as source, open(path + ".part", "w", encoding="ascii") as out:
+        for line in source:
+            if line.startswith(">"):
+                keep = line[1:].split()[0] == genome.chromosome.name
+            if keep:
+                out.write(line)
+    os.replace(path + ".part", path)
     alone = Genome(genome.key + "-alone", genome.label + " alone", path, genome.accession)
     return alone
 
@@ -148,7 +147,8 @@ class Run:
                  first_islands):
         self.genome, self.seed, self.score = genome, seed, score_
         self.first_islands = first_islands  # first-phase islands on the chromosome
-        self.calls_by_record = calls_by_record
+        self.calls_by_record = calls_by_record  # {record: merged stretches} of the phase scored
+        self.first_by_record = {}               # the same of the first phase
         self.tested, self.tested_source = tested, tested_source
         self.p_values, self.seconds = p_values, seconds
 
@@ -166,8 +166,10 @@ def score_one(args, words, phase, genome, regions, seed, folder):
             int(option_value(words, ("-i", "--increment"), 5000)),
             int(option_value(words, ("-s", "--step"), 2500))), "computed"
     p_values = score.first_phase_p_values(os.path.join(result, "windows.tsv")) if genome.null else []
-    first = score.read_bed(os.path.join(result, "islands.bed"), "first")[1].get(name, 0)
-    return Run(genome, seed, run_score, calls, tested, source, p_values, seconds, first)
+    first_calls, first_counts = score.read_bed(os.path.join(result, "islands.bed"), "first")
+    run = Run(genome, seed, run_score, calls, tested, source, p_values, seconds, first_counts.get(name, 0))
+    run.first_by_record = first_calls
+    return run
 
 
 # ---------------------------------------------------------------- tables
@@ -268,22 +270,31 @@ def null_rows(genomes, runs, seeds):
     return lines, figures
 
 
-def plasmid_lines(genomes, runs, seeds):
+def plasmid_lines(genomes, runs, seeds, phase):
+    """One line per assembly: which other records one island covers end to end, in the phase scored and,
+    when that is the refinement, in the first phase."""
     lines = []
     end_to_end = 0
+    phases = [(phase, lambda run: run.calls_by_record)]
+    if phase != "first":
+        phases.append(("first", lambda run: run.first_by_record))
     for genome in genomes:
         others = [r for r in genome.records if r.name != genome.chromosome.name]
         if not others:
             continue
-        named = {}
-        for s in seeds:
-            for name in score.plasmids_end_to_end(runs[(genome.key, s)].calls_by_record, genome.records,
-                                                  genome.chromosome.name):
-                named[name] = named.get(name, 0) + 1
-                end_to_end += 1
-        said = ", ".join(f"{n} ({c} of {len(seeds)} seeds)" for n, c in named.items()) or "none"
+        said = []
+        for name_of_phase, calls_of in phases:
+            named = {}
+            for s in seeds:
+                for name in score.plasmids_end_to_end(calls_of(runs[(genome.key, s)]), genome.records,
+                                                      genome.chromosome.name):
+                    named[name] = named.get(name, 0) + 1
+                    if name_of_phase == phase:
+                        end_to_end += 1
+            listed = ", ".join(f"{n} ({c} of {len(seeds)} seeds)" for n, c in named.items()) or "none"
+            said.append(f"{name_of_phase} islands: {listed}")
         lines.append(f"- {genome.label}: {len(others)} other record(s); called end to end (one island over "
-                     f"≥ 90 % of the record): {said}")
+                     f"≥ 90 % of the record) — {'; '.join(said)}")
     return lines, end_to_end
 
 
@@ -334,7 +345,7 @@ def table(setting, phase, references, nulls, runs, seeds, alone):
     lines = [f"### Setting: `{setting}` ({phase} islands scored; seeds {', '.join(map(str, seeds))})", ""]
     reference_lines, reference_figures = reference_rows(references, runs, seeds)
     lines += reference_lines
-    plasmids, end_to_end = plasmid_lines(references, runs, seeds)
+    plasmids, end_to_end = plasmid_lines(references, runs, seeds, phase)
     lines += ["", "Other records of the assemblies:"] + plasmids
     values = []
     if alone:
@@ -391,16 +402,18 @@ def main(argv):
     rows = ["setting\tgenome\tseed\tseconds\tislands\tletters\trecovered\tislands_total\trecalled_letters"
             "\tisland_letters\ton_islands\ton_non_islands\twindows_tested\tat_0.01\tat_0.001"]
     genomes = references + nulls + ([alone[1]] if alone else [])
-    for setting, words in settings:
-        phase = args.phase or ("first" if "--no-refine" in words else "refined")
-        jobs_of = {}
-        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+    phases = [args.phase or ("first" if "--no-refine" in words else "refined") for _, words in settings]
+    jobs_of = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        for number, ((setting, words), phase) in enumerate(zip(settings, phases), start=1):
             for genome in genomes:
                 for seed in seeds:
-                    folder = os.path.join(args.work, "runs", slug(setting), genome.key, f"seed{seed}")
-                    jobs_of[(genome.key, seed)] = pool.submit(
+                    folder = os.path.join(args.work, "runs", f"{number}-{slug(setting)}", genome.key, f"seed{seed}")
+                    jobs_of[(number, genome.key, seed)] = pool.submit(
                         score_one, args, words, phase, genome, regions.get(genome.accession, []), seed, folder)
-            runs = {key: job.result() for key, job in jobs_of.items()}
+        done = {key: job.result() for key, job in jobs_of.items()}
+    for number, ((setting, words), phase) in enumerate(zip(settings, phases), start=1):
+        runs = {(key, seed): run for (n, key, seed), run in done.items() if n == number}
         output += table(setting, phase, references, nulls, runs, seeds, alone) + [""]
         for (key, seed), run in runs.items():
             s = run.score
