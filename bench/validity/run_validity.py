@@ -292,7 +292,7 @@ def plasmid_lines(genomes, runs, seeds, phase):
                     if name_of_phase == phase:
                         end_to_end += 1
             listed = ", ".join(f"{n} ({c} of {len(seeds)} seeds)" for n, c in named.items()) or "none"
-            said.append(f"{name_of_phase} islands: {listed}")
+            said.append(f"{'first-phase' if name_of_phase == 'first' else name_of_phase} islands: {listed}")
         lines.append(f"- {genome.label}: {len(others)} other record(s); called end to end (one island over "
                      f"≥ 90 % of the record) — {'; '.join(said)}")
     return lines, end_to_end
