@@ -17,11 +17,20 @@ constexpr std::string_view bases = "ACGT";
 int codeOf(char letter)
 {
     switch (letter) {
-    case 'A': case 'a': return 0;
-    case 'C': case 'c': return 1;
-    case 'G': case 'g': return 2;
-    case 'T': case 't': return 3;
-    default: return -1;
+        case 'A':
+        case 'a':
+            return 0;
+        case 'C':
+        case 'c':
+            return 1;
+        case 'G':
+        case 'g':
+            return 2;
+        case 'T':
+        case 't':
+            return 3;
+        default:
+            return -1;
     }
 }
 
@@ -31,7 +40,8 @@ std::vector<std::string_view> fieldsOf(std::string_view line)
     std::size_t from = 0;
     while (true) {
         const std::size_t tab = line.find('\t', from);
-        fields.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+        fields.push_back(
+            line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
         if (tab == std::string_view::npos) return fields;
         from = tab + 1;
     }
@@ -42,8 +52,8 @@ std::int64_t positionOf(std::string_view field, const std::filesystem::path& tab
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc() || end != field.data() + field.size() || value < 1)
-        throw Failure(table.string() + " line " + std::to_string(lineNumber) + ": position '" + std::string(field) +
-                      "' is not a whole number of at least 1");
+        throw Failure(table.string() + " line " + std::to_string(lineNumber) + ": position '" +
+                      std::string(field) + "' is not a whole number of at least 1");
     return value;
 }
 
@@ -131,7 +141,8 @@ std::string shuffledOutside(const SequenceRecord& record, const std::vector<Stre
     if (blockSize < 1) throw Failure("the block size must be at least 1, not " + std::to_string(blockSize));
     // The stretches sorted and merged, so that one pass tells inside from outside.
     std::vector<Stretch> sorted = removed;
-    std::sort(sorted.begin(), sorted.end(), [](const Stretch& a, const Stretch& b) { return a.start < b.start; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Stretch& a, const Stretch& b) { return a.start < b.start; });
     std::vector<Stretch> cuts;
     for (const Stretch& stretch : sorted) {
         if (!cuts.empty() && stretch.start <= cuts.back().end)
@@ -171,12 +182,14 @@ std::vector<Stretch> islandStretches(const std::filesystem::path& table, std::st
         if (lineNumber == 1 || line.empty()) continue;
         const auto fields = fieldsOf(line);
         if (fields.size() < 5)
-            throw Failure(table.string() + " line " + std::to_string(lineNumber) + ": expected at least 5 fields");
+            throw Failure(table.string() + " line " + std::to_string(lineNumber) +
+                          ": expected at least 5 fields");
         if (fields[0] != accession || (fields[1] != "island" && fields[1] != "island-comparative")) continue;
         const std::int64_t first = positionOf(fields[3], table, lineNumber);
         const std::int64_t last = positionOf(fields[4], table, lineNumber);
         if (last < first)
-            throw Failure(table.string() + " line " + std::to_string(lineNumber) + ": the region ends before it starts");
+            throw Failure(table.string() + " line " + std::to_string(lineNumber) +
+                          ": the region ends before it starts");
         stretches.push_back({first - 1, last});
     }
     return stretches;

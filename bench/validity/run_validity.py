@@ -82,7 +82,7 @@ def reference_genomes(folder):
     return genomes
 
 
-def make(command):
+def generate(command):
     subprocess.run(command, check=True)
 
 
@@ -103,7 +103,7 @@ def null_genomes(args, references):
     for key, label, words, harder in plan:
         path = os.path.join(folder, f"{key}.fna")
         # A fraction of a second each: made every time, so they never lag behind the generator.
-        make([args.generator] + words + ["--seed", "18", "--name", key, "--out", path])
+        generate([args.generator] + words + ["--seed", "18", "--name", key, "--out", path])
         genomes.append(Genome(key, label, path, null=True, harder=harder))
     return genomes
 

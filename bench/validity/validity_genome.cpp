@@ -31,7 +31,8 @@ namespace validity = tarnevo::validity;
 constexpr std::string_view usage =
     "usage: validity_genome uniform --length N [--gc F] --seed S --name NAME --out FILE\n"
     "       validity_genome markov --train FASTA [--record NAME] --length N --seed S --name NAME --out FILE\n"
-    "       validity_genome shuffle --source FASTA [--record NAME] --regions TSV --accession ACC [--block N]\n"
+    "       validity_genome shuffle --source FASTA [--record NAME] --regions TSV --accession ACC [--block "
+    "N]\n"
     "                               --seed S --name NAME --out FILE\n";
 
 class Arguments {
@@ -112,15 +113,17 @@ void run(int argc, char** argv)
         const std::string path = arguments.text("train");
         const auto file = tarnevo::readSequenceFile(path);
         const auto& record = recordOf(file, arguments.values("record"), path);
-        letters = validity::markovLetters(validity::countWords(record.letters), arguments.whole("length"), seed);
+        letters =
+            validity::markovLetters(validity::countWords(record.letters), arguments.whole("length"), seed);
     } else if (kind == "shuffle") {
         const std::string path = arguments.text("source");
         const auto file = tarnevo::readSequenceFile(path);
         const auto& record = recordOf(file, arguments.values("record"), path);
-        const auto removed = validity::islandStretches(arguments.text("regions"), arguments.text("accession"));
-        if (removed.empty())
-            throw Failure("the table has no island rows for " + arguments.text("accession"));
-        letters = validity::shuffledOutside(record, removed, static_cast<int>(arguments.whole("block", "5000")), seed);
+        const auto removed =
+            validity::islandStretches(arguments.text("regions"), arguments.text("accession"));
+        if (removed.empty()) throw Failure("the table has no island rows for " + arguments.text("accession"));
+        letters = validity::shuffledOutside(record, removed,
+                                            static_cast<int>(arguments.whole("block", "5000")), seed);
     } else {
         throw Failure("unknown kind '" + std::string(kind) + "'\n" + std::string(usage), 2);
     }

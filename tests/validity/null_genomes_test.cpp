@@ -19,7 +19,8 @@ using testing_support::ScratchDirectory;
 
 double gcShare(const std::string& letters)
 {
-    const auto strong = std::count_if(letters.begin(), letters.end(), [](char c) { return c == 'G' || c == 'C'; });
+    const auto strong =
+        std::count_if(letters.begin(), letters.end(), [](char c) { return c == 'G' || c == 'C'; });
     return static_cast<double>(strong) / static_cast<double>(letters.size());
 }
 
@@ -76,7 +77,9 @@ TEST(NullGenomes, TheChainCountsTheWordsOfBothStrandsAndNoneAcrossABreak)
     ++expected[wordCode("TTTTTT")];
     ++expected[wordCode("GTTTTT")];
     for (int word = 0; word < MarkovCounts::words; ++word)
-        EXPECT_EQ(model.counts[static_cast<std::size_t>(word)], static_cast<std::uint64_t>(expected[static_cast<std::size_t>(word)])) << word;
+        EXPECT_EQ(model.counts[static_cast<std::size_t>(word)],
+                  static_cast<std::uint64_t>(expected[static_cast<std::size_t>(word)]))
+            << word;
 }
 
 TEST(NullGenomes, TheChainWritesOnlyWordsItHasSeenInProportion)
@@ -87,7 +90,8 @@ TEST(NullGenomes, TheChainWritesOnlyWordsItHasSeenInProportion)
     const std::string letters = markovLetters(model, 20000, 9);
     ASSERT_EQ(letters.size(), 20000U);
     for (std::size_t i = 0; i + 6 <= letters.size(); ++i)
-        ASSERT_GT(model.counts[static_cast<std::size_t>(wordCode(std::string_view(letters).substr(i, 6)))], 0U)
+        ASSERT_GT(model.counts[static_cast<std::size_t>(wordCode(std::string_view(letters).substr(i, 6)))],
+                  0U)
             << "unseen word at " << i;
 
     // The chain's G+C follows the training letters' (both strands: the same share).
