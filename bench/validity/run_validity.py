@@ -23,6 +23,8 @@ import subprocess
 import sys
 import time
 
+# Nothing compiled is left beside the sources.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import score  # noqa: E402
 

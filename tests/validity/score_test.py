@@ -7,6 +7,8 @@ import sys
 import tempfile
 import unittest
 
+# Nothing compiled is left beside the sources.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench", "validity"))
 import score  # noqa: E402
 
