@@ -343,6 +343,24 @@ def target_lines(references, nulls, alone_values, end_to_end):
     return rows
 
 
+def timed_alone(args, settings, genome):
+    """Wall seconds of one run of each setting on the genome with all cores, nothing else of the kit
+    running: the best of three, so that the settings' costs can be compared."""
+    cores = str(os.cpu_count() or 1)
+    best = []
+    for number, (setting, words) in enumerate(settings, start=1):
+        folder = os.path.join(args.work, "runs", f"{number}-{slug(setting)}", "timing")
+        times = []
+        for _ in range(3):
+            shutil.rmtree(folder, ignore_errors=True)
+            command = [args.tarnevo, "run"] + words + ["--seed", "1", "-t", cores, "-q", "-o", folder, genome.path]
+            started = time.monotonic()
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+            times.append(time.monotonic() - started)
+        best.append(min(times))
+    return best
+
+
 def table(setting, phase, references, nulls, runs, seeds, alone):
     lines = [f"### Setting: `{setting}` ({phase} islands scored; seeds {', '.join(map(str, seeds))})", ""]
     reference_lines, reference_figures = reference_rows(references, runs, seeds)
@@ -414,9 +432,13 @@ def main(argv):
                     jobs_of[(number, genome.key, seed)] = pool.submit(
                         score_one, args, words, phase, genome, regions.get(genome.accession, []), seed, folder)
         done = {key: job.result() for key, job in jobs_of.items()}
+    seconds = timed_alone(args, settings, nulls[0])
     for number, ((setting, words), phase) in enumerate(zip(settings, phases), start=1):
         runs = {(key, seed): run for (n, key, seed), run in done.items() if n == number}
         output += table(setting, phase, references, nulls, runs, seeds, alone) + [""]
+        output += [f"Time of one run on the {nulls[0].records[0].bases:,} letters of the uniform genome with all "
+                   f"{os.cpu_count()} threads, no other run of the kit beside it (best of three): {seconds[number - 1]:.2f} s, "
+                   f"{seconds[number - 1] / seconds[0]:.2f}× the first setting.", ""]
         for (key, seed), run in runs.items():
             s = run.score
             rows.append("\t".join(map(str, [setting, key, seed, f"{run.seconds:.2f}", s.islands_called,
