@@ -160,13 +160,17 @@ def score_one(args, words, phase, genome, regions, seed, folder):
     calls, counts = score.read_bed(os.path.join(result, "islands.bed"), phase)
     name = genome.chromosome.name
     run_score = score.score_run(regions, calls.get(name, []), counts.get(name, 0))
-    tested, source = score.windows_tested(stderr), "stderr"
+    # The number of windows tested comes from standard error; the window layout gives it too, and
+    # the table says so when the two differ (a changed layout or a changed line).
+    layout = score.expected_first_windows(
+        [r.bases for r in genome.records],
+        int(option_value(words, ("-w", "--window"), 5000)),
+        int(option_value(words, ("-i", "--increment"), 5000)),
+        int(option_value(words, ("-s", "--step"), 2500)))
+    tested = score.windows_tested(stderr)
+    source = "stderr" if tested == layout else (f"stderr; the layout gives {layout:,}" if tested else "computed")
     if tested is None:
-        tested, source = score.expected_first_windows(
-            [r.bases for r in genome.records],
-            int(option_value(words, ("-w", "--window"), 5000)),
-            int(option_value(words, ("-i", "--increment"), 5000)),
-            int(option_value(words, ("-s", "--step"), 2500))), "computed"
+        tested = layout
     p_values = score.first_phase_p_values(os.path.join(result, "windows.tsv")) if genome.null else []
     first_calls, first_counts = score.read_bed(os.path.join(result, "islands.bed"), "first")
     run = Run(genome, seed, run_score, calls, tested, source, p_values, seconds, first_counts.get(name, 0))
@@ -263,7 +267,7 @@ def null_rows(genomes, runs, seeds):
             figures[genome.key][level] = None if fraction is None else fraction / (level / 2)
             cells.append(f"{fraction:.5f} ({fraction / (level / 2):.1f}×)" if fraction is not None else "–")
         tested = mine[0].tested
-        source = "" if mine[0].tested_source == "stderr" else " (computed)"
+        source = "" if mine[0].tested_source == "stderr" else f" ({mine[0].tested_source})"
         name = genome.label + (" — harder null, keeps native atypical regions" if genome.harder else "")
         lines.append(f"| {name} | {sum(r.bases for r in genome.records):,} | {statistics.fmean(counts):.1f}; "
                      f"{min(counts)}–{max(counts)} | {kb(mean([score.letters(r.score.called) for r in mine]))} "
@@ -362,7 +366,8 @@ def timed_alone(args, settings, genome):
 
 
 def table(setting, phase, references, nulls, runs, seeds, alone):
-    lines = [f"### Setting: `{setting}` ({phase} islands scored; seeds {', '.join(map(str, seeds))})", ""]
+    scored = "first-phase" if phase == "first" else phase
+    lines = [f"### Setting: `{setting}` ({scored} islands scored; seeds {', '.join(map(str, seeds))})", ""]
     reference_lines, reference_figures = reference_rows(references, runs, seeds)
     lines += reference_lines
     plasmids, end_to_end = plasmid_lines(references, runs, seeds, phase)

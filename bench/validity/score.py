@@ -227,12 +227,11 @@ def windows_tested(stderr_text):
 
 def expected_first_windows(base_counts, window=5000, increment=5000, step=2500, largest=20000):
     """First-phase windows of a genome whose records have these numbers of letters: windows of every size
-    from window by increment up to largest (and below the genome's length), starting every step letters,
-    never reaching a record's end."""
-    total = sum(base_counts)
+    from window by increment up to largest (and below the longest record), starting every step letters
+    from a record's start, never reaching its end."""
     count = 0
     size = window
-    while size <= largest and size < total:
+    while size <= largest and size < max(base_counts, default=0):
         for length in base_counts:
             if length > size:
                 count += (length - size - 1) // step + 1
