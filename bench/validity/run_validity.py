@@ -4,12 +4,14 @@
                   [--settings 'defaults|--calibrate --fdr 0.05'] [--seeds 5] [--threads 3] [--jobs N]
 
 DIR (--genomes) holds the genomes and the genomes.tsv that get-genomes.sh writes. The null genomes are
-made once in WORK/nulls; every run goes to WORK/runs/SETTING/GENOME/seedS (replaced on every call); the
-tables go to standard output and WORK/validity.md, the figures of every run to WORK/runs.tsv.
+made afresh in WORK/nulls (from a fixed seed: the same bytes every time), with the HS11286 chromosome
+alone; every run goes to WORK/runs/N-SETTING/GENOME/seedS (replaced on every call); the tables go to
+standard output and WORK/validity.md, the counts of every run to WORK/runs.tsv.
 
 A setting is the options of `tarnevo run` as one would type them, `defaults` for none; settings are
 separated by '|'. The kit adds --seed, -t, -o and the genome itself. The islands scored are the refined
-ones, or the first-phase ones for a setting with --no-refine (--phase overrides both).
+ones, or the first-phase ones for a setting with --no-refine (--phase overrides both). The figures are
+defined in score.py and docs/validity.md.
 """
 
 import argparse
