@@ -367,11 +367,20 @@ def timed_alone(args, settings, genome):
     return best
 
 
-def table(setting, phase, references, nulls, runs, seeds, alone):
+def island_line(genome, regions, runs, seeds):
+    """How many seeds recover each island of one genome, by the island's name (up to its first blank)."""
+    islands = [r for r in regions.get(genome.accession, []) if r.klass == score.ISLAND]
+    counts = [sum(runs[(genome.key, s)].score.recovered[i] for s in seeds) for i in range(len(islands))]
+    said = ", ".join(f"{island.name.split()[0]} {count}/{len(seeds)}" for island, count in zip(islands, counts))
+    return f"- {genome.label}, seeds recovering each island: {said}"
+
+
+def table(setting, phase, references, nulls, runs, seeds, alone, regions):
     scored = "first-phase" if phase == "first" else phase
     lines = [f"### Setting: `{setting}` ({scored} islands scored; seeds {', '.join(map(str, seeds))})", ""]
     reference_lines, reference_figures = reference_rows(references, runs, seeds)
     lines += reference_lines
+    lines += [""] + [island_line(g, regions, runs, seeds) for g in references if g.accession == TRAINING]
     plasmids, end_to_end = plasmid_lines(references, runs, seeds, phase)
     lines += ["", "Other records of the assemblies:"] + plasmids
     values = []
@@ -442,7 +451,7 @@ def main(argv):
     seconds = timed_alone(args, settings, nulls[0])
     for number, ((setting, words), phase) in enumerate(zip(settings, phases), start=1):
         runs = {(key, seed): run for (n, key, seed), run in done.items() if n == number}
-        output += table(setting, phase, references, nulls, runs, seeds, alone) + [""]
+        output += table(setting, phase, references, nulls, runs, seeds, alone, regions) + [""]
         output += [f"Time of one run on the {nulls[0].records[0].bases:,} letters of the uniform genome with all "
                    f"{os.cpu_count()} threads, no other run of the kit beside it (best of three): {seconds[number - 1]:.2f} s, "
                    f"{seconds[number - 1] / seconds[0]:.2f}× the first setting.", ""]
