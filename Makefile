@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test sanitize fuzz demo bench install clean
+.PHONY: all build test sanitize fuzz demo bench validity install clean
 
 PREFIX ?= /usr/local
 
@@ -46,8 +46,32 @@ demo:
 bench: build
 	bash bench/run_benchmarks.sh $(BUILD)
 
+# The validity kit: `tarnevo run` with each setting (options separated by '|',
+# `defaults` for none) over the reference genomes of ../shared/validity and three
+# island-free genomes, five seeds each; one table per setting on standard output
+# and in $(VALIDITY_BUILD)/validity.md. The genomes are fetched once into
+# $(VALIDITY_GENOMES).
+#   make validity SETTINGS='defaults|--calibrate --fdr 0.05'
+# VALIDITY_OPTIONS passes more to bench/validity/run_validity.py, e.g. '--phase first'
+# or '--jobs 2'.
+SETTINGS ?= defaults
+VALIDITY_SHARED ?= ../shared/validity
+VALIDITY_GENOMES ?= validity-genomes
+VALIDITY_BUILD ?= build-validity
+VALIDITY_THREADS ?= 3
+VALIDITY_SEEDS ?= 5
+VALIDITY_OPTIONS ?=
+validity:
+	sh $(VALIDITY_SHARED)/get-genomes.sh $(VALIDITY_GENOMES)
+	cmake -S . -B $(VALIDITY_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=OFF -DTARNEVO_BENCHMARKS=OFF
+	cmake --build $(VALIDITY_BUILD) -j $(JOBS) --target tarnevo validity_genome
+	python3 bench/validity/run_validity.py --tarnevo $(VALIDITY_BUILD)/tarnevo \
+	  --generator $(VALIDITY_BUILD)/bench/validity/validity_genome --genomes $(VALIDITY_GENOMES) \
+	  --regions $(VALIDITY_SHARED)/reference-regions.tsv --work $(VALIDITY_BUILD) \
+	  --settings "$(SETTINGS)" --seeds $(VALIDITY_SEEDS) --threads $(VALIDITY_THREADS) $(VALIDITY_OPTIONS)
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) demo-run
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(VALIDITY_BUILD) demo-run
