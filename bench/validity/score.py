@@ -200,11 +200,16 @@ def read_bed(path, phase):
 
 
 def first_phase_p_values(path, record=None):
-    """The P-values of the first-phase windows in a windows.tsv (only windows at P <= 0.1 with t >= 0 are there)."""
+    """The P-values of the first-phase windows in a windows.tsv (only windows at P <= 0.1 with t >= 0 are there),
+    as two-sided P-values: a table whose first comment says its P-values are one-sided (the empirical null's
+    upper tail) has them doubled, so that every table is read against the same nominal rate."""
     values = []
+    factor = 1.0
     with open(path, encoding="utf-8") as handle:
         header = None
         for line in handle:
+            if line.startswith("#") and "one-sided" in line:
+                factor = 2.0
             if line.startswith("#") or not line.strip():
                 continue
             fields = line.rstrip("\n").split("\t")
@@ -212,7 +217,7 @@ def first_phase_p_values(path, record=None):
                 header = {name: i for i, name in enumerate(fields)}
                 continue
             if fields[header["phase"]] == "first" and (record is None or fields[header["record"]] == record):
-                values.append(float(fields[header["p_value"]]))
+                values.append(factor * float(fields[header["p_value"]]))
     return values
 
 

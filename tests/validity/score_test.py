@@ -145,6 +145,12 @@ class Windows(Fixture):
         self.assertEqual(score.first_phase_p_values(path), [0.001, 0.05])
         self.assertEqual(score.first_phase_p_values(path, "chr"), [0.001])
 
+    def test_one_sided_p_values_are_read_as_two_sided(self):
+        path = self.write("windows.tsv", "# empirical null (one-sided P-values): first 5000 location 0.1 scale 2\n"
+                                         "record\tphase\tsize\tstart\tend\tcentre\tp_value\n"
+                                         "chr\tfirst\t5000\t0\t5000\t2500\t0.001\n")
+        self.assertEqual(score.first_phase_p_values(path), [0.002])
+
 
 class Stretches(unittest.TestCase):
     def test_merging_and_cutting(self):
