@@ -19,7 +19,7 @@
 namespace tarnevo {
 
 // Enough null windows that the median of their t^2, and so lambda, varies by
-// only a few per cent from one seed to the next (docs-calibration.md has the
+// only a few per cent from one seed to the next (docs/genomic-control.md has the
 // measurements).
 inline constexpr int defaultNullWindows = 1000;
 
