@@ -1,5 +1,6 @@
 #include "cli/genome_run.hpp"
 
+#include "cli/deferred_signals.hpp"
 #include "cli/report_command.hpp"
 
 #include <algorithm>
@@ -18,7 +19,9 @@
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/scan_rows.hpp"
+#include "formats/output_names.hpp"
 #include "formats/sequence_file.hpp"
+#include "formats/summary_table.hpp"
 #include "islands/island_caller.hpp"
 #include "formats/result_text.hpp"
 #include "scan/calibration.hpp"
@@ -41,7 +44,7 @@ struct Genome {
 
 Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, Progress& progress)
 {
-    Genome genome{genomeNameOf(path), readSequenceFile(path), {}, {}};
+    Genome genome{options.genomeNameFor(path), readSequenceFile(path), {}, {}};
     std::int64_t total = 0;
     for (const SequenceRecord& record : genome.file.records) total += record.baseCount();
     if (total > INT_MAX)
@@ -63,7 +66,9 @@ Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, 
     // Records are kept apart in folders named after them: two names may not share one.
     std::map<std::string, std::string> folders;
     for (const SequenceRecord& record : genome.file.records) {
-        const auto [at, fresh] = folders.emplace(safeRecordFolderName(record.name), record.name);
+        if (const auto problem = recordNameProblem(record.name))
+            throw Failure(path.string() + ": record " + shortenedForMessages(record.name) + ": " + *problem);
+        const auto [at, fresh] = folders.emplace(recordFolderName(record.name), record.name);
         if (!fresh)
             throw Failure(path.string() + ": records " + at->second + " and " + record.name +
                           " would share the result folder " + at->first);
@@ -372,7 +377,43 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
     return list;
 }
 
+// Writes the genome's folder whole into the output folder, with the
+// interrupting signals held back while it is written: one that arrives
+// gives the writing up between two files, which removes what was written.
+void writeGenomeFolder(const RunOptions& options, const std::string& name, const std::vector<FolderFile>& files)
+{
+    const Folder output = openFolder(options.outputFolder, AbsentFolder::create);
+    if (!output) throw Failure(cannotWriteMessage(options.outputFolder, errno));
+    DeferredSignals signals;
+    replaceFolderAtomically(output, name, files, [&] { signals.stopIfInterrupted(options.outputFolder / name); });
+}
+
 }  // namespace
+
+SummaryRow summaryRowOf(const GenomeRun& run, std::string report)
+{
+    const GenomeResults& results = run.results;
+    SummaryRow row;
+    row.genome = results.name;
+    row.records = static_cast<int>(results.records.size());
+    row.letters = run.letters;
+    row.gcFraction = run.gcFraction;
+    row.refinedIslands = results.refined ? 0 : notRefined;
+    row.refinedIslandBases = results.refined ? 0 : notRefined;
+    for (const IslandResult& island : results.islands) {
+        if (island.phase == IslandPhase::first) {
+            ++row.firstIslands;
+            row.firstIslandBases += island.end - island.start;
+        } else {
+            ++row.refinedIslands;
+            row.refinedIslandBases += island.end - island.start;
+        }
+    }
+    row.seed = results.seed;
+    row.seconds = results.seconds;
+    row.report = std::move(report);
+    return row;
+}
 
 namespace {
 
@@ -421,11 +462,12 @@ public:
         numberIslands(run_.results);
         const auto writing = std::chrono::steady_clock::now();
         run_.results.seconds = std::chrono::duration<double>(writing - started).count();
-        for (const auto& [file, text] : files_) {
-            std::filesystem::create_directories(file.parent_path());
-            writeFileAtomically(file, text);
-        }
-        writeGenomeReport(run_.results, run_.folder);
+        // The record folders' files, the genome's own and its row of the table,
+        // all made before anything is written; then the folder swapped in whole.
+        for (FolderFile& file : genomeReportTexts(run_.results)) files_.push_back(std::move(file));
+        files_.push_back({std::string(summaryFileName),
+                          std::string(summaryHeader) + "\n" + formatSummaryRow(summaryRowOf(run_, "report.html"))});
+        writeGenomeFolder(options_, run_.results.name, files_);
         run_.writingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
         return std::move(run_);
     }
@@ -484,11 +526,11 @@ private:
             const SequenceRecord& record = genome_.file.records[r];
             const auto& windows = observer.records()[r];
             islands[r] = callIslandsFromRows(rows[r], cutOff.value, first ? options_.overlapWindowCount : 1);
-            const std::filesystem::path folder = run_.folder / safeRecordFolderName(record.name);
-            files_.emplace_back(folder / (first ? firstPhaseResultFileName(measure) : refinementResultFileName(measure)),
-                                scanResultText(record, windows));
-            files_.emplace_back(folder / (first ? firstPhaseIslandsFileName(measure) : refinementIslandsFileName(measure)),
-                                islandsText(record, islands[r]));
+            const std::string folder = recordFolderName(record.name) + "/";
+            files_.push_back({folder + (first ? firstPhaseResultFileName(measure) : refinementResultFileName(measure)),
+                              scanResultText(record, windows)});
+            files_.push_back({folder + (first ? firstPhaseIslandsFileName(measure) : refinementIslandsFileName(measure)),
+                              islandsText(record, islands[r])});
             addWindows(results, record, phase, windows);
             addIslands(results, record, phase, islands[r]);
         }
@@ -502,7 +544,7 @@ private:
     const ScanSequence sequence_;
     std::vector<bool> scanned_;  // records with probing windows: each gets a folder of its own
     GenomeRun run_;
-    std::vector<std::pair<std::filesystem::path, std::string>> files_;
+    std::vector<FolderFile> files_;  // the record folders' files, by their path in the genome's folder
 };
 
 }  // namespace
