@@ -53,16 +53,24 @@ Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, 
     genome.letters.reserve(static_cast<std::size_t>(total));
     bool anyLongEnough = false;
     const int window = options.islandsFile ? options.refineWindow : options.first.windowSize;
+    // A line for each of the first few short records, and one for the rest:
+    // a draft assembly of thousands of tiny contigs must not flood the log.
+    constexpr long long namedShortRecords = 10;
+    long long shortRecords = 0;
     for (const SequenceRecord& record : genome.file.records) {
         genome.letters += record.letters;
         genome.lengths.push_back(static_cast<int>(record.baseCount()));
         if (record.baseCount() > window)
             anyLongEnough = true;
-        else if (!options.islandsFile)
-            progress.line("tarnevo: " + path.string() + ": record " + record.name + " (" +
+        else if (!options.islandsFile && ++shortRecords <= namedShortRecords)
+            progress.line("tarnevo: " + path.string() + ": record " + shortenedForMessages(record.name) + " (" +
                           std::to_string(record.baseCount()) + " letters) is not longer than the first window (" +
                           std::to_string(window) + "); it serves only as sample material");
     }
+    if (shortRecords > namedShortRecords)
+        progress.line("tarnevo: " + path.string() + ": " + std::to_string(shortRecords - namedShortRecords) +
+                      " more records are not longer than the first window (" + std::to_string(window) +
+                      "); they serve only as sample material");
     // Records are kept apart in folders named after them: two names may not share one.
     std::map<std::string, std::string> folders;
     for (const SequenceRecord& record : genome.file.records) {

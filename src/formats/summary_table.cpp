@@ -400,12 +400,15 @@ void replaceSummaryRow(const Folder& folder, const SummaryRow& row)
 
 void writeSummaryIndex(std::span<const SummaryRow> rows, const std::filesystem::path& outputFolder)
 {
-    std::error_code error;
-    std::filesystem::create_directories(outputFolder, error);
-    if (error)
-        throw Failure("Cannot create the folder " + outputFolder.string() + ": " + error.message() + ".");
-    writeFileAtomically(outputFolder / summaryFileName, tableText(rows));
-    writeFileAtomically(outputFolder / "index.html", indexPage(rows));
+    const std::string table = tableText(rows);
+    const std::string page = indexPage(rows);
+    const Folder folder = openFolder(outputFolder, AbsentFolder::create);
+    if (!folder)
+        throw Failure("Cannot create the folder " + outputFolder.string() + ": " + systemReason(errno) + ".");
+    // The same lock as a run's, when the index goes into a run's own folder.
+    const FolderLock lock(folder);
+    writeFileAtomically(folder, summaryFileName, table);
+    writeFileAtomically(folder, "index.html", page);
 }
 
 std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> folders,
