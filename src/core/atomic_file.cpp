@@ -201,8 +201,8 @@ void replaceFolderAtomically(const Folder& parent, std::string_view name, std::s
         }
         writeNewFile(*folder, fileName, file.text, shownAs / file.path);
     }
-    if (checkpoint) checkpoint();
     if (const int error = syncFileSystemOf(temporary.folder()); error != 0) fail(shownAs, error);
+    if (checkpoint) checkpoint();  // the last moment to give up: the swap is next
     if (const int error = swapIn(parent, temporary.name(), std::string(name)); error != 0) fail(shownAs, error);
     // The temporary name now holds the old folder, if there was one: it goes
     // with the temporary. The swap reaches the disk with the parent's entries.

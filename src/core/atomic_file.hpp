@@ -43,9 +43,9 @@ struct FolderFile {
     std::string text;
 };
 
-// Called before each file is written and once more before the swap; it may
-// throw to give the writing up (an interruption), which removes the temporary
-// folder as any failure does.
+// Called before each file is written and once more, after the flush, before
+// the swap; it may throw to give the writing up (an interruption), which
+// removes the temporary folder as any failure does.
 using WritingCheckpoint = std::function<void()>;
 
 // Writes files into a new folder of a temporary name (".tarnevo-tmp-PID-N")
