@@ -78,8 +78,9 @@ Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, 
             throw Failure(path.string() + ": record " + shortenedForMessages(record.name) + ": " + *problem);
         const auto [at, fresh] = folders.emplace(recordFolderName(record.name), record.name);
         if (!fresh)
-            throw Failure(path.string() + ": records " + at->second + " and " + record.name +
-                          " would share the result folder " + at->first);
+            throw Failure(path.string() + ": records " + shortenedForMessages(at->second) + " and " +
+                          shortenedForMessages(record.name) + " would share the result folder " +
+                          shortenedForMessages(at->first));
     }
     if (!anyLongEnough)
         throw Failure(path.string() + ": no record is longer than the window of " + std::to_string(window) +

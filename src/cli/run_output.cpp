@@ -82,14 +82,41 @@ Folder checkedOutputFolder(const fs::path& path)
     return folder;
 }
 
+// Whether folder is one a run may replace as a whole: empty, or a genome
+// folder tarnevo wrote (its summary.tsv begins with the table's header).
+bool isReplaceableFolder(const Folder& output, const std::string& name)
+{
+    const Folder folder = openFolderIn(output, name);
+    if (!folder) return false;
+    const UniqueDescriptor table(
+        ::openat(folder.descriptor(), std::string(summaryFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!table) return isEmptyFolder(folder);
+    struct stat status {};
+    if (::fstat(table.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    std::string start;
+    if (readUpTo(table.get(), summaryHeader.size() + 1, start) != 0) return false;
+    return start == std::string(summaryHeader) + "\n";
+}
+
 void checkGenomeFolders(const RunOptions& options, const Folder& output)
 {
     for (const fs::path& genome : options.genomes) {
         const std::string name = options.genomeNameFor(genome);
-        if (kindOfNameIn(output, name) != NameKind::other) continue;  // absent, or ours to replace
-        const auto kind = describeForeignFile(output.path() / name);
-        runFailure(nameForMessages(output.path() / name) + " is " + kind.value_or("not a regular file") +
-                   ", where the folder of genome " + shown(name) + " goes; remove it or choose another -o");
+        const fs::path place = output.path() / name;
+        switch (kindOfNameIn(output, name)) {
+            case NameKind::absent:
+            case NameKind::regularFile:
+            case NameKind::symbolicLink:  // replaced; what it points to is never touched
+                continue;
+            case NameKind::directory:
+                if (isReplaceableFolder(output, name)) continue;
+                runFailure(nameForMessages(place) + " is a folder that tarnevo did not write (it holds no " +
+                           std::string(summaryFileName) + " of a genome), and a rerun replaces the folder of " +
+                           "genome " + shown(name) + " as a whole: move it away or choose another -o");
+            case NameKind::other:
+                runFailure(nameForMessages(place) + " is " + describeForeignFile(place).value_or("not a regular file") +
+                           ", where the folder of genome " + shown(name) + " goes; remove it or choose another -o");
+        }
     }
 }
 

@@ -84,6 +84,36 @@ NameKind kindOfNameIn(const Folder& folder, std::string_view name)
     return NameKind::other;
 }
 
+namespace {
+
+// The names in folder, "." and ".." left out; 0 or the errno.
+int entriesOf(const Folder& folder, std::vector<std::string>& entries)
+{
+    const int copy = ::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return errno;
+    DIR* listing = ::fdopendir(copy);
+    if (listing == nullptr) {
+        const int error = errno;
+        ::close(copy);
+        return error;
+    }
+    ::rewinddir(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName != "." && entryName != "..") entries.emplace_back(entryName);
+    }
+    ::closedir(listing);
+    return 0;
+}
+
+}  // namespace
+
+bool isEmptyFolder(const Folder& folder)
+{
+    std::vector<std::string> entries;
+    return entriesOf(folder, entries) == 0 && entries.empty();
+}
+
 int removeTreeIn(const Folder& folder, std::string_view name)
 {
     const std::string component(name);
@@ -93,21 +123,7 @@ int removeTreeIn(const Folder& folder, std::string_view name)
     if (!inside) return errno;
     // The entries first, read whole before any is removed; then the folder.
     std::vector<std::string> entries;
-    {
-        const int copy = ::fcntl(inside.descriptor(), F_DUPFD_CLOEXEC, 0);
-        if (copy < 0) return errno;
-        DIR* listing = ::fdopendir(copy);
-        if (listing == nullptr) {
-            const int error = errno;
-            ::close(copy);
-            return error;
-        }
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string_view entryName = entry->d_name;
-            if (entryName != "." && entryName != "..") entries.emplace_back(entryName);
-        }
-        ::closedir(listing);
-    }
+    if (const int error = entriesOf(inside, entries); error != 0) return error;
     int first = 0;
     for (const std::string& entry : entries)
         if (const int error = removeTreeIn(inside, entry); error != 0 && first == 0) first = error;

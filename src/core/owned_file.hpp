@@ -111,6 +111,9 @@ Folder openFolderIn(const Folder& parent, std::string_view name, AbsentFolder ab
 // ENOENT when nothing is there.
 int removeTreeIn(const Folder& folder, std::string_view name);
 
+// Whether folder holds no entry; false too when it cannot be listed.
+bool isEmptyFolder(const Folder& folder);
+
 // Flushes to disk every file written so far on the file system that holds
 // folder (syncfs): one call for the files of a whole folder tree, instead of
 // one fsync per file. Returns 0 or the errno.

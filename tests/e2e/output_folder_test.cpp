@@ -313,6 +313,28 @@ std::vector<OutputCase> outputCases()
          .arguments = {"-o", "res", "new.fa"}, .status = 1,
          .message = "tarnevo run: res/new is a named pipe, where the folder of genome new goes; remove it or "
                     "choose another -o"},
+        {.name = "aFolderTarnevoDidNotWriteIsKept",
+         .prepare =
+             [](const ScratchDirectory& scratch) {
+                 fs::create_directories(scratch / "res/new");
+                 scratch.write("res/new/notes.txt", "the user's own");
+                 scratch.write("new.fa", otherGenome);
+             },
+         .arguments = {"-o", "res", "new.fa"}, .status = 1,
+         .message = "tarnevo run: res/new is a folder that tarnevo did not write (it holds no summary.tsv of a "
+                    "genome), and a rerun replaces the folder of genome new as a whole: move it away or choose "
+                    "another -o",
+         .check = [](const ScratchDirectory& scratch,
+                     const BinaryRun&) { EXPECT_EQ(scratch.read("res/new/notes.txt"), "the user's own"); }},
+        {.name = "anEmptyFolderIsTaken",
+         .prepare =
+             [](const ScratchDirectory& scratch) {
+                 fs::create_directories(scratch / "res/new");
+                 scratch.write("new.fa", otherGenome);
+             },
+         .arguments = {"-o", "res", "new.fa"},
+         .check = [](const ScratchDirectory& scratch,
+                     const BinaryRun&) { EXPECT_TRUE(fs::is_regular_file(scratch / "res/new/report.html")); }},
         {.name = "fullDiskLeavesTheOldFolder", .arguments = {"-o", "res", "old.fa"}, .status = 1,
          .message = "File too large", .rerunsOld = true, .fileSizeLimit = 20000,
          .check =
