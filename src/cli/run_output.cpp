@@ -83,14 +83,15 @@ Folder checkedOutputFolder(const fs::path& path)
 }
 
 // Whether folder is one a run may replace as a whole: empty, or a genome
-// folder tarnevo wrote (its summary.tsv begins with the table's header).
+// folder tarnevo wrote (its summary.tsv begins with the table's header, or is
+// a symbolic link, which a run replaces as it does at any of its files).
 bool isReplaceableFolder(const Folder& output, const std::string& name)
 {
     const Folder folder = openFolderIn(output, name);
     if (!folder) return false;
     const UniqueDescriptor table(
         ::openat(folder.descriptor(), std::string(summaryFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!table) return isEmptyFolder(folder);
+    if (!table) return errno == ELOOP || isEmptyFolder(folder);  // a link at its table is replaced as ours
     struct stat status {};
     if (::fstat(table.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     std::string start;
