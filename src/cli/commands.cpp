@@ -100,6 +100,7 @@ int runRunCommand(const std::vector<std::string>& arguments)
 
 int runCommand(const std::vector<std::string>& arguments)
 {
+    reportFileSizeLimitAsWriteError();  // every command writes its files whole or not at all
     return guarded([&] {
         const std::string& command = arguments.front();
         const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
