@@ -1,6 +1,5 @@
 #include "cli/genome_run.hpp"
 
-#include "cli/deferred_signals.hpp"
 #include "cli/report_command.hpp"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/deferred_signals.hpp"
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
