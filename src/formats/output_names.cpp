@@ -39,7 +39,7 @@ std::optional<std::string> genomeFolderNameProblem(std::string_view name)
         return "is " + std::to_string(name.size()) + " bytes long; a folder name can have at most " +
                std::to_string(longestFolderName);
     if (name.front() == '.') return "begins with '.', which tarnevo keeps for its temporary folders";
-    if (isResultFileName(name)) return "is the name of one of tarnevo's result files";
+    if (isResultFileName(name)) return "is taken by one of tarnevo's result files";
     return std::nullopt;
 }
 

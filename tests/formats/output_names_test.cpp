@@ -35,12 +35,12 @@ TEST(GenomeFolderName, EachBadNameIsRefusedWithItsReason)
         {std::string(255, 'g'), ""},
         {std::string(256, 'g'), "is 256 bytes long"},
         {".hidden", "begins with '.'"},
-        {"summary.tsv", "is the name of one of tarnevo's result files"},
-        {"index.html", "is the name of one"},
-        {"Report.HTML", "is the name of one"},
-        {"islands.bed", "is the name of one"},
-        {"windows.bedgraph", "is the name of one"},
-        {"plot.svg", "is the name of one"},
+        {"summary.tsv", "is taken by one of tarnevo's result files"},
+        {"index.html", "is taken by one"},
+        {"Report.HTML", "is taken by one"},
+        {"islands.bed", "is taken by one"},
+        {"windows.bedgraph", "is taken by one"},
+        {"plot.svg", "is taken by one"},
     };
     for (const NameCase& c : cases) {
         const auto problem = genomeFolderNameProblem(c.name);
