@@ -9,7 +9,9 @@
 #include <iostream>
 #include <new>
 
+#include "cli/deferred_signals.hpp"
 #include "cli/genome_run.hpp"
+#include "cli/run_output.hpp"
 #include "cli/run_options.hpp"
 #include "cli/report_command.hpp"
 #include "core/atomic_file.hpp"
@@ -68,31 +70,6 @@ std::string summaryLine(const GenomeRun& run)
     return line + ", " + seconds + " -> " + run.folder.string();
 }
 
-SummaryRow summaryRowOf(const GenomeRun& run, std::string report)
-{
-    const GenomeResults& results = run.results;
-    SummaryRow row;
-    row.genome = results.name;
-    row.records = static_cast<int>(results.records.size());
-    row.letters = run.letters;
-    row.gcFraction = run.gcFraction;
-    row.refinedIslands = results.refined ? 0 : notRefined;
-    row.refinedIslandBases = results.refined ? 0 : notRefined;
-    for (const IslandResult& island : results.islands) {
-        if (island.phase == IslandPhase::first) {
-            ++row.firstIslands;
-            row.firstIslandBases += island.end - island.start;
-        } else {
-            ++row.refinedIslands;
-            row.refinedIslandBases += island.end - island.start;
-        }
-    }
-    row.seed = results.seed;
-    row.seconds = results.seconds;
-    row.report = std::move(report);
-    return row;
-}
-
 }  // namespace
 
 int runRunCommand(const std::vector<std::string>& arguments)
@@ -100,27 +77,24 @@ int runRunCommand(const std::vector<std::string>& arguments)
     const std::optional<RunOptions> parsed = parseRunOptions(arguments);
     if (!parsed) return 0;
     const RunOptions& options = *parsed;
+    reportFileSizeLimitAsWriteError();
+    checkRunOutput(options);
     Progress progress(std::cerr, options.quiet                ? Progress::Mode::quiet
                                  : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal
                                                               : Progress::Mode::log);
     const std::uint32_t seed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
     if (!options.seed) progress.line("tarnevo: seed " + std::to_string(seed) + " (repeat the run with --seed " +
                                      std::to_string(seed) + ")");
-    // The batch's table lists this run's genomes only, each added as it finishes.
-    const auto summary = options.outputFolder / summaryFileName;
-    std::error_code ignored;
-    if (fs::is_symlink(summary, ignored) || fs::is_regular_file(summary, ignored)) fs::remove(summary);
+    // The folder's table gets each genome's row as the genome's folder is in place.
     int status = 0;
     for (const auto& genome : options.genomes) {
         const int genomeStatus = guarded([&] {
             const GenomeRun run = runGenome(options, genome, seed, progress);
-            const SummaryRow row = summaryRowOf(run, "report.html");
-            writeFileAtomically(run.folder / summaryFileName,
-                                std::string(summaryHeader) + "\n" + formatSummaryRow(row));
-            appendSummaryRow(summary, summaryRowOf(run, run.results.name + "/report.html"));
+            indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
             progress.line(summaryLine(run));
             return 0;
         });
+        if (genomeStatus > 128) return genomeStatus;  // a signal: the genomes after it are not started
         if (genomeStatus != 0) status = genomeStatus;
     }
     return status;
@@ -128,6 +102,7 @@ int runRunCommand(const std::vector<std::string>& arguments)
 
 int runCommand(const std::vector<std::string>& arguments)
 {
+    reportFileSizeLimitAsWriteError();  // every command writes its files whole or not at all
     const int status = guarded([&] {
         const std::string& command = arguments.front();
         const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "cli/deferred_signals.hpp"
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
@@ -19,7 +20,9 @@
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/scan_rows.hpp"
+#include "formats/output_names.hpp"
 #include "formats/sequence_file.hpp"
+#include "formats/summary_table.hpp"
 #include "islands/island_caller.hpp"
 #include "formats/result_text.hpp"
 #include "scan/calibration.hpp"
@@ -45,7 +48,7 @@ struct Genome {
 
 Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, Progress& progress)
 {
-    Genome genome{genomeNameOf(path), readSequenceFile(path), {}, {}, {}, {}};
+    Genome genome{options.genomeNameFor(path), readSequenceFile(path), {}, {}, {}, {}};
     for (const std::string& notice : genome.file.notices) progress.line("tarnevo: " + notice);
     std::int64_t total = 0;
     for (const SequenceRecord& record : genome.file.records) total += record.baseCount();
@@ -63,25 +66,36 @@ Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, 
     genome.replicons = groupReplicons(titles, options.replicons);
     bool anyLongEnough = false;
     const int window = options.islandsFile ? options.refineWindow : options.first.windowSize;
+    // A line for each of the first few short records, and one for the rest:
+    // a draft assembly of thousands of tiny contigs must not flood the log.
+    constexpr long long namedShortRecords = 10;
+    long long shortRecords = 0;
     for (const std::vector<int>& replicon : genome.replicons)
         for (const int r : replicon) {
             const SequenceRecord& record = genome.file.records[static_cast<std::size_t>(r)];
             if (record.baseCount() > window)
                 anyLongEnough = true;
-            else if (!options.islandsFile)
-                progress.line("tarnevo: " + path.string() + ": record " + record.name + " (" +
+            else if (!options.islandsFile && ++shortRecords <= namedShortRecords)
+                progress.line("tarnevo: " + path.string() + ": record " + shortenedForMessages(record.name) + " (" +
                               std::to_string(record.baseCount()) + " letters) is not longer than the first window (" +
                               std::to_string(window) + "); " +
                               (replicon.size() > 1 ? "it serves only as sample material"
                                                    : "it is a replicon of its own and is not scanned"));
         }
+    if (shortRecords > namedShortRecords)
+        progress.line("tarnevo: " + path.string() + ": " + std::to_string(shortRecords - namedShortRecords) +
+                      " more records are not longer than the first window (" + std::to_string(window) +
+                      "); they serve only as sample material");
     // Records are kept apart in folders named after them: two names may not share one.
     std::map<std::string, std::string> folders;
     for (const SequenceRecord& record : genome.file.records) {
-        const auto [at, fresh] = folders.emplace(safeRecordFolderName(record.name), record.name);
+        if (const auto problem = recordNameProblem(record.name))
+            throw Failure(path.string() + ": record " + shortenedForMessages(record.name) + ": " + *problem);
+        const auto [at, fresh] = folders.emplace(recordFolderName(record.name), record.name);
         if (!fresh)
-            throw Failure(path.string() + ": records " + at->second + " and " + record.name +
-                          " would share the result folder " + at->first);
+            throw Failure(path.string() + ": records " + shortenedForMessages(at->second) + " and " +
+                          shortenedForMessages(record.name) + " would share the result folder " +
+                          shortenedForMessages(at->first));
     }
     if (!anyLongEnough)
         throw Failure(path.string() + ": no record is longer than the window of " + std::to_string(window) +
@@ -122,12 +136,17 @@ public:
                 ? genome_.file.records[static_cast<std::size_t>(map_.front())].name
                 : std::string();
         inflations_.push_back({phase_, size, inflation.lambda, static_cast<long long>(inflation.nullWindows),
-                               empirical, inflation.location, inflation.scale, replicon});
+                               empirical, inflation.fitted, inflation.location, inflation.scale, replicon});
         const std::string over = " over " + std::to_string(inflation.nullWindows) + " null windows";
-        const std::string fit = empirical ? "null location " + formatFixed(inflation.location, 3) + ", scale " +
-                                                formatFixed(inflation.scale, 3) + over
-                                          : "lambda " + formatFixed(inflation.lambda, 3) + " (median t^2 " +
-                                                formatFixed(inflation.medianTSquared, 3) + over + ")";
+        const std::string fit =
+            !empirical ? "lambda " + formatFixed(inflation.lambda, 3) + " (median t^2 " +
+                             formatFixed(inflation.medianTSquared, 3) + over + ")"
+            : inflation.fitted
+                ? "null location " + formatFixed(inflation.location, 3) + ", scale " +
+                      formatFixed(inflation.scale, 3) + over
+                : "no null fitted, for more than a quarter of the " + std::to_string(inflation.nullWindows) +
+                      " null windows have samples without any spread; no window of this size is judged "
+                      "significant";
         progress_.line("tarnevo: " + genome_.name + ": " + (replicon.empty() ? "" : replicon + ", ") +
                        (phase_ == IslandPhase::first ? "first phase" : "refinement") + ", window " +
                        std::to_string(size) + ": " + fit);
@@ -310,7 +329,9 @@ void addInflations(GenomeResults& results, const std::vector<InflationResult>& i
             results.parameters.push_back(
                 {std::string(inflation.phase == IslandPhase::first ? "null " : "refine-null ") +
                      std::to_string(inflation.size) + replicon,
-                 "location " + formatFixed(inflation.location, 3) + " scale " + formatFixed(inflation.scale, 3)});
+                 inflation.fitted ? "location " + formatFixed(inflation.location, 3) + " scale " +
+                                        formatFixed(inflation.scale, 3)
+                                  : std::string("not fitted")});
             continue;
         }
         const std::string name =
@@ -391,7 +412,43 @@ private:
     std::vector<int> lengths_;
 };
 
+// Writes the genome's folder whole into the output folder, with the
+// interrupting signals held back while it is written: one that arrives
+// gives the writing up between two files, which removes what was written.
+void writeGenomeFolder(const RunOptions& options, const std::string& name, const std::vector<FolderFile>& files)
+{
+    const Folder output = openFolder(options.outputFolder, AbsentFolder::create);
+    if (!output) throw Failure(cannotWriteMessage(options.outputFolder, errno));
+    DeferredSignals signals;
+    replaceFolderAtomically(output, name, files, [&] { signals.stopIfInterrupted(options.outputFolder / name); });
+}
+
 }  // namespace
+
+SummaryRow summaryRowOf(const GenomeRun& run, std::string report)
+{
+    const GenomeResults& results = run.results;
+    SummaryRow row;
+    row.genome = results.name;
+    row.records = static_cast<int>(results.records.size());
+    row.letters = run.letters;
+    row.gcFraction = run.gcFraction;
+    row.refinedIslands = results.refined ? 0 : notRefined;
+    row.refinedIslandBases = results.refined ? 0 : notRefined;
+    for (const IslandResult& island : results.islands) {
+        if (island.phase == IslandPhase::first) {
+            ++row.firstIslands;
+            row.firstIslandBases += island.end - island.start;
+        } else {
+            ++row.refinedIslands;
+            row.refinedIslandBases += island.end - island.start;
+        }
+    }
+    row.seed = results.seed;
+    row.seconds = results.seconds;
+    row.report = std::move(report);
+    return row;
+}
 
 namespace {
 
@@ -442,11 +499,12 @@ public:
         numberIslands(run_.results);
         const auto writing = std::chrono::steady_clock::now();
         run_.results.seconds = std::chrono::duration<double>(writing - started).count();
-        for (const auto& [file, text] : files_) {
-            std::filesystem::create_directories(file.parent_path());
-            writeFileAtomically(file, text);
-        }
-        writeGenomeReport(run_.results, run_.folder);
+        // The record folders' files, the genome's own and its row of the table,
+        // all made before anything is written; then the folder swapped in whole.
+        for (FolderFile& file : genomeReportTexts(run_.results)) files_.push_back(std::move(file));
+        files_.push_back({std::string(summaryFileName),
+                          std::string(summaryHeader) + "\n" + formatSummaryRow(summaryRowOf(run_, "report.html"))});
+        writeGenomeFolder(options_, run_.results.name, files_);
         run_.writingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
         return std::move(run_);
     }
@@ -542,11 +600,11 @@ private:
             const auto& windows = observer.records()[index];
             islands[index] =
                 callIslandsOf(rows[index], calling, first ? options_.overlapWindowCount : options_.refineOverlapWindowCount);
-            const std::filesystem::path folder = run_.folder / safeRecordFolderName(record.name);
-            files_.emplace_back(folder / (first ? firstPhaseResultFileName(measure) : refinementResultFileName(measure)),
-                                scanResultText(record, windows));
-            files_.emplace_back(folder / (first ? firstPhaseIslandsFileName(measure) : refinementIslandsFileName(measure)),
-                                islandsText(record, islands[index]));
+            const std::string folder = recordFolderName(record.name) + "/";
+            files_.push_back({folder + (first ? firstPhaseResultFileName(measure) : refinementResultFileName(measure)),
+                              scanResultText(record, windows)});
+            files_.push_back({folder + (first ? firstPhaseIslandsFileName(measure) : refinementIslandsFileName(measure)),
+                              islandsText(record, islands[index])});
             addWindows(results, record, phase, windows);
             addIslands(results, record, phase, islands[index]);
         }
@@ -559,7 +617,7 @@ private:
     const Genome genome_;
     std::vector<bool> scanned_;  // records with probing windows: each gets a folder of its own
     GenomeRun run_;
-    std::vector<std::pair<std::filesystem::path, std::string>> files_;
+    std::vector<FolderFile> files_;  // the record folders' files, by their path in the genome's folder
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "cli/progress.hpp"
 #include "cli/run_options.hpp"
 #include "formats/genome_results.hpp"
+#include "formats/summary_table.hpp"
 
 namespace tarnevo {
 
@@ -25,8 +26,15 @@ struct GenomeRun {
     long long refinedWindowsJudged = 0;  // windows the refinement tested (0 without it)
 };
 
-// Throws Failure (status 1) for a genome that cannot be read or scanned; the
-// genome's folder then holds no file that looks complete.
+// Reads, scans and writes one genome: its folder in the output folder is
+// written whole under a temporary name and swapped in for the old one
+// (replaceFolderAtomically), its own summary.tsv included. Throws Failure
+// (status 1) for a genome that cannot be read, scanned or written, and leaves
+// the genome's folder of an earlier run as it was; a signal while the folder
+// is written is an Interruption, with the same outcome.
+// The genome's row of a summary table, with report as its report path.
+SummaryRow summaryRowOf(const GenomeRun& run, std::string report);
+
 GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& genome, std::uint32_t seed,
                     Progress& progress);
 

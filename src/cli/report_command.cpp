@@ -9,6 +9,7 @@
 #include <iostream>
 #include <utility>
 
+#include "cli/deferred_signals.hpp"
 #include "composition/genome_sequence.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
@@ -177,7 +178,10 @@ int runReportCommand(const std::vector<std::string>& arguments)
 
     numberIslands(results);
     const fs::path output = outputFolder.empty() ? fs::path(results.name + "-report") : fs::path(outputFolder);
-    writeGenomeReport(results, output);
+    {
+        const DeferredSignals signals;  // a stop signal acts once every file is whole
+        writeGenomeReport(results, output);
+    }
     std::cerr << "tarnevo report: " << results.islands.size() << " islands of " << results.name << " -> "
               << output.string() << '\n';
     return 0;
@@ -198,6 +202,7 @@ int runSummarizeCommand(const std::vector<std::string>& arguments)
                       usageErrorStatus);
     const std::vector<fs::path> paths(folders.begin(), folders.end());
     const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
+    const DeferredSignals signals;  // a stop signal acts once both files are whole
     writeSummaryIndex(rows, outputFolder);
     return 0;
 }

@@ -118,6 +118,9 @@ struct RunCommand {
             ->check(CLI::Range(1, 1024))
             ->default_str("cores, here " + std::to_string(machineThreads()));
         app.add_option("--seed", seed, "seed of the sample generator (default: the clock, printed)");
+        app.add_option("--name", options.genomeName,
+                       "the genome's name, which names its folder (default: the file's name without its "
+                       "extensions; stdin for -); one genome only");
         app.add_flag("-q,--quiet", options.quiet, "print nothing but errors");
         app.add_option("genomes", genomes_, "FASTA or FASTQ files, plain, gzip or bgzip; - reads standard input")
             ->required();
@@ -265,6 +268,11 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
     checkOptions(options);
     return options;
+}
+
+std::string RunOptions::genomeNameFor(const std::filesystem::path& genome) const
+{
+    return genomeName ? *genomeName : genomeNameOf(genome);
 }
 
 std::string runHelp()

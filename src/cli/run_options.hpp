@@ -56,6 +56,11 @@ struct RunOptions {
     std::optional<std::uint32_t> seed;
     bool quiet = false;
     std::vector<std::filesystem::path> genomes;  // "-" is standard input
+    std::optional<std::string> genomeName;       // --name: the name of the one genome
+
+    // The genome's name, which names its folder: --name, or the file's name
+    // without its sequence extensions (genomeNameOf; "-" is "stdin").
+    std::string genomeNameFor(const std::filesystem::path& genome) const;
 
     RefinementParameters refinement() const
     {

@@ -2,12 +2,26 @@
 // name in its own folder and then renamed onto its name, so a reader sees
 // either the old file or the complete new one, never a part. A symbolic link at
 // the name is replaced by the new file; the file it pointed to is left alone.
+//
+// Atomic folder replacement: a result folder (a genome's, with its record
+// folders) is written whole under a temporary name beside the old one and
+// swapped in by one rename, so the folder is either the old one, whole, or
+// the new one, whole; files of an earlier run never mix with the new ones.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
 #include <string_view>
 
+#include "core/owned_file.hpp"
+
 namespace tarnevo {
+
+// Whether a file is flushed to disk before it is renamed onto its name
+// (fsync), or left for the caller to flush with the others (syncFileSystemOf).
+enum class Durability { flushEachFile, flushedByCaller };
 
 // Writes content to file as described above. The new file gets the usual mode
 // of a created file (0666 less the umask). On any failure (the folder cannot be
@@ -15,5 +29,36 @@ namespace tarnevo {
 // Failure "Cannot write FILE: REASON" and leaves no temporary file behind; an
 // existing file of that name is then unchanged.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view content);
+
+// The same for the file called name (one component) inside folder, found
+// through the folder's descriptor.
+void writeFileAtomically(const Folder& folder, std::string_view name, std::string_view content,
+                         Durability durability = Durability::flushEachFile);
+
+// One file of a folder written by replaceFolderAtomically: its path inside the
+// folder ("islands.bed", "chr1/KL-first.txt"), relative, '/' separated, with
+// no "." or ".." component, and its whole text.
+struct FolderFile {
+    std::string path;
+    std::string text;
+};
+
+// Called before each file is written and once more, after the flush, before
+// the swap; it may throw to give the writing up (an interruption), which
+// removes the temporary folder as any failure does.
+using WritingCheckpoint = std::function<void()>;
+
+// Writes files into a new folder of a temporary name (".tarnevo-tmp-PID-N")
+// inside parent, flushes them all to disk with one syncfs, then swaps it in
+// for name: a rename onto an absent name, or an exchange of the two names
+// (renameat2 RENAME_EXCHANGE, or on file systems without it a rename of the
+// old folder aside first) after which the old folder is removed. Whatever
+// lay at name before (a folder of an earlier run, a symbolic link, a file) is
+// replaced as a whole; a link's target is never touched. The folder of parent
+// is flushed last, so the swap itself is on disk when this returns. On any
+// failure throws a Failure "Cannot write PATH: REASON" naming the file or
+// folder, removes the temporary folder and leaves name as it was.
+void replaceFolderAtomically(const Folder& parent, std::string_view name, std::span<const FolderFile> files,
+                             const WritingCheckpoint& checkpoint = {});
 
 }  // namespace tarnevo

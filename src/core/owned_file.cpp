@@ -1,11 +1,15 @@
 #include "core/owned_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <limits>
 #include <system_error>
 
@@ -25,6 +29,131 @@ int UniqueDescriptor::close() noexcept
     const int closed = ::close(release());
     // After EINTR Linux has closed the descriptor all the same; nothing to retry.
     return closed == 0 || errno == EINTR ? 0 : errno;
+}
+
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// mkdir -p: every missing folder of path, from the top down.
+int makeFolders(const std::filesystem::path& path)
+{
+    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return 0;
+    if (errno != ENOENT) return errno;
+    const std::filesystem::path parent = path.parent_path();
+    if (parent.empty() || parent == path) return ENOENT;
+    if (const int error = makeFolders(parent); error != 0) return error;
+    return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+}  // namespace
+
+Folder openFolder(const std::filesystem::path& path, AbsentFolder absent)
+{
+    const std::filesystem::path opened = path.empty() ? std::filesystem::path(".") : path;
+    if (absent == AbsentFolder::create) {
+        if (const int error = makeFolders(opened.lexically_normal()); error != 0) {
+            errno = error;
+            return {};
+        }
+    }
+    // The user's path may pass through links; only its insides are held by descriptor.
+    UniqueDescriptor descriptor(::open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor) return {};
+    return Folder(std::move(descriptor), path);
+}
+
+Folder openFolderIn(const Folder& parent, std::string_view name, AbsentFolder absent)
+{
+    const std::string component(name);
+    if (absent == AbsentFolder::create && ::mkdirat(parent.descriptor(), component.c_str(), 0777) != 0 &&
+        errno != EEXIST)
+        return {};
+    UniqueDescriptor descriptor(::openat(parent.descriptor(), component.c_str(), folderFlags));
+    if (!descriptor) return {};
+    return Folder(std::move(descriptor), parent.path() / component);
+}
+
+NameKind kindOfNameIn(const Folder& folder, std::string_view name)
+{
+    struct stat status {};
+    if (::fstatat(folder.descriptor(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return NameKind::absent;
+    if (S_ISREG(status.st_mode)) return NameKind::regularFile;
+    if (S_ISLNK(status.st_mode)) return NameKind::symbolicLink;
+    if (S_ISDIR(status.st_mode)) return NameKind::directory;
+    return NameKind::other;
+}
+
+namespace {
+
+// The names in folder, "." and ".." left out; 0 or the errno.
+int entriesOf(const Folder& folder, std::vector<std::string>& entries)
+{
+    const int copy = ::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return errno;
+    DIR* listing = ::fdopendir(copy);
+    if (listing == nullptr) {
+        const int error = errno;
+        ::close(copy);
+        return error;
+    }
+    ::rewinddir(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName != "." && entryName != "..") entries.emplace_back(entryName);
+    }
+    ::closedir(listing);
+    return 0;
+}
+
+}  // namespace
+
+bool isEmptyFolder(const Folder& folder)
+{
+    std::vector<std::string> entries;
+    return entriesOf(folder, entries) == 0 && entries.empty();
+}
+
+int removeTreeIn(const Folder& folder, std::string_view name)
+{
+    const std::string component(name);
+    if (::unlinkat(folder.descriptor(), component.c_str(), 0) == 0) return 0;
+    if (errno != EISDIR && errno != EPERM) return errno;  // Linux says EISDIR, POSIX allows EPERM
+    const Folder inside = openFolderIn(folder, name);
+    if (!inside) return errno;
+    // The entries first, read whole before any is removed; then the folder.
+    std::vector<std::string> entries;
+    if (const int error = entriesOf(inside, entries); error != 0) return error;
+    int first = 0;
+    for (const std::string& entry : entries)
+        if (const int error = removeTreeIn(inside, entry); error != 0 && first == 0) first = error;
+    if (first != 0) return first;
+    return ::unlinkat(folder.descriptor(), component.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+FolderLock::FolderLock(const Folder& folder)
+    : descriptor_(::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (!descriptor_) throw Failure(cannotWriteMessage(folder.path(), errno));
+    while (::flock(descriptor_.get(), LOCK_EX) != 0)
+        if (errno != EINTR) throw Failure("Cannot lock " + nameForMessages(folder.path()) + ": " +
+                                          std::generic_category().message(errno));
+}
+
+FolderLock::~FolderLock()
+{
+    ::flock(descriptor_.get(), LOCK_UN);
+}
+
+int syncFileSystemOf(const Folder& folder)
+{
+    return ::syncfs(folder.descriptor()) == 0 ? 0 : errno;
+}
+
+int syncFolder(const Folder& folder)
+{
+    return ::fsync(folder.descriptor()) == 0 ? 0 : errno;
 }
 
 NameKind kindOfName(const std::filesystem::path& path)

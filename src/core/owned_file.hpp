@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarnevo {
 
@@ -52,12 +53,84 @@ private:
     int descriptor_ = -1;
 };
 
+// A folder held open by its descriptor. Names inside it are looked up from
+// the descriptor, one component at a time and never through a symbolic link,
+// so that a link planted anywhere inside (a folder name pointing elsewhere)
+// is never followed, and a folder renamed while it is held stays the one
+// written to. Only the path given to openFolder itself, the user's own, may
+// pass through links.
+class Folder {
+public:
+    Folder() = default;
+    Folder(UniqueDescriptor descriptor, std::filesystem::path path)
+        : descriptor_(std::move(descriptor)), path_(std::move(path))
+    {
+    }
+
+    int descriptor() const { return descriptor_.get(); }
+    explicit operator bool() const { return static_cast<bool>(descriptor_); }
+    // The folder as messages name it.
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    UniqueDescriptor descriptor_;
+    std::filesystem::path path_;
+};
+
+// An exclusive lock (flock) on a folder, held while its owner lives. Every
+// process that changes a shared file of the folder (summary.tsv) takes it
+// first, so that their read-change-write steps follow one another.
+class FolderLock {
+public:
+    // Waits for the lock; throws a Failure naming the folder when it cannot be had.
+    explicit FolderLock(const Folder& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    UniqueDescriptor descriptor_;  // an open description of its own, which the lock belongs to
+};
+
+enum class AbsentFolder { fail, create };
+
+// Opens the folder at path; with AbsentFolder::create, the folder and any
+// missing parents are made first (mode 0777 less the umask). Returns an empty
+// Folder with errno set when it cannot (ENOTDIR when path or a parent is a file).
+Folder openFolder(const std::filesystem::path& path, AbsentFolder absent = AbsentFolder::fail);
+
+// Opens the folder called name inside parent, never through a symbolic link
+// (ELOOP or ENOTDIR when name is a link or not a folder); with
+// AbsentFolder::create it is made first when absent. name is one component.
+// Returns an empty Folder with errno set when it cannot.
+Folder openFolderIn(const Folder& parent, std::string_view name, AbsentFolder absent = AbsentFolder::fail);
+
+// Removes what lies at name inside folder: a file or a link by unlinkat, a
+// folder with everything in it, depth first, never following a link (a link
+// inside is removed, its target left alone). Returns 0 or the first errno;
+// ENOENT when nothing is there.
+int removeTreeIn(const Folder& folder, std::string_view name);
+
+// Whether folder holds no entry; false too when it cannot be listed.
+bool isEmptyFolder(const Folder& folder);
+
+// Flushes to disk every file written so far on the file system that holds
+// folder (syncfs): one call for the files of a whole folder tree, instead of
+// one fsync per file. Returns 0 or the errno.
+int syncFileSystemOf(const Folder& folder);
+
+// fsync of the folder itself: its entries (a rename into it) reach the disk.
+int syncFolder(const Folder& folder);
+
 // What lies at a name, without following a symbolic link there.
 enum class NameKind { absent, regularFile, symbolicLink, directory, other };
 
 // lstat of path; a name that cannot be examined (a folder on its path missing)
 // counts as absent.
 NameKind kindOfName(const std::filesystem::path& path);
+
+// What lies at name inside folder, without following a link there.
+NameKind kindOfNameIn(const Folder& folder, std::string_view name);
 
 // Whether a run may remove or replace what lies at path (see above).
 bool isOursToReplace(NameKind kind);

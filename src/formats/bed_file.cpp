@@ -27,6 +27,11 @@ std::string oneLine(std::string_view text)
 
 }  // namespace
 
+bool readAsBedHeader(std::string_view recordName)
+{
+    return recordName.starts_with('#') || recordName.starts_with("track") || recordName.starts_with("browser");
+}
+
 int bedScore(double pValue)
 {
     const double score = std::round(100.0 * minusLog10(pValue));

@@ -23,6 +23,13 @@ namespace tarnevo {
 // The score column for a best P-value, as described above.
 int bedScore(double pValue);
 
+// Whether a BED line beginning with this record name would be taken for a
+// header and skipped by BED readers (bedtools, genome browsers): names that
+// begin with "#", "track" or "browser". tarnevo run refuses such a record
+// before its scan rather than write islands that readers would drop, or
+// rename the record in one file and not in the others.
+bool readAsBedHeader(std::string_view recordName);
+
 // The whole file as text. A Failure when a record name holds a blank or a
 // control character, which BED cannot carry.
 std::string islandsBedText(const GenomeResults& results);

@@ -1,5 +1,6 @@
 #include "formats/genome_report.hpp"
 
+#include <cerrno>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -15,16 +16,22 @@
 
 namespace tarnevo {
 
+std::vector<FolderFile> genomeReportTexts(const GenomeResults& results)
+{
+    std::string texts[] = {islandsBedText(results), islandsGff3Text(results),
+                           windowsTsvText(results), windowsBedGraphText(results),
+                           plotSvgText(results),    reportHtmlText(results)};
+    std::vector<FolderFile> files;
+    for (std::size_t i = 0; i < std::size(texts); ++i) files.push_back({genomeReportFiles[i], std::move(texts[i])});
+    return files;
+}
+
 void writeGenomeReport(const GenomeResults& results, const std::filesystem::path& folder)
 {
-    const std::string texts[] = {islandsBedText(results), islandsGff3Text(results),
-                                 windowsTsvText(results), windowsBedGraphText(results),
-                                 plotSvgText(results),    reportHtmlText(results)};
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw Failure("Cannot create folder " + folder.string() + ": " + error.message());
-    for (std::size_t i = 0; i < std::size(texts); ++i)
-        writeFileAtomically(folder / genomeReportFiles[i], texts[i]);
+    const std::vector<FolderFile> files = genomeReportTexts(results);
+    const Folder opened = openFolder(folder, AbsentFolder::create);
+    if (!opened) throw Failure("Cannot create folder " + folder.string() + ": " + std::generic_category().message(errno));
+    for (const FolderFile& file : files) writeFileAtomically(opened, file.path, file.text);
 }
 
 }  // namespace tarnevo

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
+
+#include "core/atomic_file.hpp"
 
 #include "formats/genome_results.hpp"
 
@@ -12,6 +15,10 @@ namespace tarnevo {
 // The file names writeGenomeReport writes, in the order it writes them.
 inline constexpr const char* genomeReportFiles[] = {"islands.bed",      "islands.gff3", "windows.tsv",
                                                     "windows.bedgraph", "plot.svg",     "report.html"};
+
+// The six files' names and texts, in that order. A model the formats cannot
+// carry is a Failure.
+std::vector<FolderFile> genomeReportTexts(const GenomeResults& results);
 
 // Creates folder (and its parents) when missing, then writes the six files,
 // each atomically. Every text is made before the first file is written, so a

@@ -72,6 +72,7 @@ struct InflationResult {
     // The empirical null instead of genomic control: the location and scale
     // of the null windows' t, and P-values from its upper tail.
     bool empirical = false;
+    bool fitted = true;  // false: the spread could not be measured, and no window was judged significant
     double location = 0.0;
     double scale = 1.0;
     std::string replicon;  // the replicon's first record, when the genome has several

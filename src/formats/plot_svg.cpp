@@ -20,6 +20,7 @@ constexpr int right = 28;
 constexpr int columns = width - left - right;  // pixel columns of a track
 constexpr double smallRecordShare = 0.03;
 constexpr std::size_t maximumPanels = 24;
+constexpr std::size_t maximumListedRecords = 60;  // records named below the panels; the rest are counted
 
 constexpr int labelFont = 11;
 constexpr int textFont = 12;
@@ -494,18 +495,42 @@ private:
     void unplotted()
     {
         const std::vector<std::size_t> drawn = plottedRecords(results_);
-        std::vector<std::string> pieces;
+        std::map<std::string_view, std::pair<int, int>> islandCounts;  // first, refined, by record
+        for (const IslandResult& island : results_.islands) {
+            auto& counts = islandCounts[island.record];
+            (island.phase == IslandPhase::first ? counts.first : counts.second)++;
+        }
+        struct Listed {
+            std::string piece;
+            bool withIslands;
+            std::int64_t length;
+        };
+        std::vector<Listed> listed;
         for (std::size_t i = 0; i < results_.records.size(); ++i) {
             if (std::find(drawn.begin(), drawn.end(), i) != drawn.end()) continue;
             const RecordResult& record = results_.records[i];
-            int first = 0;
-            int refined = 0;
-            for (const IslandResult& island : results_.islands)
-                if (island.record == record.name) (island.phase == IslandPhase::first ? first : refined)++;
+            const auto found = islandCounts.find(record.name);
+            const auto [first, refined] = found == islandCounts.end() ? std::pair{0, 0} : found->second;
             std::string piece = record.name + " (" + formatThousands(record.length) + " bp, " +
                                 std::to_string(first) + " first";
             if (results_.refined) piece += ", " + std::to_string(refined) + " refined";
-            pieces.push_back(piece + ")");
+            listed.push_back({piece + ")", first + refined > 0, record.length});
+        }
+        // Many small records (a draft assembly of thousands of contigs) would make
+        // the list, and the picture, as tall as they are many: past a cap the
+        // records with islands come first, and one line counts the rest.
+        std::vector<std::string> pieces;
+        if (listed.size() > maximumListedRecords) {
+            std::stable_partition(listed.begin(), listed.end(), [](const Listed& l) { return l.withIslands; });
+            std::int64_t letters = 0;
+            for (std::size_t i = maximumListedRecords; i < listed.size(); ++i) letters += listed[i].length;
+            const std::size_t rest = listed.size() - maximumListedRecords;
+            listed.resize(maximumListedRecords);
+            for (Listed& l : listed) pieces.push_back(std::move(l.piece));
+            pieces.push_back("and " + formatThousands(static_cast<std::int64_t>(rest)) + " more records (" +
+                             formatThousands(letters) + " bp; their islands are in islands.bed)");
+        } else {
+            for (Listed& l : listed) pieces.push_back(std::move(l.piece));
         }
         if (pieces.empty()) return;
         y_ += 16;

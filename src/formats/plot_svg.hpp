@@ -18,7 +18,10 @@
 // -log10 P, the mean G+C), so the file's size does not grow with the genome's.
 // A record shorter than 3 % of the genome's length is not drawn but listed
 // below the panels with its length and island counts; the longest record is
-// always drawn, and at most 24 panels are. The parameters, seed, version and
+// always drawn, and at most 24 panels are. At most 60 records are listed (those
+// with islands first when there are more), and one line counts the others and
+// their letters, so a draft assembly of 200,000 contigs gives a picture of the
+// usual height. The parameters, seed, version and
 // run time close the picture. Every text is XML-escaped; no text is smaller
 // than 11 px.
 #pragma once

@@ -47,11 +47,72 @@ double minusLog10(double pValue)
     return -std::log10(std::max(pValue, smallest));
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of text, or 0
+// when its first byte does not begin one (a stray continuation byte, an
+// overlong form, a surrogate, a code point past U+10FFFF, a cut sequence).
+std::size_t utf8SequenceLength(std::string_view text, char32_t& codePoint)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
+    }
+    const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (overlong || surrogate || codePoint > 0x10FFFF) return 0;
+    return length;
+}
+
+// U+FDD0..U+FDEF and the last two code points of every plane: never characters of a text.
+bool isNonCharacter(char32_t codePoint)
+{
+    return (codePoint >= 0xFDD0 && codePoint <= 0xFDEF) || (codePoint & 0xFFFE) == 0xFFFE;
+}
+
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
+}  // namespace
+
 std::string escapeXml(std::string_view text)
 {
     std::string escaped;
     escaped.reserve(text.size());
-    for (char c : text) {
+    while (!text.empty()) {
+        const char c = text.front();
+        char32_t codePoint = 0;
+        const std::size_t length = utf8SequenceLength(text, codePoint);
+        if (length == 0 || isNonCharacter(codePoint)) {
+            escaped += replacementCharacter;
+            text.remove_prefix(length == 0 ? 1 : length);
+            continue;
+        }
+        if (length > 1) {
+            escaped += text.substr(0, length);
+            text.remove_prefix(length);
+            continue;
+        }
+        text.remove_prefix(1);
         switch (c) {
             case '&':
                 escaped += "&amp;";

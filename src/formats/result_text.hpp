@@ -29,8 +29,10 @@ std::string formatThousands(std::int64_t value);
 double minusLog10(double pValue);
 
 // Escapes &, <, >, " and ' as entities and drops control characters other than
-// tab and line ends, which XML 1.0 cannot carry. Fit for HTML text and
-// attributes as well.
+// tab and line ends, which XML 1.0 cannot carry. Bytes that are not well-formed
+// UTF-8 (each such byte) and the non-characters (U+FFFE, U+FFFF and the last
+// two of every plane, U+FDD0 to U+FDEF) become U+FFFD, so that a record name of
+// any bytes gives well-formed XML. Fit for HTML text and attributes as well.
 std::string escapeXml(std::string_view text);
 
 // A Failure unless name can be a column of a tab-separated line: not empty, no

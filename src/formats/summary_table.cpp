@@ -387,14 +387,51 @@ void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row)
     if (error != 0) throw writeFailure(file, error);
 }
 
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row)
+{
+    formatSummaryRow(row);  // a bad row throws here and changes nothing
+    const std::string name(summaryFileName);
+    const std::filesystem::path file = folder.path() / name;
+    const FolderLock lock(folder);
+    std::vector<SummaryRow> rows;
+    switch (kindOfNameIn(folder, name)) {
+        case NameKind::regularFile:
+            rows = readSummaryTable(file);
+            break;
+        case NameKind::absent:
+        case NameKind::symbolicLink:  // not ours to read: replaced by the table
+            break;
+        case NameKind::directory:
+            throw Failure(cannotWriteMessage(file, EISDIR));
+        case NameKind::other:
+            throw Failure(nameForMessages(file) + " is not a regular file; it holds the table of genomes");
+    }
+    std::vector<SummaryRow> kept;
+    bool placed = false;
+    for (SummaryRow& old : rows) {
+        if (old.genome == row.genome) {
+            if (!placed) kept.push_back(row);
+            placed = true;
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(folder.descriptor(), old.report.c_str(), &status, 0) == 0) kept.push_back(std::move(old));
+    }
+    if (!placed) kept.push_back(row);
+    writeFileAtomically(folder, name, tableText(kept));
+}
+
 void writeSummaryIndex(std::span<const SummaryRow> rows, const std::filesystem::path& outputFolder)
 {
-    std::error_code error;
-    std::filesystem::create_directories(outputFolder, error);
-    if (error)
-        throw Failure("Cannot create the folder " + outputFolder.string() + ": " + error.message() + ".");
-    writeFileAtomically(outputFolder / summaryFileName, tableText(rows));
-    writeFileAtomically(outputFolder / "index.html", indexPage(rows));
+    const std::string table = tableText(rows);
+    const std::string page = indexPage(rows);
+    const Folder folder = openFolder(outputFolder, AbsentFolder::create);
+    if (!folder)
+        throw Failure("Cannot create the folder " + outputFolder.string() + ": " + systemReason(errno) + ".");
+    // The same lock as a run's, when the index goes into a run's own folder.
+    const FolderLock lock(folder);
+    writeFileAtomically(folder, summaryFileName, table);
+    writeFileAtomically(folder, "index.html", page);
 }
 
 std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> folders,

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/owned_file.hpp"
+
 namespace tarnevo {
 
 struct SummaryRow {
@@ -79,6 +81,16 @@ std::vector<SummaryRow> readSummaryTable(const std::filesystem::path& file);
 // table neither interleave nor write the header twice. Throws Failure naming
 // the file and the system's reason when it cannot be written.
 void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row);
+
+// Adds row to the summary.tsv of folder, or puts it in the place of the row of
+// the same genome: the table is an index of the genome folders that folder
+// holds, one row each, not a record of one call. Under the folder's lock
+// (FolderLock) the table is read, rows whose report is no longer there are
+// left out, and the table is written anew atomically. A symbolic link at the
+// table's name is replaced, never followed. Throws Failure when the table
+// cannot be read (naming the line) or written, or is a folder or other
+// non-file; the table is then as it was.
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row);
 
 // Writes outputFolder/summary.tsv (the header and all rows) and
 // outputFolder/index.html (a page without any outside resource: a table of the

@@ -88,9 +88,10 @@ std::string windowsTsvText(const GenomeResults& results)
             text += separator;
             if (!inflation.replicon.empty()) text += inflation.replicon + ' ';
             text += std::string(phaseName(inflation.phase)) + ' ' + std::to_string(inflation.size) + ' ';
-            text += empirical ? "location " + formatFixed(inflation.location, 3) + " scale " +
-                                    formatFixed(inflation.scale, 3)
-                              : formatFixed(inflation.lambda, 3);
+            text += !empirical         ? formatFixed(inflation.lambda, 3)
+                    : inflation.fitted ? "location " + formatFixed(inflation.location, 3) + " scale " +
+                                             formatFixed(inflation.scale, 3)
+                                       : std::string("not fitted");
             text += " (" + std::to_string(inflation.nullWindows) + " null windows)";
             separator = "; ";
         }

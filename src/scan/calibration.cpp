@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -128,18 +129,27 @@ int empiricalNullDegrees(int sampleCount)
 
 Inflation estimateEmpiricalNull(std::span<const double> nullT, int sampleCount)
 {
-    Inflation null = estimateInflation(nullT, sampleCount);
+    if (sampleCount < 2)
+        throw Failure("The null distribution of t needs tests over at least 2 samples, not " +
+                      std::to_string(sampleCount) + ".");
+    Inflation null;
     null.model = NullModel::empirical;
     null.degrees = empiricalNullDegrees(sampleCount);
+    null.nullWindows = nullT.size();
+    for (std::size_t j = 0; j < nullT.size(); ++j)
+        if (std::isnan(nullT[j]))
+            throw Failure("The t of null window " + std::to_string(j + 1) + " of " +
+                          std::to_string(nullT.size()) + " is not a number.");
     if (nullT.empty()) return null;
     std::vector<double> sorted(nullT.begin(), nullT.end());
     std::sort(sorted.begin(), sorted.end());
     const double location = quantileOfSorted(sorted, 0.5);
     const double lowerQuartile = quantileOfSorted(sorted, 0.25);
     const double upperQuartile = quantileOfSorted(sorted, 0.75);
-    if (!std::isfinite(lowerQuartile) || !std::isfinite(upperQuartile))
-        throw Failure("The null distribution cannot be fitted: the middle half of the " +
-                      std::to_string(nullT.size()) + " null windows has an infinite t.");
+    if (!std::isfinite(lowerQuartile) || !std::isfinite(upperQuartile)) {
+        null.fitted = false;
+        return null;
+    }
     null.location = location;
     const double spread = std::max(location - lowerQuartile, upperQuartile - location);
     null.scale = std::max(1.0, spread / tUpperQuartile(null.degrees));
@@ -161,6 +171,7 @@ double upperTailProbability(double t, int degreesOfFreedom)
 TTestResult correctedResult(const TTestResult& result, int sampleCount, const Inflation& null)
 {
     if (null.model == NullModel::medianInflation) return correctedResult(result, sampleCount, null.lambda);
+    if (!null.fitted) return {0, 1};
     if (!(null.scale > 0) || std::isinf(null.scale))
         throw Failure("The scale of the null distribution must be positive and finite, not " + shown(null.scale) +
                       ".");

@@ -60,6 +60,11 @@ struct Inflation {
     double location = 0;  // empirical: the median t; 0 for genomic control
     double scale = 1;     // empirical: the fitted scale, at least 1; sqrt(lambda) for genomic control
     int degrees = 0;      // empirical: the degrees of freedom of its shape
+    // empirical: false when more than a quarter of the null windows had an
+    // infinite t (samples without any spread, as on a genome barely longer
+    // than its windows): no spread can be fitted, and no window is judged
+    // significant by it.
+    bool fitted = true;
 };
 
 // Genomic control: lambda = median(t^2) / median F(1, b - 1) over the t of
@@ -76,8 +81,8 @@ Inflation estimateInflation(std::span<const double> nullT, int sampleCount);
 // quartile of Student's t with d degrees of freedom: location = their median,
 // scale = max(location - lower quartile, upper quartile - location) / q, taken
 // as 1 when smaller (never a sharper test than the uncorrected one) and for no
-// windows at all. lambda and medianTSquared are filled as estimateInflation
-// fills them, for the record. Throws Failure as estimateInflation does.
+// windows at all. A quartile that is infinite leaves the null unfitted.
+// Throws Failure for sampleCount below 2 and for a t that is NaN.
 Inflation estimateEmpiricalNull(std::span<const double> nullT, int sampleCount);
 
 // The null of the model asked for.
@@ -97,7 +102,8 @@ TTestResult correctedResult(const TTestResult& result, int sampleCount, double l
 // The test result judged by a fitted null: for genomic control as
 // correctedResult with its lambda; for the empirical null t becomes
 // (t - location) / scale and the probability its upper tail under Student's t
-// with the null's degrees of freedom. Throws as correctedResult does, and
+// with the null's degrees of freedom; an unfitted null judges every window
+// t = 0, P = 1. Throws as correctedResult does, and
 // Failure for a scale that is not positive and finite.
 TTestResult correctedResult(const TTestResult& result, int sampleCount, const Inflation& null);
 

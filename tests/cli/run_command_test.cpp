@@ -223,6 +223,24 @@ TEST(SeveralRecords, AShortRecordIsNamedAndOnlyLendsSampleMaterial)
     EXPECT_TRUE(fs::exists(directory / "out/g/big/Absolute-first.txt"));
 }
 
+TEST(SeveralRecords, ManyShortRecordsGiveTenLinesAndOneThatCountsTheRest)
+{
+    ScratchDirectory directory;
+    std::string genome = fastaRecord("big", sampleLetters().substr(0, 60000));
+    for (int i = 0; i < 500; ++i) genome += fastaRecord("c" + std::to_string(i), sampleLetters().substr(i * 40, 40));
+    directory.write("g.fa", genome);
+    const BinaryRun result = run(directory.path(), {"-b", "5", "--seed", "1", "--no-refine", "-o", "out", "g.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_NE(result.err.find("record c9 (40 letters) is not longer than the first window (5000)"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("record c10 "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("tarnevo: g.fa: 490 more records are not longer than the first window (5000); they "
+                              "serve only as sample material\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_LT(std::count(result.err.begin(), result.err.end(), '\n'), 20) << result.err;
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(Threads, EveryThreadCountWritesTheSameFiles)

@@ -1,16 +1,24 @@
 // writeFileAtomically: the file appears whole, replaces what was there (a
 // symbolic link included, without touching the link's target), and a failure
 // names the file and the reason and leaves no temporary file behind.
+// replaceFolderAtomically: the folder appears whole, replaces an earlier one
+// as a whole (a link at its name too, never followed), and a failure or an
+// interruption leaves the earlier folder as it was and no temporary behind.
 #include "core/atomic_file.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -114,6 +122,211 @@ TEST(WriteFileAtomically, AFailedWriteLeavesNoTemporaryAndTheOldFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no Failure, 2: another message";
     EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"out.txt"});
     EXPECT_EQ(scratch.read("out.txt"), "old");
+}
+
+
+namespace fs = std::filesystem;
+
+// Every name below folder, '/' separated and sorted, links not followed.
+std::vector<std::string> treeOf(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        names.push_back(fs::relative(it->path(), folder).generic_string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Folder opened(const fs::path& path)
+{
+    Folder folder = openFolder(path);
+    if (!folder) throw std::runtime_error("cannot open " + path.string());
+    return folder;
+}
+
+const std::vector<FolderFile> newFiles = {
+    {"report.html", "<p>new</p>"}, {"chr1/KL-first.txt", "1\t2\n"}, {"chr1/KL-first-Islands.txt", ""},
+    {"chr2/KL-first.txt", "3\t4\n"}};
+
+TEST(ReplaceFolderAtomically, WritesEveryFileIntoANewFolderAndNothingElse)
+{
+    ScratchDirectory scratch;
+    replaceFolderAtomically(opened(scratch.path()), "genome", newFiles);
+    EXPECT_EQ(treeOf(scratch.path()),
+              (std::vector<std::string>{"genome", "genome/chr1", "genome/chr1/KL-first-Islands.txt",
+                                        "genome/chr1/KL-first.txt", "genome/chr2", "genome/chr2/KL-first.txt",
+                                        "genome/report.html"}));
+    EXPECT_EQ(scratch.read("genome/chr1/KL-first.txt"), "1\t2\n");
+    EXPECT_EQ(scratch.read("genome/report.html"), "<p>new</p>");
+}
+
+TEST(ReplaceFolderAtomically, AnEarlierFolderGoesAsAWholeWithFilesTheNewOneLacks)
+{
+    ScratchDirectory scratch;
+    fs::create_directories(scratch / "genome/chr9");
+    scratch.write("genome/chr9/KL-first.txt", "stale");
+    scratch.write("genome/report.html", "old");
+    replaceFolderAtomically(opened(scratch.path()), "genome", newFiles);
+    EXPECT_FALSE(fs::exists(scratch / "genome/chr9"));
+    EXPECT_EQ(scratch.read("genome/report.html"), "<p>new</p>");
+    EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"genome"});
+}
+
+// A link at the folder's name, or at a record's inside the old folder, is never
+// followed: the folders they point to stay as they were.
+TEST(ReplaceFolderAtomically, LinksAtTheFolderOrInsideItAreReplacedAndNeverFollowed)
+{
+    ScratchDirectory scratch;
+    fs::create_directories(scratch / "out");
+    fs::create_directories(scratch / "elsewhere");
+    scratch.write("elsewhere/keep.txt", "theirs");
+    fs::create_directory_symlink("../elsewhere", scratch / "out/genome");
+    replaceFolderAtomically(opened(scratch / "out"), "genome", newFiles);
+    EXPECT_FALSE(fs::is_symlink(scratch / "out/genome"));
+    EXPECT_EQ(treeOf(scratch / "elsewhere"), std::vector<std::string>{"keep.txt"});
+
+    fs::remove_all(scratch / "out/genome/chr1");
+    fs::create_directory_symlink("../../elsewhere", scratch / "out/genome/chr1");
+    replaceFolderAtomically(opened(scratch / "out"), "genome", newFiles);
+    EXPECT_FALSE(fs::is_symlink(scratch / "out/genome/chr1"));
+    EXPECT_EQ(scratch.read("out/genome/chr1/KL-first.txt"), "1\t2\n");
+    EXPECT_EQ(treeOf(scratch / "elsewhere"), std::vector<std::string>{"keep.txt"});
+    EXPECT_EQ(namesIn(scratch / "out"), std::vector<std::string>{"genome"});
+}
+
+TEST(ReplaceFolderAtomically, AFileThatCannotBeWrittenLeavesTheEarlierFolderAndNoTemporary)
+{
+    ScratchDirectory scratch;
+    fs::create_directories(scratch / "genome");
+    scratch.write("genome/report.html", "old");
+    const std::vector<FolderFile> clash = {{"a/x.txt", "1"}, {"a", "a file where a folder is"}};
+    try {
+        replaceFolderAtomically(opened(scratch.path()), "genome", clash);
+        FAIL() << "no Failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Cannot write " + (scratch / "genome/a").string() + ": File exists");
+    }
+    EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"genome"});
+    EXPECT_EQ(treeOf(scratch / "genome"), std::vector<std::string>{"report.html"});
+    EXPECT_EQ(scratch.read("genome/report.html"), "old");
+}
+
+// The checkpoint is called before every file and before the swap; what it
+// throws gives the writing up at once.
+TEST(ReplaceFolderAtomically, ACheckpointThatThrowsLeavesTheEarlierFolderAndNoTemporary)
+{
+    ScratchDirectory scratch;
+    fs::create_directories(scratch / "genome");
+    scratch.write("genome/report.html", "old");
+    for (int stopAt = 1; stopAt <= static_cast<int>(newFiles.size()) + 1; ++stopAt) {
+        int calls = 0;
+        EXPECT_THROW(replaceFolderAtomically(opened(scratch.path()), "genome", newFiles,
+                                             [&] {
+                                                 if (++calls == stopAt) throw Failure("stop", 130);
+                                             }),
+                     Failure);
+        EXPECT_EQ(calls, stopAt);
+        EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"genome"}) << stopAt;
+        EXPECT_EQ(scratch.read("genome/report.html"), "old") << stopAt;
+    }
+    int calls = 0;
+    replaceFolderAtomically(opened(scratch.path()), "genome", newFiles, [&] { ++calls; });
+    EXPECT_EQ(calls, static_cast<int>(newFiles.size()) + 1);
+}
+
+// A full disk, as a file-size limit in a child process.
+TEST(ReplaceFolderAtomically, AFullDiskLeavesTheEarlierFolderAndNoTemporary)
+{
+    ScratchDirectory scratch;
+    fs::create_directories(scratch / "genome");
+    scratch.write("genome/report.html", "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            replaceFolderAtomically(opened(scratch.path()), "genome",
+                                    std::vector<FolderFile>{{"small.txt", "x"}, {"big/b.txt", std::string(5000, 'y')}});
+        } catch (const Failure& failure) {
+            const std::string expected = "Cannot write " + (scratch / "genome/big/b.txt").string() + ": File too large";
+            ::_exit(std::string(failure.what()) == expected ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no Failure, 2: another message";
+    EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"genome"});
+    EXPECT_EQ(treeOf(scratch / "genome"), std::vector<std::string>{"report.html"});
+}
+
+TEST(WriteFileAtomicallyInAFolder, WritesThroughTheFoldersDescriptorAfterTheFolderIsRenamed)
+{
+    ScratchDirectory scratch;
+    fs::create_directories(scratch / "before");
+    const Folder folder = opened(scratch / "before");
+    fs::rename(scratch / "before", scratch / "after");
+    writeFileAtomically(folder, "out.txt", "written");
+    EXPECT_EQ(scratch.read("after/out.txt"), "written");
+    EXPECT_FALSE(fs::exists(scratch / "before"));
+}
+
+TEST(OpenFolderIn, NeverFollowsALinkAndMakesTheFolderOnlyWhenAsked)
+{
+    ScratchDirectory scratch;
+    fs::create_directories(scratch / "elsewhere");
+    fs::create_directory_symlink("elsewhere", scratch / "link");
+    const Folder top = opened(scratch.path());
+    EXPECT_FALSE(openFolderIn(top, "link"));
+    EXPECT_FALSE(openFolderIn(top, "link", AbsentFolder::create));
+    EXPECT_TRUE(fs::is_empty(scratch / "elsewhere"));
+    EXPECT_FALSE(openFolderIn(top, "new"));
+    EXPECT_FALSE(fs::exists(scratch / "new"));
+    const Folder made = openFolderIn(top, "new", AbsentFolder::create);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made.path(), scratch / "new");
+    EXPECT_TRUE(fs::is_directory(scratch / "new"));
+}
+
+TEST(RemoveTreeIn, RemovesAFolderDepthFirstAndALinkWithoutItsTarget)
+{
+    ScratchDirectory scratch;
+    fs::create_directories(scratch / "tree/a/b");
+    scratch.write("tree/a/b/f.txt", "1");
+    scratch.write("tree/g.txt", "2");
+    fs::create_directories(scratch / "elsewhere");
+    scratch.write("elsewhere/keep.txt", "theirs");
+    fs::create_directory_symlink("../../elsewhere", scratch / "tree/a/link");
+    const Folder top = opened(scratch.path());
+    EXPECT_EQ(removeTreeIn(top, "tree"), 0);
+    EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"elsewhere"});
+    EXPECT_EQ(scratch.read("elsewhere/keep.txt"), "theirs");
+    EXPECT_EQ(removeTreeIn(top, "tree"), ENOENT);
+}
+
+// While one process holds the lock another cannot take it; once it is gone, it can.
+TEST(FolderLock, ExcludesAnotherProcessUntilItGoes)
+{
+    ScratchDirectory scratch;
+    const Folder folder = opened(scratch.path());
+    const auto otherCanLock = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int descriptor = ::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY);
+            ::_exit(::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    {
+        const FolderLock lock(folder);
+        EXPECT_FALSE(otherCanLock());
+    }
+    EXPECT_TRUE(otherCanLock());
 }
 
 }  // namespace

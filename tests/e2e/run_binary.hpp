@@ -52,6 +52,9 @@ struct ChildSetup {
     // RLIMIT_FSIZE of the child, with SIGXFSZ ignored, so that a write past the
     // limit fails with EFBIG as a write to a full disk fails with ENOSPC.
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    // Whether SIGXFSZ is ignored with the limit; false leaves it at its default
+    // action (ending the process), for a program that must ignore it itself.
+    bool fileSizeSignalIgnored = true;
     bool changeUser = false;  // run as userId and groupId (the parent must be root)
     uid_t userId = 0;
     gid_t groupId = 0;
@@ -106,7 +109,7 @@ private:
     if (setup.descriptor3 == 3) fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
     else if (setup.descriptor3 >= 0 && dup2(setup.descriptor3, 3) < 0) _exit(126);
     if (setup.fileSizeLimit != RLIM_INFINITY) {
-        std::signal(SIGXFSZ, SIG_IGN);  // survives exec: the write then fails with EFBIG
+        std::signal(SIGXFSZ, setup.fileSizeSignalIgnored ? SIG_IGN : SIG_DFL);  // SIG_IGN survives exec
         const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }

@@ -107,5 +107,62 @@ TEST(PlotSvg, TextIsEscapedAndNeverSmallerThanElevenPixels)
     EXPECT_GT(texts, 20);
 }
 
+
+// A draft assembly of thousands of small contigs: at most 60 are listed, those
+// with islands first, and one line counts the rest, so the picture keeps its
+// usual height.
+TEST(PlotSvg, ManySmallRecordsAreCappedWithThoseWithIslandsFirst)
+{
+    TARNEVO_REQUIRE_TOOL("xmllint");
+    GenomeResults results = testing_support::sampleResults();
+    for (int i = 0; i < 5000; ++i) results.records.push_back({"c" + std::to_string(i), 100, 0.5, {}});
+    results.islands.push_back({"c4321", IslandPhase::first, 10, 90, 1, 0.01, 0.5, "", ""});
+    numberIslands(results);
+    ScratchDirectory scratch;
+    writePlotSvg(results, scratch / "plot.svg");
+    const std::string svg = scratch.read("plot.svg");
+    EXPECT_LT(svg.size(), 40'000u);
+    const std::size_t list = svg.find("<g class=\"unplotted\">");
+    ASSERT_NE(list, std::string::npos);
+    const std::string listed = svg.substr(list);
+    // chr10 (now under 3 % of the genome), tiny and c4321 have islands: they
+    // come first, then c0 to c56 fill the 60 places.
+    EXPECT_LT(listed.find("chr10 ("), listed.find("tiny ("));
+    EXPECT_LT(listed.find("tiny ("), listed.find("c4321 ("));
+    EXPECT_LT(listed.find("c4321 ("), listed.find("c0 ("));
+    EXPECT_NE(listed.find("c56 ("), std::string::npos);
+    EXPECT_EQ(listed.find("c57 ("), std::string::npos);
+    EXPECT_NE(listed.find("and 4,942 more records (494,200 bp; their islands are in islands.bed)"), std::string::npos);
+    const auto lint = testing_support::runTool({"xmllint", "--noout", (scratch / "plot.svg").string()}, scratch.path());
+    EXPECT_EQ(lint.status, 0) << lint.err;
+
+    // Below the cap the list is as it always was: every small record, in file order.
+    GenomeResults few = testing_support::sampleResults();
+    for (int i = 0; i < 50; ++i) few.records.push_back({"c" + std::to_string(i), 100, 0.5, {}});
+    const std::string fewSvg = plotSvgElement(few);
+    EXPECT_LT(fewSvg.find("tiny ("), fewSvg.find("c0 ("));
+    EXPECT_NE(fewSvg.find("c49 ("), std::string::npos);
+    EXPECT_EQ(fewSvg.find("more records"), std::string::npos);
+}
+
+// Record names of any bytes give well-formed XML.
+TEST(PlotSvg, RecordNamesThatAreNotUtf8GiveWellFormedXml)
+{
+    TARNEVO_REQUIRE_TOOL("xmllint");
+    GenomeResults results = testing_support::sampleResults();
+    for (IslandResult& island : results.islands)
+        if (island.record == "chr10") island.record = "\xff\xfe";
+        else if (island.record == "tiny") island.record = "a\xef\xbf\xbe" "b";
+    for (WindowResult& window : results.windows)
+        if (window.record == "chr10") window.record = "\xff\xfe";
+        else if (window.record == "tiny") window.record = "a\xef\xbf\xbe" "b";
+    results.records[1].name = "\xff\xfe";
+    results.records[2].name = "a\xef\xbf\xbe" "b";
+    ScratchDirectory scratch;
+    writePlotSvg(results, scratch / "plot.svg");
+    const auto lint = testing_support::runTool({"xmllint", "--noout", (scratch / "plot.svg").string()}, scratch.path());
+    EXPECT_EQ(lint.status, 0) << lint.err;
+}
+
 }  // namespace
 }  // namespace tarnevo

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -509,6 +511,110 @@ TEST(CollectSummaries, RefusesFoldersWithoutATable)
     EXPECT_THAT(
         failureOf([&] { collectSummaries(bad); }).what(),
         StartsWith((directory / "bad" / "summary.tsv").string() + ", line 2: 3 tab-separated columns"));
+}
+
+
+// --- replaceSummaryRow: the table as an index of the folder's genomes -------
+
+Folder openedFolder(const ScratchDirectory& directory)
+{
+    Folder folder = openFolder(directory.path());
+    EXPECT_TRUE(folder);
+    return folder;
+}
+
+// A genome folder with its report, as a run leaves it.
+void makeGenomeFolder(const ScratchDirectory& directory, const std::string& genome)
+{
+    std::filesystem::create_directories(directory / genome);
+    directory.write(genome + "/report.html", "<p>report</p>");
+}
+
+TEST(ReplaceSummaryRow, AddsNewGenomesAndPutsARerunInTheOldRowsPlace)
+{
+    const ScratchDirectory directory;
+    for (const std::string genome : {"a", "b", "c"}) makeGenomeFolder(directory, genome);
+    const Folder folder = openedFolder(directory);
+    replaceSummaryRow(folder, sampleRow("a", "a/report.html"));
+    replaceSummaryRow(folder, sampleRow("b", "b/report.html"));
+    SummaryRow again = sampleRow("a", "a/report.html");
+    again.seed = 77;
+    replaceSummaryRow(folder, again);
+    replaceSummaryRow(folder, sampleRow("c", "c/report.html"));
+    EXPECT_EQ(directory.read("summary.tsv"), header + formatSummaryRow(again) +
+                                                 formatSummaryRow(sampleRow("b", "b/report.html")) +
+                                                 formatSummaryRow(sampleRow("c", "c/report.html")));
+    EXPECT_EQ(namesIn(directory.path()), (std::vector<std::string>{"a", "b", "c", "summary.tsv"}));
+}
+
+TEST(ReplaceSummaryRow, LeavesOutRowsWhoseReportIsGone)
+{
+    const ScratchDirectory directory;
+    makeGenomeFolder(directory, "kept");
+    makeGenomeFolder(directory, "new");
+    directory.write("summary.tsv", header + formatSummaryRow(sampleRow("gone", "gone/report.html")) +
+                                       formatSummaryRow(sampleRow("kept", "kept/report.html")));
+    replaceSummaryRow(openedFolder(directory), sampleRow("new", "new/report.html"));
+    EXPECT_EQ(directory.read("summary.tsv"), header + formatSummaryRow(sampleRow("kept", "kept/report.html")) +
+                                                 formatSummaryRow(sampleRow("new", "new/report.html")));
+}
+
+TEST(ReplaceSummaryRow, ReplacesALinkWithoutFollowingItAndRefusesAFolderOrABadTable)
+{
+    const ScratchDirectory directory;
+    makeGenomeFolder(directory, "a");
+    directory.write("theirs.tsv", "not ours");
+    std::filesystem::create_symlink("theirs.tsv", directory / "summary.tsv");
+    const Folder folder = openedFolder(directory);
+    replaceSummaryRow(folder, sampleRow("a", "a/report.html"));
+    EXPECT_FALSE(std::filesystem::is_symlink(directory / "summary.tsv"));
+    EXPECT_EQ(directory.read("theirs.tsv"), "not ours");
+
+    directory.write("summary.tsv", header + "only\tthree\tcolumns\n");
+    EXPECT_THAT(failureOf([&] { replaceSummaryRow(folder, sampleRow("a", "a/report.html")); }).what(),
+                StartsWith((directory / "summary.tsv").string() + ", line 2: 3 tab-separated columns"));
+    EXPECT_EQ(directory.read("summary.tsv"), header + "only\tthree\tcolumns\n");
+
+    std::filesystem::remove(directory / "summary.tsv");
+    std::filesystem::create_directory(directory / "summary.tsv");
+    EXPECT_THAT(failureOf([&] { replaceSummaryRow(folder, sampleRow("a", "a/report.html")); }).what(),
+                StartsWith("Cannot write " + (directory / "summary.tsv").string() + ": Is a directory"));
+}
+
+// Runs that finish at once each add their row: the lock keeps one from
+// writing over what another has just added.
+TEST(ReplaceSummaryRow, KeepsEveryRowWhenProcessesAddRowsAtOnce)
+{
+    const ScratchDirectory directory;
+    constexpr int processCount = 6;
+    constexpr int rowsPerProcess = 15;
+    for (int p = 0; p < processCount; ++p)
+        for (int i = 0; i < rowsPerProcess; ++i) makeGenomeFolder(directory, "g" + std::to_string(p) + "-" + std::to_string(i));
+    std::vector<pid_t> children;
+    for (int p = 0; p < processCount; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                const Folder folder = openFolder(directory.path());
+                for (int i = 0; i < rowsPerProcess; ++i) {
+                    const std::string genome = "g" + std::to_string(p) + "-" + std::to_string(i);
+                    replaceSummaryRow(folder, sampleRow(genome, genome + "/report.html"));
+                }
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(readSummaryTable(directory / "summary.tsv").size(),
+              static_cast<std::size_t>(processCount * rowsPerProcess));
 }
 
 }  // namespace

@@ -564,6 +564,15 @@ TEST(EmpiricalNull, IsNeverSharperThanTheTestAndNeedsWindows)
     EXPECT_EQ(none.scale, 1.0);
     EXPECT_EQ(none.nullWindows, 0u);
     EXPECT_THROW(estimateEmpiricalNull(std::vector<double>{1.0, 2.0}, 1), Failure);
+    EXPECT_THROW(estimateEmpiricalNull(std::vector<double>{1.0, std::nan("")}, 10), Failure);
+    // Samples without spread give an infinite t: with more than a quarter of
+    // them no spread can be fitted, and the null judges nothing significant.
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Inflation flat = estimateEmpiricalNull(std::vector<double>{-1, 0, 1, infinity, infinity, infinity}, 10);
+    EXPECT_FALSE(flat.fitted);
+    const TTestResult judged = correctedResult({infinity, 0.0}, 10, flat);
+    EXPECT_EQ(judged.probability, 1.0);
+    EXPECT_TRUE(estimateEmpiricalNull(std::vector<double>{-1, 0, 1, 2, 3, 4, 5, infinity}, 10).fitted);
     Inflation broken;
     broken.model = NullModel::empirical;
     broken.scale = 0;

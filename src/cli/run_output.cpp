@@ -1,0 +1,164 @@
+#include "cli/run_output.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "cli/deferred_signals.hpp"
+#include "core/failure.hpp"
+#include "core/owned_file.hpp"
+#include "formats/output_names.hpp"
+
+namespace tarnevo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string reason(int errorNumber)
+{
+    return std::generic_category().message(errorNumber);
+}
+
+[[noreturn]] void usageError(const std::string& message)
+{
+    throw Failure("tarnevo run: " + message + " (see tarnevo run --help)", usageErrorStatus);
+}
+
+[[noreturn]] void runFailure(const std::string& message)
+{
+    throw Failure("tarnevo run: " + message);
+}
+
+// A name as a message can show it on one line: control characters as '?', and shortened.
+std::string shown(std::string_view name)
+{
+    std::string text = shortenedForMessages(name);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return text;
+}
+
+void checkGenomeNames(const RunOptions& options)
+{
+    if (options.genomeName && options.genomes.size() != 1)
+        usageError("--name names one genome, and " + std::to_string(options.genomes.size()) + " are given");
+    for (const fs::path& genome : options.genomes) {
+        const std::string name = options.genomeNameFor(genome);
+        const auto problem = genomeFolderNameProblem(name);
+        if (!problem) continue;
+        if (options.genomeName) usageError("--name \"" + shown(name) + "\": the name " + *problem);
+        usageError(shown(genome.string()) + ": its genome name \"" + shown(name) + "\" " + *problem +
+                   "; give the genome another name with --name, or rename the file");
+    }
+}
+
+// The output folder held open when it exists; when it does not, the folder
+// it would be made in is checked instead (it is made when the first genome is
+// written, so a run that writes nothing leaves nothing behind).
+Folder checkedOutputFolder(const fs::path& path)
+{
+    const std::string shownPath = nameForMessages(path);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOTDIR) usageError("-o " + shownPath + ": a part of the path is a file, not a folder");
+        if (errno != ENOENT) runFailure("cannot reach the output folder " + shownPath + ": " + reason(errno));
+        fs::path existing = fs::absolute(path).lexically_normal().parent_path();
+        while (::stat(existing.c_str(), &status) != 0 && existing.has_relative_path())
+            existing = existing.parent_path();
+        if (!S_ISDIR(status.st_mode)) usageError("-o " + shownPath + ": a part of the path is a file, not a folder");
+        if (::access(existing.c_str(), W_OK | X_OK) != 0)
+            runFailure("cannot create the output folder " + shownPath + ": " + reason(errno) + " (in " +
+                       nameForMessages(existing) + ")");
+        return {};
+    }
+    if (!S_ISDIR(status.st_mode)) usageError("-o " + shownPath + ": is a file, not a folder");
+    Folder folder = openFolder(path);
+    if (!folder) runFailure("cannot open the output folder " + shownPath + ": " + reason(errno));
+    if (::faccessat(folder.descriptor(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+        runFailure("cannot write into the output folder " + shownPath + ": " + reason(errno));
+    return folder;
+}
+
+// Whether folder is one a run may replace as a whole: empty, or a genome
+// folder tarnevo wrote (its summary.tsv begins with the table's header, or is
+// a symbolic link, which a run replaces as it does at any of its files).
+bool isReplaceableFolder(const Folder& output, const std::string& name)
+{
+    const Folder folder = openFolderIn(output, name);
+    if (!folder) return false;
+    const UniqueDescriptor table(
+        ::openat(folder.descriptor(), std::string(summaryFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!table) return errno == ELOOP || isEmptyFolder(folder);  // a link at its table is replaced as ours
+    struct stat status {};
+    if (::fstat(table.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    std::string start;
+    if (readUpTo(table.get(), summaryHeader.size() + 1, start) != 0) return false;
+    return start == std::string(summaryHeader) + "\n";
+}
+
+void checkGenomeFolders(const RunOptions& options, const Folder& output)
+{
+    for (const fs::path& genome : options.genomes) {
+        const std::string name = options.genomeNameFor(genome);
+        const fs::path place = output.path() / name;
+        switch (kindOfNameIn(output, name)) {
+            case NameKind::absent:
+            case NameKind::regularFile:
+            case NameKind::symbolicLink:  // replaced; what it points to is never touched
+                continue;
+            case NameKind::directory:
+                if (isReplaceableFolder(output, name)) continue;
+                runFailure(nameForMessages(place) + " is a folder that tarnevo did not write (it holds no " +
+                           std::string(summaryFileName) + " of a genome), and a rerun replaces the folder of " +
+                           "genome " + shown(name) + " as a whole: move it away or choose another -o");
+            case NameKind::other:
+                runFailure(nameForMessages(place) + " is " + describeForeignFile(place).value_or("not a regular file") +
+                           ", where the folder of genome " + shown(name) + " goes; remove it or choose another -o");
+        }
+    }
+}
+
+void checkSummaryTable(const Folder& output)
+{
+    const fs::path table = output.path() / std::string(summaryFileName);
+    switch (kindOfNameIn(output, std::string(summaryFileName))) {
+        case NameKind::absent:
+        case NameKind::symbolicLink:  // replaced by the table, never followed
+            return;
+        case NameKind::regularFile:
+            try {
+                readSummaryTable(table);
+            } catch (const Failure& failure) {
+                runFailure(std::string(failure.what()) + " tarnevo adds its rows to this table: repair or remove it.");
+            }
+            return;
+        case NameKind::directory:
+        case NameKind::other:
+            runFailure(nameForMessages(table) + " is " + describeForeignFile(table).value_or("not a regular file") +
+                       "; it must be the table of the folder's genomes: remove it or choose another -o");
+    }
+}
+
+}  // namespace
+
+void checkRunOutput(const RunOptions& options)
+{
+    checkGenomeNames(options);
+    const Folder output = checkedOutputFolder(options.outputFolder);
+    if (!output) return;  // a folder still to be made holds nothing in the way
+    checkGenomeFolders(options, output);
+    checkSummaryTable(output);
+}
+
+void indexGenome(const RunOptions& options, const SummaryRow& row)
+{
+    const Folder output = openFolder(options.outputFolder, AbsentFolder::create);
+    if (!output) throw Failure(cannotWriteMessage(options.outputFolder / std::string(summaryFileName), errno));
+    const DeferredSignals signals;
+    replaceSummaryRow(output, row);
+}
+
+}  // namespace tarnevo
