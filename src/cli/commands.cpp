@@ -9,6 +9,7 @@
 
 #include "cli/genome_run.hpp"
 #include "cli/run_options.hpp"
+#include "cli/run_warnings.hpp"
 #include "cli/report_command.hpp"
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
@@ -98,6 +99,7 @@ int runRunCommand(const std::vector<std::string>& arguments)
     const std::optional<RunOptions> parsed = parseRunOptions(arguments);
     if (!parsed) return 0;
     const RunOptions& options = *parsed;
+    for (const std::string& warning : runWarnings(options)) std::cerr << warning << '\n';
     Progress progress(std::cerr, options.quiet                ? Progress::Mode::quiet
                                  : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal
                                                               : Progress::Mode::log);

@@ -90,7 +90,7 @@ struct RunCommand {
             ->check(CLI::Range(1, 1024))
             ->default_str("cores, here " + std::to_string(machineThreads()));
         app.add_option("--seed", seed, "seed of the sample generator (default: the clock, printed)");
-        app.add_flag("-q,--quiet", options.quiet, "print nothing but errors");
+        app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and warnings");
         app.add_option("genomes", genomes_, "FASTA or FASTQ files, plain, gzip or bgzip; - reads standard input")
             ->required();
     }
@@ -195,6 +195,9 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     if (command.calibrate) options.calibration = Calibration{command.nullWindows};
     options.falseDiscoveryRate = command.fdr;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
+    for (const CLI::Option* option : command.app.get_options())
+        if (option->count() > 0 && !option->get_lnames().empty())
+            options.givenOptions.insert("--" + option->get_lnames().front());
     checkOptions(options);
     return options;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct RunOptions {
     std::optional<std::uint32_t> seed;
     bool quiet = false;
     std::vector<std::filesystem::path> genomes;  // "-" is standard input
+    // The long names of the options given on the command line ("--cutoff"),
+    // to tell a default from the same value chosen.
+    std::set<std::string> givenOptions;
 
     RefinementParameters refinement() const
     {
