@@ -19,6 +19,7 @@
 #include "formats/scan_rows.hpp"
 #include "scan/first_phase.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -157,6 +158,18 @@ struct UsageCase {
     std::string message;
 };
 
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << joined(c.arguments) << " -> " << testing_support::quoted(c.message);
+}
+
 class CalibrationUsage : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(CalibrationUsage, IsAUsageErrorThatNamesTheOption)
@@ -178,7 +191,10 @@ INSTANTIATE_TEST_SUITE_P(Options, CalibrationUsage,
                                          UsageCase{{"--fdr", "0"}, "--fdr 0: must be above 0"},
                                          UsageCase{{"--fdr", "1.5"}, "--fdr"},
                                          UsageCase{{"--fdr", "0.05", "--cutoff", "0.01"}, "--fdr"},
-                                         UsageCase{{"--fdr", "0.05", "--refine-cutoff", "0.01"}, "--fdr"}));
+                                         UsageCase{{"--fdr", "0.05", "--refine-cutoff", "0.01"}, "--fdr"}),
+                         [](const testing::TestParamInfo<UsageCase>& info) {
+                             return testing_support::testName(joined(info.param.arguments));
+                         });
 
 TEST(CalibrationOptions, AreParsedIntoTheRunOptions)
 {

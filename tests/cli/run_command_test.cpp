@@ -70,6 +70,12 @@ struct UsageCase {
     std::string named;  // what the line must name
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    for (const std::string& argument : c.arguments) *os << argument << ' ';
+    *os << "-> names " << c.named;
+}
+
 class UsageError : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageError, IsOneLineWithStatusTwoBeforeAnythingIsWritten)
@@ -141,7 +147,8 @@ TEST_P(DialogueIdentity, TheCommandLineWritesTheDialoguesFilesByteForByte)
     EXPECT_EQ(readFile(record / refinementIslandsFileName(measure)), dialogue.refinementIslands);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMeasure, DialogueIdentity, testing::Range(1, 7));
+INSTANTIATE_TEST_SUITE_P(EveryMeasure, DialogueIdentity, testing::Range(1, 7),
+                         [](const testing::TestParamInfo<int>& info) { return "measure" + std::to_string(info.param); });
 
 // ---------------------------------------------------------------------------
 // Several records: a plasmid of background letters, then the chromosome with

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -17,6 +18,11 @@ struct LettersCase {
     std::string content;
     std::string letters;
 };
+
+void PrintTo(const LettersCase& c, std::ostream* os)
+{
+    *os << testing_support::quoted(c.content, 24) << " -> " << testing_support::quoted(c.letters, 24);
+}
 
 class GenomeLetters : public testing::TestWithParam<LettersCase> {};
 
