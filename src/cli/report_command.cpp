@@ -205,8 +205,13 @@ int runSummarizeCommand(const std::vector<std::string>& arguments)
     app.add_option("-o,--outdir", outputFolder, "where summary.tsv and index.html go")->capture_default_str();
     if (!parse(app, "summarize", arguments)) return 0;
     const std::vector<fs::path> paths(folders.begin(), folders.end());
-    const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
-    writeSummaryIndex(rows, outputFolder);
+    try {
+        const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
+        writeSummaryIndex(rows, outputFolder);
+    } catch (const Failure& failure) {
+        // The tables' own messages name the file and the problem; this says which command met it.
+        throw Failure("tarnevo summarize: " + std::string(failure.what()), failure.status());
+    }
     return 0;
 }
 
