@@ -2,28 +2,45 @@
 #   make demo   builds tarnevo and runs a whole session on the bundled sample genome
 #   make test   builds everything and runs the test suite
 #   make install PREFIX=/usr/local   installs the tarnevo binary
+#
+# The user's build (make, make install, make demo) and the test build (make
+# test, make bench) live in folders of their own, since they compile with
+# different warning settings: switching from one to the other never recompiles
+# anything, and the user's build compiles the program alone, without the tests,
+# benchmarks and tools.
 BUILD ?= build
+TEST_BUILD ?= build-test
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test sanitize fuzz demo bench validity install clean
+.PHONY: all build build-tests test sanitize fuzz demo bench validity install clean
 
 PREFIX ?= /usr/local
 
+# The program alone, warnings shown, not fatal.
+USER_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=OFF \
+              -DTARNEVO_TESTS=OFF -DTARNEVO_BENCHMARKS=OFF -DTARNEVO_TOOLS=OFF
+# Everything, warnings as errors.
+TEST_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=ON \
+              -DTARNEVO_TESTS=ON -DTARNEVO_BENCHMARKS=ON -DTARNEVO_TOOLS=ON
+
 all: build
 
-# A user's build: warnings are shown, not fatal.
+# A user's build: build/tarnevo.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=OFF
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) $(USER_CONFIG)
+	cmake --build $(BUILD) -j $(JOBS) --target tarnevo
 
-# The test suite, with warnings as errors.
-test:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=ON
-	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# The tests, benchmarks and tools, with warnings as errors.
+build-tests:
+	cmake -S . -B $(TEST_BUILD) $(TEST_CONFIG)
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+
+# The test suite.
+test: build-tests
+	ctest --test-dir $(TEST_BUILD) --output-on-failure -j $(JOBS)
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
@@ -38,13 +55,11 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target tarnevo_fuzz_targets
 	bash fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-demo:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS) --target tarnevo
+demo: build
 	bash tools/run_demo.sh $(BUILD)/tarnevo
 
-bench: build
-	bash bench/run_benchmarks.sh $(BUILD)
+bench: build-tests
+	bash bench/run_benchmarks.sh $(TEST_BUILD)
 
 # The validity kit: `tarnevo run` with each setting (options separated by '|',
 # `defaults` for none) over the reference genomes of ../shared/validity and three
@@ -74,4 +89,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(VALIDITY_BUILD) demo-run
+	rm -rf $(BUILD) $(TEST_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(VALIDITY_BUILD) demo-run

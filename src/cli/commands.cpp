@@ -13,6 +13,7 @@
 #include "cli/genome_run.hpp"
 #include "cli/run_output.hpp"
 #include "cli/run_options.hpp"
+#include "cli/run_warnings.hpp"
 #include "cli/report_command.hpp"
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
@@ -55,15 +56,21 @@ int guarded(Body body)
     }
 }
 
+// "1 record", "2 records".
+std::string counted(long long count, const std::string& noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string summaryLine(const GenomeRun& run)
 {
     const GenomeResults& results = run.results;
     int first = 0, refined = 0;
     for (const IslandResult& island : results.islands) (island.phase == IslandPhase::first ? first : refined)++;
-    std::string line = "tarnevo: " + results.name + ": " + std::to_string(results.records.size()) + " records, " +
-                       std::to_string(run.letters) + " letters, " + std::to_string(first) +
-                       " first-phase islands";
-    if (results.refined) line += ", " + std::to_string(refined) + " refined islands";
+    std::string line = "tarnevo: " + results.name + ": " +
+                       counted(static_cast<long long>(results.records.size()), "record") + ", " +
+                       counted(run.letters, "letter") + ", " + counted(first, "first-phase island");
+    if (results.refined) line += ", " + counted(refined, "refined island");
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%.1f s (then %.2f s writing the files)", results.seconds,
                   run.writingSeconds);
@@ -79,6 +86,7 @@ int runRunCommand(const std::vector<std::string>& arguments)
     const RunOptions& options = *parsed;
     reportFileSizeLimitAsWriteError();
     checkRunOutput(options);
+    for (const std::string& warning : runWarnings(options)) std::cerr << warning << '\n';
     Progress progress(std::cerr, options.quiet                ? Progress::Mode::quiet
                                  : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal
                                                               : Progress::Mode::log);

@@ -201,9 +201,14 @@ int runSummarizeCommand(const std::vector<std::string>& arguments)
         throw Failure("tarnevo summarize: --outdir \"\": must name a folder (see tarnevo summarize --help)",
                       usageErrorStatus);
     const std::vector<fs::path> paths(folders.begin(), folders.end());
-    const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
-    const DeferredSignals signals;  // a stop signal acts once both files are whole
-    writeSummaryIndex(rows, outputFolder);
+    try {
+        const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
+        const DeferredSignals signals;  // a stop signal acts once both files are whole
+        writeSummaryIndex(rows, outputFolder);
+    } catch (const Failure& failure) {
+        // The tables' own messages name the file and the problem; this says which command met it.
+        throw Failure("tarnevo summarize: " + std::string(failure.what()), failure.status());
+    }
     return 0;
 }
 

@@ -121,7 +121,7 @@ struct RunCommand {
         app.add_option("--name", options.genomeName,
                        "the genome's name, which names its folder (default: the file's name without its "
                        "extensions; stdin for -); one genome only");
-        app.add_flag("-q,--quiet", options.quiet, "print nothing but errors");
+        app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and warnings");
         app.add_option("genomes", genomes_, "FASTA or FASTQ files, plain, gzip or bgzip; - reads standard input")
             ->required();
     }

@@ -86,5 +86,16 @@ TEST(Summarize, BringsTheTablesOfSeparateRunsTogether)
     EXPECT_NE(index.find("../jobs/beta/beta/report.html"), std::string::npos) << index;
 }
 
+TEST(Summarize, ErrorsSayWhichCommandMetThem)
+{
+    ScratchDirectory directory;
+    std::filesystem::create_directories(directory / "empty");
+    const BinaryRun summary = tarnevo(directory.path(), {"summarize", "empty", "-o", "all"});
+    ASSERT_TRUE(summary.exited) << summary.describe();
+    EXPECT_EQ(summary.exitStatus, 1);
+    EXPECT_EQ(summary.err.rfind("tarnevo summarize: empty holds no summary.tsv", 0), 0u) << summary.err;
+    EXPECT_EQ(std::count(summary.err.begin(), summary.err.end(), '\n'), 1) << summary.err;
+}
+
 }  // namespace
 }  // namespace tarnevo

@@ -21,6 +21,7 @@
 #include "islands/island_caller.hpp"
 #include "scan/first_phase.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -194,6 +195,18 @@ struct UsageCase {
     std::string message;
 };
 
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << joined(c.arguments) << " -> " << testing_support::quoted(c.message);
+}
+
 class CalibrationUsage : public testing::TestWithParam<UsageCase> {};
 
 TEST_P(CalibrationUsage, IsAUsageErrorThatNamesTheOption)
@@ -224,7 +237,10 @@ INSTANTIATE_TEST_SUITE_P(Options, CalibrationUsage,
                                          UsageCase{{"--extend", "0.2", "--no-extend"}, "--extend"},
                                          UsageCase{{"--extend", "0.2"}, "--extend"},
                                          UsageCase{{"--refine-min-windows", "0"}, "--refine-min-windows 0"},
-                                         UsageCase{{"--replicons", "some"}, "--replicons"}));
+                                         UsageCase{{"--replicons", "some"}, "--replicons"}),
+                         [](const testing::TestParamInfo<UsageCase>& info) {
+                             return testing_support::testName(joined(info.param.arguments));
+                         });
 
 TEST(CalibrationOptions, AreParsedIntoTheRunOptions)
 {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,12 @@ struct UsageCase {
     std::vector<std::string> arguments;
     std::string named;  // what the line must name
 };
+
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    for (const std::string& argument : c.arguments) *os << argument << ' ';
+    *os << "-> names " << c.named;
+}
 
 class UsageError : public testing::TestWithParam<UsageCase> {};
 
@@ -142,7 +149,8 @@ TEST_P(DialogueIdentity, TheCommandLineWritesTheDialoguesFilesByteForByte)
     EXPECT_EQ(readFile(record / refinementIslandsFileName(measure)), dialogue.refinementIslands);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMeasure, DialogueIdentity, testing::Range(1, 7));
+INSTANTIATE_TEST_SUITE_P(EveryMeasure, DialogueIdentity, testing::Range(1, 7),
+                         [](const testing::TestParamInfo<int>& info) { return "measure" + std::to_string(info.param); });
 
 // ---------------------------------------------------------------------------
 // Several records: a plasmid of background letters, then the chromosome with
@@ -298,6 +306,26 @@ TEST(Output, NothingIsWrittenOutsideTheOutputFolderAndNoTemporaryIsLeft)
     EXPECT_TRUE(fs::exists(directory / "results/here/good/report.html"));
     EXPECT_TRUE(fs::exists(directory / "results/here/good/chr/Ab-first-Islands.txt"));
     EXPECT_FALSE(fs::exists(directory / "results/here/damaged"));
+}
+
+// The summary line counts in words that agree with the count: 1 record, 2 records.
+TEST(Output, TheSummaryLineCountsInTheSingularForOne)
+{
+    ScratchDirectory directory;
+    const std::string letters = sampleLetters().substr(0, 60000);
+    directory.write("one.fa", fastaRecord("chr", letters));
+    directory.write("two.fa", fastaRecord("chr", letters) + fastaRecord("plasmid", letters.substr(0, 20000)));
+    const BinaryRun result = run(directory.path(), {"-b", "5", "--seed", "3", "-o", "out", "one.fa", "two.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_NE(result.err.find("tarnevo: one: 1 record, 60000 letters, "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("tarnevo: two: 2 records, 80000 letters, "), std::string::npos) << result.err;
+    // Islands: "1 first-phase island", "0 first-phase islands", "3 refined islands".
+    const std::regex count("([0-9]+) (first-phase|refined) island(s?)[,]");
+    int counts = 0;
+    for (auto at = std::sregex_iterator(result.err.begin(), result.err.end(), count); at != std::sregex_iterator();
+         ++at, ++counts)
+        EXPECT_EQ((*at)[1] == "1", (*at)[3] == "") << (*at)[0];
+    EXPECT_EQ(counts, 4) << result.err;
 }
 
 TEST(Output, TheSeedIsPrintedAndRepeatsTheRun)

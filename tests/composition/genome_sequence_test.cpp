@@ -7,6 +7,7 @@
 
 #include "core/failure.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -18,6 +19,11 @@ struct LettersCase {
     std::string content;
     std::string letters;
 };
+
+void PrintTo(const LettersCase& c, std::ostream* os)
+{
+    *os << testing_support::quoted(c.content, 24) << " -> " << testing_support::quoted(c.letters, 24);
+}
 
 class GenomeLetters : public testing::TestWithParam<LettersCase> {};
 

@@ -50,6 +50,11 @@ struct ShapeCase {
     int depth;
 };
 
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << "k " << c.k << ", depth " << c.depth;
+}
+
 class DictionaryShape : public testing::TestWithParam<ShapeCase> {};
 
 TEST_P(DictionaryShape, HoldsEveryWordInLexicalOrderAtDepthThreeKPlusOne)

@@ -9,6 +9,7 @@
 
 #include "core/failure.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -24,6 +25,16 @@ struct ScratchRun {
     Console console{in, out, err};
     Environment environment{console, [] { return std::uint32_t{0}; }, directory.path()};
 };
+
+}  // namespace
+
+// The phase's name; in the namespace of GenomePhase, where GoogleTest looks for it.
+void PrintTo(GenomePhase phase, std::ostream* os)
+{
+    *os << (phase == GenomePhase::firstPhase ? "first phase" : "refinement");
+}
+
+namespace {
 
 class LoadGenome : public testing::TestWithParam<GenomePhase> {};
 
@@ -48,6 +59,12 @@ struct MissingCase {
     GenomePhase phase;
     std::string out;
 };
+
+void PrintTo(const MissingCase& c, std::ostream* os)
+{
+    PrintTo(c.phase, os);
+    *os << ", says " << testing_support::quoted(c.out);
+}
 
 class MissingGenome : public testing::TestWithParam<MissingCase> {};
 
@@ -80,6 +97,11 @@ struct LengthCase {
     int windowSize;
     bool stops;
 };
+
+void PrintTo(const LengthCase& c, std::ostream* os)
+{
+    *os << c.genomeLength << " letters, window " << c.windowSize << (c.stops ? ": stops" : ": goes on");
+}
 
 class GenomeLengthCheck : public testing::TestWithParam<LengthCase> {};
 

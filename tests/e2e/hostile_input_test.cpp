@@ -248,7 +248,7 @@ std::vector<HostileCase> hostileCases()
                     "have been cut short after a block"},
         {.name = "BgzipWhole", .arguments = {"run", "--seed", "1", "-o", "out", "whole.fa.gz"},
          .files = {{"whole.fa.gz", bgzipCutAfterABlock() + bgzipBlock("")}}, .status = 0,
-         .message = "tarnevo: whole: 1 records, 12000 letters"},
+         .message = "tarnevo: whole: 1 record, 12000 letters"},
     };
 }
 

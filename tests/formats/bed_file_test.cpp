@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "formats/sample_results.hpp"
 #include "support/external_tool.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -23,6 +25,11 @@ struct ScoreCase {
     double pValue;
     int score;
 };
+
+void PrintTo(const ScoreCase& c, std::ostream* os)
+{
+    *os << "P " << c.pValue << " -> score " << c.score;
+}
 
 class BedScore : public ::testing::TestWithParam<ScoreCase> {};
 
@@ -36,7 +43,13 @@ INSTANTIATE_TEST_SUITE_P(PValues, BedScore,
                                            ScoreCase{0.05, 130}, ScoreCase{0.01, 200}, ScoreCase{1e-5, 500},
                                            ScoreCase{1e-10, 1000}, ScoreCase{1e-11, 1000},
                                            ScoreCase{1e-300, 1000}, ScoreCase{0.0, 1000},
-                                           ScoreCase{std::nan(""), 0}));
+                                           ScoreCase{std::nan(""), 0}),
+                         [](const ::testing::TestParamInfo<ScoreCase>& info) {
+                             std::ostringstream p;
+                             p << info.param.pValue;
+                             return "p" + testing_support::testName(p.str()) + "_score" +
+                                    std::to_string(info.param.score);
+                         });
 
 TEST(BedScore, NeverRisesAsPGrows)
 {

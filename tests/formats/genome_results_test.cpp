@@ -11,6 +11,7 @@
 
 #include "core/failure.hpp"
 #include "formats/sample_results.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -19,6 +20,11 @@ struct GcCase {
     std::string letters;
     double expected;
 };
+
+void PrintTo(const GcCase& c, std::ostream* os)
+{
+    *os << testing_support::quoted(c.letters) << " -> " << c.expected;
+}
 
 class GcFraction : public ::testing::TestWithParam<GcCase> {};
 
@@ -30,7 +36,10 @@ TEST_P(GcFraction, CountsGAndCOverTheFourBasesInEitherCase)
 INSTANTIATE_TEST_SUITE_P(Letters, GcFraction,
                          ::testing::Values(GcCase{"GGCC", 1.0}, GcCase{"gcAT", 0.5}, GcCase{"aaat", 0.0},
                                            GcCase{"gNNNNa", 0.5}, GcCase{"cC-\nnnT", 2.0 / 3.0},
-                                           GcCase{"G", 1.0}));
+                                           GcCase{"G", 1.0}),
+                         [](const ::testing::TestParamInfo<GcCase>& info) {
+                             return std::to_string(info.index) + "_" + testing_support::testName(info.param.letters);
+                         });
 
 TEST(GcFraction, IsNotANumberWithoutABase)
 {

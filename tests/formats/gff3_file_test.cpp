@@ -13,6 +13,7 @@
 #include "formats/sample_results.hpp"
 #include "support/external_tool.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -84,6 +85,12 @@ struct EscapeCase {
     std::string attribute;
 };
 
+void PrintTo(const EscapeCase& c, std::ostream* os)
+{
+    *os << testing_support::quoted(c.raw) << " -> seqid " << testing_support::quoted(c.seqid) << ", attribute "
+        << testing_support::quoted(c.attribute);
+}
+
 class GffEscaping : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(GffEscaping, PercentEncodesWhatEachColumnCannotHold)
@@ -100,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, GffEscaping,
                                            EscapeCase{"two words", "two%20words", "two words"},
                                            EscapeCase{">chr", "%3Echr", ">chr"},
                                            EscapeCase{"a>b", "a%3Eb", "a>b"},
-                                           EscapeCase{"line\nend\x7f", "line%0Aend%7F", "line%0Aend%7F"}));
+                                           EscapeCase{"line\nend\x7f", "line%0Aend%7F", "line%0Aend%7F"}),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) {
+                             return std::to_string(info.index) + "_" + testing_support::testName(info.param.raw);
+                         });
 
 TEST(IslandsGff3, GenomeToolsValidatesItWithTheSequenceOntology)
 {

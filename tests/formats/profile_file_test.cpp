@@ -18,6 +18,7 @@
 #include "composition/kmer_codes.hpp"
 #include "support/literal_profile.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -176,6 +177,11 @@ struct ReadCase {
     std::size_t capacity;
     std::vector<double> expected;  // the whole array after reading; untouched where nothing was read
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << testing_support::quoted(c.content, 32) << " into " << c.capacity << " value(s)";
+}
 
 class ReadProfileValues : public testing::TestWithParam<ReadCase> {};
 
@@ -424,6 +430,11 @@ struct ExampleCase {
     DistanceMeasure measure;
     std::map<std::string, std::string> values;  // the lines that are not 0.000000
 };
+
+void PrintTo(const ExampleCase& c, std::ostream* os)
+{
+    *os << "k " << c.k << ", measure " << c.measure.number() << ", window " << testing_support::quoted(c.window, 24);
+}
 
 class ProfileExample : public testing::TestWithParam<ExampleCase> {};
 

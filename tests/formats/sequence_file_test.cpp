@@ -17,6 +17,7 @@
 
 #include "core/failure.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -65,6 +66,11 @@ struct Encoding {
     const char* name;
     std::function<std::string(const ScratchDirectory&, const std::string&)> encode;
 };
+
+void PrintTo(const Encoding& encoding, std::ostream* os)
+{
+    *os << encoding.name;
+}
 
 const Encoding encodings[] = {
     {"plain", [](const ScratchDirectory&, const std::string& content) { return content; }},
@@ -447,6 +453,11 @@ struct BadInput {
     std::string message;                                   // after "<path>: "
 };
 
+void PrintTo(const BadInput& row, std::ostream* os)
+{
+    *os << row.fileName << " -> " << testing_support::quoted(row.message);
+}
+
 std::function<void(const ScratchDirectory&)> writes(const std::string& name, std::string bytes)
 {
     return [name, bytes](const ScratchDirectory& scratch) { scratch.write(name, bytes); };
@@ -588,6 +599,17 @@ struct NamePair {
     const char* expected;
 };
 
+void PrintTo(const NamePair& pair, std::ostream* os)
+{
+    *os << testing_support::quoted(pair.given) << " -> " << testing_support::quoted(pair.expected);
+}
+
+// The row's number and its given name, since several given names differ only in punctuation.
+std::string pairName(const testing::TestParamInfo<NamePair>& info)
+{
+    return std::to_string(info.index) + "_" + testing_support::testName(info.param.given);
+}
+
 class GenomeNameTest : public testing::TestWithParam<NamePair> {};
 
 TEST_P(GenomeNameTest, StripsDirectoryAndSequenceAndCompressionEndings)
@@ -602,7 +624,8 @@ INSTANTIATE_TEST_SUITE_P(Names, GenomeNameTest,
                                          NamePair{"Plasmid.FASTA.GZ", "Plasmid"}, NamePair{"a.b.fa", "a.b"},
                                          NamePair{"genome", "genome"}, NamePair{"E.coli.K12", "E.coli.K12"},
                                          NamePair{".fa", ".fa"}, NamePair{"x.fa.fa", "x"},
-                                         NamePair{"x.gzip", "x.gzip"}, NamePair{"dir/", "dir"}));
+                                         NamePair{"x.gzip", "x.gzip"}, NamePair{"dir/", "dir"}),
+                         pairName);
 
 class SafeFolderNameTest : public testing::TestWithParam<NamePair> {};
 
@@ -617,7 +640,8 @@ INSTANTIATE_TEST_SUITE_P(Names, SafeFolderNameTest,
                                          NamePair{"a/b\\c", "a_b_c"}, NamePair{"x y:z*", "x_y_z_"},
                                          NamePair{"contig-7", "contig-7"}, NamePair{"caf\xc3\xa9", "caf__"},
                                          NamePair{"", "_"}, NamePair{".", "_."}, NamePair{"..", "_.."},
-                                         NamePair{"...", "..."}));
+                                         NamePair{"...", "..."}),
+                         pairName);
 
 }  // namespace
 }  // namespace tarnevo

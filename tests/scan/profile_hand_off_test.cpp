@@ -18,6 +18,7 @@
 #include "support/reference_scan.hpp"
 #include "support/scan_recording.hpp"
 #include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -154,6 +155,12 @@ struct UnreadableCase {
     std::string err;
 };
 
+void PrintTo(const UnreadableCase& c, std::ostream* os)
+{
+    *os << (c.phase == ScanPhase::first ? "first phase" : "refinement") << ", error "
+        << testing_support::quoted(c.err);
+}
+
 class FileHandOffUnreadable : public testing::TestWithParam<UnreadableCase> {};
 
 // A window without samples leaves no freqOther to read back: the first phase
@@ -244,6 +251,11 @@ struct IdentityCase {
     int kmerLength;
     const Geometry* geometry;
 };
+
+void PrintTo(const IdentityCase& c, std::ostream* os)
+{
+    *os << "measure " << c.measure << ", k " << c.kmerLength << ", " << c.geometry->name;
+}
 
 std::vector<IdentityCase> identityCases()
 {

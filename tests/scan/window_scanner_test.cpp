@@ -45,6 +45,13 @@ struct ThreadCase {
     bool skips;  // some windows cannot be sampled
 };
 
+void PrintTo(const ThreadCase& c, std::ostream* os)
+{
+    *os << (c.records.empty() ? 1 : c.records.size()) << " record(s), windows " << c.parameters.windowSize
+        << " by " << c.parameters.windowIncrement << ", step " << c.parameters.windowStep
+        << (c.skips ? ", some unsampled" : "");
+}
+
 class FirstPhaseThreads : public testing::TestWithParam<ThreadCase> {};
 
 TEST_P(FirstPhaseThreads, GiveTheOutcomesOfOneThread)

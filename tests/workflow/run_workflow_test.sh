@@ -11,7 +11,10 @@
 # letter counts and the configured seed, that logs and benchmarks are written
 # per job, that a second run has nothing to do and changes nothing, and that
 # after one genome's results are deleted a run redoes that genome alone (and
-# the summary). It ends with bad sample sheets, each refused with its message.
+# the summary). Then a calibrated run with a false discovery rate, a sample
+# sheet's islands column, options given through extra (and a quoted word in it
+# reaching tarnevo whole, never through a shell), and bad sample sheets and
+# settings, each refused with its message.
 #
 # snakemake must be on PATH. When it is missing the test fails, unless
 # TARNEVO_ALLOW_MISSING_TOOLS=1, when it exits with 77, which CTest reports as
@@ -220,6 +223,104 @@ for row in "${badSheets[@]}"; do
     runWorkflow bad -n --cores 1 --config samples=bad-sheet.tsv "tarnevo=$tarnevo" || status=$?
     check "a sheet with a $name is refused" test "$status" -ne 0
     check "a sheet with a $name is refused with \"$message\"" grep -qF "$message" "$scratch/bad.log"
+done
+
+# Settings by name: a calibrated run with a false discovery rate and no cut-off
+# (tarnevo run refuses --fdr beside --cutoff, so the cut-offs must not be
+# passed when unset), and a sample whose islands column runs the refinement alone.
+calibrated=$scratch/calibrated
+mkdir -p "$calibrated"
+printf 'sample\tgenome\tislands\nalpha\t%s\t\nalpha_islands\t%s\tislands.bed\n' \
+    "$work/genomes/strain_A.fasta" "$work/genomes/strain_A.fasta" > "$calibrated/sheet.tsv"
+printf 'chromosome\t14000\t22000\n' > "$calibrated/islands.bed"
+cat > "$calibrated/config.yaml" << 'EOF'
+threads: 2
+seed: 7
+scan:
+  kmer: 3
+  window: 2000
+  increment: 20000
+  step: 1000
+  samples: 10
+  min_windows: 2
+  refine_window: 2000
+  refine_step: 500
+  calibrate: true
+  null_windows: 30
+  fdr: 0.05
+  extend: 0.05
+  replicons: each
+EOF
+runIn() {  # runIn FOLDER LOGNAME ARGUMENTS...: snakemake with FOLDER's config.yaml and sheet.tsv
+    local folder=$1 logName=$2
+    shift 2
+    (cd "$elsewhere" && snakemake --snakefile "$snakefile" --directory "$folder" --configfile "$folder/config.yaml" \
+        --cores 2 --config samples=sheet.tsv "tarnevo=$tarnevo" "$@") > "$scratch/$logName.log" 2>&1
+}
+reportHas() {  # reportHas FOLDER NAME VALUE: the report's parameter NAME is VALUE
+    grep -qF "<th>$2</th><td>$3<" "$1/report.html"
+}
+status=0
+runIn "$calibrated" calibrated || status=$?
+check "the calibrated run with an FDR succeeds" test "$status" -eq 0
+if [[ $status -ne 0 ]]; then cat "$scratch/calibrated.log" "$calibrated"/logs/scan/*.log >&2 || true; fi
+check "the calibrated run fitted its null" grep -q '^# empirical null (one-sided P-values): first 2000 .* (30 null windows)' \
+    "$calibrated/results/alpha/windows.tsv"
+check "the calibrated run's log shows the null" grep -q 'null location .* over 30 null windows' "$calibrated/logs/scan/alpha.log"
+check "the calibrated run called islands at the FDR" reportHas "$calibrated/results/alpha" fdr 0.05
+check "the calibrated run has an FDR cut-off" grep -q '<th>fdr-cutoff</th>' "$calibrated/results/alpha/report.html"
+check "the calibrated run used the null windows" reportHas "$calibrated/results/alpha" null-windows 30
+check "the calibrated run extended its cores at 0.05" reportHas "$calibrated/results/alpha" extend 0.05
+check "the calibrated run scanned each record alone" reportHas "$calibrated/results/alpha" replicons each
+check "the islands column ran the refinement alone" \
+    test "$(grep -v '^#' "$calibrated/results/alpha_islands/islands.bed" | grep -c first_)" -eq 0
+check "the islands column's refinement lies in the given island" awk -F'\t' '
+    !/^#/ { found = 1; if ($2 < 14000 || $3 > 22000 || $4 !~ /^refined_/) bad = 1 }
+    END { exit bad || !found }' "$calibrated/results/alpha_islands/islands.bed"
+
+# Options through extra, split into words without a shell; the = form works.
+extra=$scratch/extra
+mkdir -p "$extra"
+printf 'sample\tgenome\nalpha\t%s\n' "$work/genomes/strain_A.fasta" > "$extra/sheet.tsv"
+grep -v -e calibrate -e null_windows -e fdr -e min_windows "$calibrated/config.yaml" > "$extra/config.yaml"
+cp "$extra/config.yaml" "$extra/base.yaml"
+echo 'extra: "--calibrate --null-windows 40 --min-windows=3 --refine-cutoff 0.02"' >> "$extra/config.yaml"
+status=0
+runIn "$extra" extra || status=$?
+check "the run with extra options succeeds" test "$status" -eq 0
+check "extra's --calibrate --null-windows 40 arrived" \
+    grep -q '^# empirical null (one-sided P-values): first 2000 .* (40 null windows)' "$extra/results/alpha/windows.tsv"
+check "extra's --min-windows=3 arrived" reportHas "$extra/results/alpha" min-windows 3
+check "extra's --refine-cutoff 0.02 arrived" reportHas "$extra/results/alpha" refine-cutoff 0.02
+
+# A quoted word of extra reaches tarnevo as one word, its $( ) and ; as letters.
+rm -rf "${extra:?}/results" "${extra:?}/logs"
+cp "$extra/base.yaml" "$extra/config.yaml"
+echo "extra: \"--min-windows '3 \$(touch hacked); touch hacked'\"" >> "$extra/config.yaml"
+status=0
+runIn "$extra" shell || status=$?
+check "a bad value in extra fails the job" test "$status" -ne 0
+check "tarnevo run names the quoted value whole" grep -qF '3 $(touch hacked); touch hacked' "$extra/logs/scan/alpha.log"
+check "the failure shows the end of the job's log" grep -qF 'touch hacked' "$scratch/shell.log"
+check "no shell ran the value" test -z "$(find "$scratch" "$elsewhere" -name hacked)"
+
+# Bad settings: refused before any job, with a message naming the setting.
+badSettings=(
+    "misspelt setting|scan:\n  cutof: 0.1\n|Unknown scan settings in the config: cutof"
+    "flag not true or false|scan:\n  calibrate: yes please\n|The scan setting 'calibrate' must be true or false"
+    "number for a whole number|scan:\n  kmer: 3.5\n|The scan setting 'kmer' must be a whole number"
+    "extra repeating a setting|scan:\n  kmer: 3\nextra: \"-k 4\"\n|holds -k, which the scan setting 'kmer' already sets"
+    "extra setting the threads|extra: \"--threads=3\"\n|holds --threads, which the workflow sets itself"
+    "extra with an open quote|extra: \"--fdr '0.05\"\n|cannot be split into words"
+    "extra not a string|extra: [--calibrate]\n|must be a string of tarnevo run options"
+)
+for row in "${badSettings[@]}"; do
+    IFS='|' read -r name content message <<< "$row"
+    printf "$content" > "$extra/config.yaml"
+    status=0
+    runIn "$extra" bad -n || status=$?
+    check "a config with a $name is refused" test "$status" -ne 0
+    check "a config with a $name is refused with \"$message\"" grep -qF "$message" "$scratch/bad.log"
 done
 
 if [[ $failures -ne 0 ]]; then
