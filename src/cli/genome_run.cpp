@@ -19,6 +19,7 @@
 #include "formats/scan_result_file.hpp"
 #include "formats/scan_rows.hpp"
 #include "formats/sequence_file.hpp"
+#include "evidence/island_evidence.hpp"
 #include "islands/island_caller.hpp"
 #include "formats/result_text.hpp"
 #include "scan/calibration.hpp"
@@ -301,7 +302,7 @@ void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhas
         results.islands.push_back({record.name, phase, start, end, island.windows, island.bestPValue,
                                    gcFraction(std::string_view(record.letters).substr(
                                        static_cast<std::size_t>(first), static_cast<std::size_t>(last - first))),
-                                   {}, {}});
+                                   {}, {}, {}});
     }
 }
 
@@ -404,19 +405,17 @@ public:
                          gcBinLetters)});
     }
 
-    // The first phase, or the islands given instead, then the refinement.
+    // The scans (one per replicate seed), the islands with their evidence,
+    // then every file.
     GenomeRun run(std::chrono::steady_clock::time_point started)
     {
-        std::vector<IslandList> refinementIslands(genome_.file.records.size());
-        if (options_.islandsFile) {
-            refinementIslands = readGivenIslands(*options_.islandsFile, genome_);
-            for (std::size_t r = 0; r < scanned_.size(); ++r) scanned_[r] = !refinementIslands[r].empty();
-        } else {
-            for (std::size_t r = 0; r < scanned_.size(); ++r)
-                scanned_[r] = genome_.file.records[r].baseCount() > options_.first.windowSize;
-            refinementIslands = firstPhase();
-        }
-        if (options_.refine) refinement(refinementIslands);
+        scan();
+        std::vector<std::vector<IslandResult>> otherScans;
+        for (const std::uint32_t seed : replicateSeeds(seed_, options_.replicates))
+            otherScans.push_back(replicate(seed));
+        for (const std::string& line :
+             annotateIslands(run_.results, genome_.file.records, options_.evidence, otherScans))
+            progress_.line("tarnevo: " + genome_.name + ": " + line);
 
         numberIslands(run_.results);
         const auto writing = std::chrono::steady_clock::now();
@@ -431,6 +430,39 @@ public:
     }
 
 private:
+    // The first phase, or the islands given instead, then the refinement.
+    void scan()
+    {
+        std::vector<IslandList> refinementIslands(genome_.file.records.size());
+        if (options_.islandsFile) {
+            refinementIslands = readGivenIslands(*options_.islandsFile, genome_);
+            for (std::size_t r = 0; r < scanned_.size(); ++r) scanned_[r] = !refinementIslands[r].empty();
+        } else {
+            for (std::size_t r = 0; r < scanned_.size(); ++r)
+                scanned_[r] = genome_.file.records[r].baseCount() > options_.first.windowSize;
+            refinementIslands = firstPhase();
+        }
+        if (options_.refine) refinement(refinementIslands);
+    }
+
+    // The islands of one more scan with another seed; nothing else of it is kept.
+    std::vector<IslandResult> replicate(std::uint32_t seed)
+    {
+        GenomeRun kept = std::move(run_);
+        auto keptFiles = std::move(files_);
+        const std::uint32_t keptSeed = seed_;
+        run_ = GenomeRun{};
+        run_.folder = kept.folder;
+        run_.results.records = kept.results.records;
+        seed_ = seed;
+        scan();
+        std::vector<IslandResult> islands = std::move(run_.results.islands);
+        run_ = std::move(kept);
+        files_ = std::move(keptFiles);
+        seed_ = keptSeed;
+        return islands;
+    }
+
     std::vector<IslandList> firstPhase()
     {
         MemoryHandOff handOff(options_.first.measure);

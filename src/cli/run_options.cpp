@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <random>
 #include <iostream>
 #include <set>
 #include <thread>
@@ -28,6 +29,8 @@ struct RunCommand {
     std::string islands;
     bool noRefine = false;
     bool calibrate = false;
+    bool noTransferRna = false;
+    bool noRibosomalRna = false;
     int nullWindows = defaultNullWindows;
     std::optional<double> fdr;
 
@@ -84,6 +87,16 @@ struct RunCommand {
         app.add_option("--islands", islands,
                        "run the refinement alone on these islands: a BED file, or for a genome of one record "
                        "an islands file (start TAB end)");
+        app.add_flag("--no-trna", noTransferRna, "do not search tRNA and tmRNA genes (aragorn)");
+        app.add_flag("--no-rrna", noRibosomalRna, "do not search rRNA genes (barrnap)");
+        app.add_option("--aragorn", options.evidence.aragorn, "the aragorn program: a name on PATH or a path")
+            ->capture_default_str();
+        app.add_option("--barrnap", options.evidence.barrnap, "the barrnap program: a name on PATH or a path")
+            ->capture_default_str();
+        app.add_option("--replicates", options.replicates,
+                       "scans per genome with seeds drawn from --seed; islands are their consensus")
+            ->check(CLI::Range(1, 100))
+            ->capture_default_str();
         app.add_option("-o,--outdir", outputFolder_, "output folder, created with its parents if missing")
             ->capture_default_str();
         app.add_option("-t,--threads", options.threads, "threads (default: the machine's cores)")
@@ -194,9 +207,20 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     if (!command.islands.empty()) options.islandsFile = command.islands;
     if (command.calibrate) options.calibration = Calibration{command.nullWindows};
     options.falseDiscoveryRate = command.fdr;
+    options.evidence.searchTransferRna = !command.noTransferRna;
+    options.evidence.searchRibosomalRna = !command.noRibosomalRna;
+    options.evidence.threads = options.threads;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
     checkOptions(options);
     return options;
+}
+
+std::vector<std::uint32_t> replicateSeeds(std::uint32_t seed, int replicates)
+{
+    std::mt19937 generator(seed);
+    std::vector<std::uint32_t> seeds;
+    for (int r = 1; r < replicates; ++r) seeds.push_back(static_cast<std::uint32_t>(generator()));
+    return seeds;
 }
 
 std::string runHelp()

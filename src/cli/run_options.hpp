@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "evidence/island_evidence.hpp"
 #include "scan/null_windows.hpp"
 #include "scan/scan_parameters.hpp"
 
@@ -39,6 +40,11 @@ struct RunOptions {
     // and --refine-cutoff.
     std::optional<double> falseDiscoveryRate;
 
+    // The evidence beside the composition: RNA genes, repeats, placed edges.
+    EvidenceOptions evidence;
+    // Scans of each genome with seeds drawn from the seed; their consensus islands are called.
+    int replicates = 1;
+
     std::filesystem::path outputFolder = "tarnevo-results";
     int threads = 1;
     std::optional<std::uint32_t> seed;
@@ -56,6 +62,10 @@ struct RunOptions {
                 .measure = first.measure};
     }
 };
+
+// The seeds of the scans after the first (which uses seed itself) of
+// `replicates` scans: drawn from a generator seeded with seed.
+std::vector<std::uint32_t> replicateSeeds(std::uint32_t seed, int replicates);
 
 // Throws Failure with usageErrorStatus for a usage error; for --help and
 // --version it writes the text to standard output and returns nothing.

@@ -1,0 +1,54 @@
+// Each island with its evidence: the tRNA, tmRNA and rRNA genes of its
+// records (found by aragorn and barrnap when they are installed), the direct
+// repeats at its edges, its edges placed on that evidence, its support across
+// replicate scans and a confidence class drawn from all of these. This is the
+// one step a run takes between calling its islands and writing them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "evidence/edge_placement.hpp"
+#include "formats/genome_results.hpp"
+#include "formats/sequence_file.hpp"
+
+namespace tarnevo {
+
+struct EvidenceOptions {
+    bool searchTransferRna = true;   // tRNA and tmRNA genes by aragorn
+    bool searchRibosomalRna = true;  // rRNA genes by barrnap
+    std::string aragorn = "aragorn";  // program name (looked up on PATH) or path
+    std::string barrnap = "barrnap";
+    int threads = 1;
+    EdgeSettings edges;
+};
+
+// Support at or above this share of the scans keeps an island's class.
+inline constexpr double steadySupport = 0.8;
+
+// The confidence class of an island from its evidence: "rRNA" when it
+// overlaps an rRNA gene; otherwise "high" with a direct repeat in a tRNA or
+// tmRNA gene at its edges (the attachment sites), "medium" with a tRNA/tmRNA
+// gene at an edge or a meaningful repeat, "low" on composition alone; one
+// class lower (high to medium, medium to low) when fewer than steadySupport
+// of several scans call it.
+std::string confidenceClass(const IslandEvidence& evidence);
+
+// The tRNA/tmRNA genes (by aragorn, on flanked chunks of each record in
+// parallel) and rRNA genes (by barrnap) of every record, in written
+// positions, sorted by record and start; and the lines to tell the user
+// about a missing program. Sets the two searches of results.
+std::vector<RnaGeneResult> findRnaGenes(GenomeResults& results, const std::vector<SequenceRecord>& records,
+                                        const EvidenceOptions& options, std::vector<std::string>& notices);
+
+// Replaces the islands of results (of each phase) by the consensus of the
+// scans when otherScans is not empty (the islands of each further scan of the
+// same genome, in written positions), places their edges on the evidence,
+// merges the pieces of one island and fills in each island's evidence. The
+// genes are searched here too (findRnaGenes). Returns the lines for the user.
+// Islands must be numbered again afterwards (numberIslands).
+std::vector<std::string> annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& records,
+                                         const EvidenceOptions& options,
+                                         const std::vector<std::vector<IslandResult>>& otherScans);
+
+}  // namespace tarnevo
