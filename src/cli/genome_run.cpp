@@ -413,9 +413,10 @@ public:
         std::vector<std::vector<IslandResult>> otherScans;
         for (const std::uint32_t seed : replicateSeeds(seed_, options_.replicates))
             otherScans.push_back(replicate(seed));
-        for (const std::string& line :
-             annotateIslands(run_.results, genome_.file.records, options_.evidence, otherScans))
-            progress_.line("tarnevo: " + genome_.name + ": " + line);
+        if (options_.evidence.enabled)
+            for (const std::string& line :
+                 annotateIslands(run_.results, genome_.file.records, options_.evidence, otherScans))
+                progress_.line("tarnevo: " + genome_.name + ": " + line);
 
         numberIslands(run_.results);
         const auto writing = std::chrono::steady_clock::now();

@@ -29,6 +29,7 @@ struct RunCommand {
     std::string islands;
     bool noRefine = false;
     bool calibrate = false;
+    bool noEvidence = false;
     bool noTransferRna = false;
     bool noRibosomalRna = false;
     int nullWindows = defaultNullWindows;
@@ -87,6 +88,8 @@ struct RunCommand {
         app.add_option("--islands", islands,
                        "run the refinement alone on these islands: a BED file, or for a genome of one record "
                        "an islands file (start TAB end)");
+        app.add_flag("--no-evidence", noEvidence,
+                     "islands as the scan calls them: no RNA genes, repeats, placed edges or confidence");
         app.add_flag("--no-trna", noTransferRna, "do not search tRNA and tmRNA genes (aragorn)");
         app.add_flag("--no-rrna", noRibosomalRna, "do not search rRNA genes (barrnap)");
         app.add_option("--aragorn", options.evidence.aragorn, "the aragorn program: a name on PATH or a path")
@@ -168,6 +171,9 @@ void checkOptions(const RunOptions& options)
                    ": must be at least 2, for the t-test needs two pairs");
     if (options.falseDiscoveryRate && !(*options.falseDiscoveryRate > 0))
         usageError("--fdr " + formatDefault(*options.falseDiscoveryRate) + ": must be above 0 and at most 1");
+    if (!options.evidence.enabled && options.replicates > 1)
+        usageError("--no-evidence and --replicates " + std::to_string(options.replicates) +
+                   " cannot be used together: the consensus of replicate scans is part of the evidence");
     if (options.islandsFile && !options.refine) usageError("--islands and --no-refine cannot be used together");
     if (options.islandsFile && options.genomes.size() != 1)
         usageError("--islands needs exactly one genome, not " + std::to_string(options.genomes.size()));
@@ -207,6 +213,7 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     if (!command.islands.empty()) options.islandsFile = command.islands;
     if (command.calibrate) options.calibration = Calibration{command.nullWindows};
     options.falseDiscoveryRate = command.fdr;
+    options.evidence.enabled = !command.noEvidence;
     options.evidence.searchTransferRna = !command.noTransferRna;
     options.evidence.searchRibosomalRna = !command.noRibosomalRna;
     options.evidence.threads = options.threads;

@@ -15,6 +15,7 @@
 namespace tarnevo {
 
 struct EvidenceOptions {
+    bool enabled = true;             // false: the islands stay as the scan called them
     bool searchTransferRna = true;   // tRNA and tmRNA genes by aragorn
     bool searchRibosomalRna = true;  // rRNA genes by barrnap
     std::string aragorn = "aragorn";  // program name (looked up on PATH) or path
