@@ -19,9 +19,12 @@ namespace tarnevo {
 
 struct EdgeSettings {
     // Letters searched on each side of an edge, for genes and repeat copies.
-    // Refined edges lie a median 1.8 kb and at worst some 10 kb from the true
-    // ones; 5 kb each way catches most while keeping chance repeats rare.
-    std::int64_t flank = 5000;
+    // Refined edges lie a median 1.8 kb and often 7-10 kb from the true ones
+    // (a window or two); 10 kb each way reaches those, and an exact repeat of
+    // 17 letters between two such 20 kb stretches still comes by chance only
+    // 0.02 times at equal letter frequencies (14 letters when one copy must lie
+    // in one tRNA gene, see chanceRepeats).
+    std::int64_t flank = 10000;
     // A repeat copy counts as in a gene when it overlaps the gene widened by this.
     std::int64_t geneSlack = 50;
     // Pieces of one island: consecutive islands at most this far apart, at most maxPieces of them.
