@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -370,6 +371,7 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
     if (o.falseDiscoveryRate) list.push_back({"fdr", formatDefault(*o.falseDiscoveryRate)});
     if (o.calibration) list.push_back({"null-windows", std::to_string(o.calibration->nullWindows)});
     if (o.islandsFile) list.push_back({"islands", o.islandsFile->string()});
+    if (o.replicates > 1) list.push_back({"replicates", std::to_string(o.replicates)});
     return list;
 }
 
@@ -409,14 +411,20 @@ public:
     // then every file.
     GenomeRun run(std::chrono::steady_clock::time_point started)
     {
+        // The RNA genes need nothing of the scan: they are searched meanwhile.
+        std::future<RnaGenes> genes;
+        if (options_.evidence.enabled)
+            genes = std::async(std::launch::async,
+                               [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
         scan();
         std::vector<std::vector<IslandResult>> otherScans;
         for (const std::uint32_t seed : replicateSeeds(seed_, options_.replicates))
             otherScans.push_back(replicate(seed));
-        if (options_.evidence.enabled)
-            for (const std::string& line :
-                 annotateIslands(run_.results, genome_.file.records, options_.evidence, otherScans))
-                progress_.line("tarnevo: " + genome_.name + ": " + line);
+        if (options_.evidence.enabled) {
+            RnaGenes found = genes.get();
+            for (const std::string& line : found.notices) progress_.line("tarnevo: " + genome_.name + ": " + line);
+            annotateIslands(run_.results, genome_.file.records, std::move(found), options_.evidence, otherScans);
+        }
 
         numberIslands(run_.results);
         const auto writing = std::chrono::steady_clock::now();

@@ -214,6 +214,8 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     if (command.calibrate) options.calibration = Calibration{command.nullWindows};
     options.falseDiscoveryRate = command.fdr;
     options.evidence.enabled = !command.noEvidence;
+    // Without the evidence there is no consensus: one scan, unless more are asked for (a usage error).
+    if (command.noEvidence && command.app.count("--replicates") == 0) options.replicates = 1;
     options.evidence.searchTransferRna = !command.noTransferRna;
     options.evidence.searchRibosomalRna = !command.noRibosomalRna;
     options.evidence.threads = options.threads;

@@ -43,7 +43,9 @@ struct RunOptions {
     // The evidence beside the composition: RNA genes, repeats, placed edges.
     EvidenceOptions evidence;
     // Scans of each genome with seeds drawn from the seed; their consensus islands are called.
-    int replicates = 1;
+    // Three raise the seed-to-seed agreement of the islands from 0.73 to 0.81 (five: 0.84)
+    // on the reference genomes, for three times the scan time (see the README).
+    int replicates = 3;
 
     std::filesystem::path outputFolder = "tarnevo-results";
     int threads = 1;

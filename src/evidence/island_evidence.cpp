@@ -264,15 +264,15 @@ std::string confidenceClass(const IslandEvidence& evidence)
     return level == 2 ? "high" : level == 1 ? "medium" : "low";
 }
 
-std::vector<RnaGeneResult> findRnaGenes(GenomeResults& results, const std::vector<SequenceRecord>& records,
-                                        const EvidenceOptions& options, std::vector<std::string>& notices)
+RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options)
 {
+    RnaGenes found;
     const auto aragorn = program(options.searchTransferRna, options.aragorn, "--aragorn", "--no-trna",
-                                 "tRNA and tmRNA genes", notices);
+                                 "tRNA and tmRNA genes", found.notices);
     const auto barrnap =
-        program(options.searchRibosomalRna, options.barrnap, "--barrnap", "--no-rrna", "rRNA genes", notices);
-    results.transferRnaSearch = aragorn ? GeneSearch::searched : GeneSearch::off;
-    results.ribosomalRnaSearch = barrnap ? GeneSearch::searched : GeneSearch::off;
+        program(options.searchRibosomalRna, options.barrnap, "--barrnap", "--no-rrna", "rRNA genes", found.notices);
+    found.transferRna = aragorn ? GeneSearch::searched : GeneSearch::off;
+    found.ribosomalRna = barrnap ? GeneSearch::searched : GeneSearch::off;
 
     std::vector<SearchTask> tasks;
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -298,15 +298,16 @@ std::vector<RnaGeneResult> findRnaGenes(GenomeResults& results, const std::vecto
     std::stable_sort(genes.begin(), genes.end(), [&](const RnaGeneResult& a, const RnaGeneResult& b) {
         return std::tuple(order[a.record], a.start, a.end) < std::tuple(order[b.record], b.start, b.end);
     });
-    return genes;
+    found.genes = std::move(genes);
+    return found;
 }
 
-std::vector<std::string> annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& records,
-                                         const EvidenceOptions& options,
-                                         const std::vector<std::vector<IslandResult>>& otherScans)
+void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& records, RnaGenes genes,
+                     const EvidenceOptions& options, const std::vector<std::vector<IslandResult>>& otherScans)
 {
-    std::vector<std::string> notices;
-    results.genes = findRnaGenes(results, records, options, notices);
+    results.genes = std::move(genes.genes);
+    results.transferRnaSearch = genes.transferRna;
+    results.ribosomalRnaSearch = genes.ribosomalRna;
     results.evidence = true;
     const int scans = 1 + static_cast<int>(otherScans.size());
     std::vector<IslandResult> annotated;
@@ -322,20 +323,19 @@ std::vector<std::string> annotateIslands(GenomeResults& results, const std::vect
         std::sort(islands.begin(), islands.end(),
                   [](const IslandResult& a, const IslandResult& b) { return a.start < b.start; });
         // The record's genes in its letter positions, for the edge placement.
-        std::vector<RnaGene> genes;
+        std::vector<RnaGene> letterGenes;
         std::vector<RnaGeneResult> written;
         for (const RnaGeneResult& gene : results.genes) {
             if (gene.record != record.name) continue;
             const RnaKind kind = gene.kind == "tRNA" ? RnaKind::tRNA : gene.kind == "tmRNA" ? RnaKind::tmRNA : RnaKind::rRNA;
-            genes.push_back({kind, letterIndexOf(record, gene.start), letterIndexOf(record, gene.end), gene.strand,
-                             gene.product, gene.anticodon});
+            letterGenes.push_back({kind, letterIndexOf(record, gene.start), letterIndexOf(record, gene.end),
+                                   gene.strand, gene.product, gene.anticodon});
             written.push_back(gene);
         }
-        for (IslandResult& island : placed(islands, record, genes, written, results, options))
+        for (IslandResult& island : placed(islands, record, letterGenes, written, results, options))
             annotated.push_back(std::move(island));
     }
     results.islands = std::move(annotated);
-    return notices;
 }
 
 }  // namespace tarnevo

@@ -35,21 +35,26 @@ inline constexpr double steadySupport = 0.8;
 // of several scans call it.
 std::string confidenceClass(const IslandEvidence& evidence);
 
+// The structural RNA genes of a genome's records, and what was searched.
+struct RnaGenes {
+    GeneSearch transferRna = GeneSearch::off;
+    GeneSearch ribosomalRna = GeneSearch::off;
+    std::vector<RnaGeneResult> genes;  // written positions, by record order, then start
+    std::vector<std::string> notices;  // a line for the user per missing program
+};
+
 // The tRNA/tmRNA genes (by aragorn, on flanked chunks of each record in
-// parallel) and rRNA genes (by barrnap) of every record, in written
-// positions, sorted by record and start; and the lines to tell the user
-// about a missing program. Sets the two searches of results.
-std::vector<RnaGeneResult> findRnaGenes(GenomeResults& results, const std::vector<SequenceRecord>& records,
-                                        const EvidenceOptions& options, std::vector<std::string>& notices);
+// parallel) and rRNA genes (by barrnap) of every record. It needs nothing of
+// the scan, so a run may search while it scans.
+RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options);
 
 // Replaces the islands of results (of each phase) by the consensus of the
 // scans when otherScans is not empty (the islands of each further scan of the
-// same genome, in written positions), places their edges on the evidence,
-// merges the pieces of one island and fills in each island's evidence. The
-// genes are searched here too (findRnaGenes). Returns the lines for the user.
-// Islands must be numbered again afterwards (numberIslands).
-std::vector<std::string> annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& records,
-                                         const EvidenceOptions& options,
-                                         const std::vector<std::vector<IslandResult>>& otherScans);
+// same genome, in written positions), places their edges on the genes and the
+// repeats, merges the pieces of one island and fills in each island's
+// evidence; the genes go into results too. Islands must be numbered again
+// afterwards (numberIslands).
+void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& records, RnaGenes genes,
+                     const EvidenceOptions& options, const std::vector<std::vector<IslandResult>>& otherScans);
 
 }  // namespace tarnevo

@@ -314,7 +314,7 @@ TEST(RefinementAlone, OnGivenIslandsRescansWhatTheWholeRunRescanned)
 {
     ScratchDirectory directory;
     directory.write("g.fa", fastaRecord("chr", std::string(500, 'n') + sampleLetters()));
-    const std::vector<std::string> common = {"-b", "8", "-p", "0.05", "-n", "2", "--seed", "11", "-q"};
+    const std::vector<std::string> common = {"-b", "8", "-p", "0.05", "-n", "2", "--seed", "11", "-q", "--no-evidence"};
     const auto withCommon = [&](std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), common.begin(), common.end());
         return arguments;
