@@ -1,6 +1,7 @@
 #include "evidence/edge_placement.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace tarnevo {
@@ -56,6 +57,26 @@ std::optional<Anchored> anchoredRepeat(std::string_view letters, std::int64_t le
                                         repeat->length);
     if (chance > settings.chanceLimit) return std::nullopt;
     return Anchored{*repeat, chance};
+}
+
+// The start of the last copy of the repeat in a tRNA/tmRNA gene (widened by
+// the slack) between its two copies, if there is one.
+std::optional<std::int64_t> innerCopyAtGene(std::string_view letters, const DirectRepeat& repeat,
+                                            const std::vector<RnaGene>& genes, const EdgeSettings& settings)
+{
+    std::optional<std::int64_t> inner;
+    const auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+    for (const RnaGene& gene : genes) {
+        if (!isTransferRna(gene)) continue;
+        const std::int64_t from = std::max(gene.start - settings.geneSlack, repeat.leftStart + repeat.length);
+        const std::int64_t to = std::min(gene.end + settings.geneSlack, repeat.rightStart);
+        if (to - from < repeat.length) continue;
+        const auto begin = letters.begin() + from, end = letters.begin() + to;
+        const auto at = std::search(begin, end, repeat.sequence.begin(), repeat.sequence.end(),
+                                    [&](char a, char b) { return upper(a) == b; });
+        if (at != end) inner = std::max(inner.value_or(0), static_cast<std::int64_t>(at - letters.begin()));
+    }
+    return inner;
 }
 
 PlacedIsland composition(const std::vector<Span>& islands, std::size_t first, std::size_t last)
@@ -132,7 +153,24 @@ std::vector<PlacedIsland> placeEdges(std::string_view letters, const std::vector
                 bestLast = j;
             }
         }
-        PlacedIsland island = composition(islands, i, bestLast);
+        std::size_t first = i;
+        if (best) {
+            // Islands integrated one after another at genes of one kind share
+            // the site: a copy in a gene between the two copies is this
+            // island's left edge, and the pieces before it are not this island.
+            if (const auto inner = innerCopyAtGene(letters, best->repeat, genes, settings)) {
+                best->repeat.leftStart = *inner;
+                while (first < bestLast && islands[first].end <= *inner) {
+                    PlacedIsland before = composition(islands, first, first);
+                    before.leftGene = nearestGene(genes, before.compositional.start, settings.flank);
+                    before.rightGene = nearestGene(genes, before.compositional.end, settings.flank);
+                    placeOnGenes(letters, before, genes, settings, matchProbability);
+                    placed.push_back(std::move(before));
+                    ++first;
+                }
+            }
+        }
+        PlacedIsland island = composition(islands, first, bestLast);
         island.leftGene = nearestGene(genes, island.compositional.start, settings.flank);
         island.rightGene = nearestGene(genes, island.compositional.end, settings.flank);
         if (best) {

@@ -54,6 +54,28 @@ TEST(PlaceEdges, PiecesBetweenTheSameEvidenceMerge)
     EXPECT_GE(placed[0].placed.end, genome.attR + genome.siteLength);
 }
 
+TEST(PlaceEdges, AnIslandAtTheNextGeneOfOneKindIsNotMergedWithTheIslandBeforeIt)
+{
+    // Two tRNA genes sharing their 3' ends, as tandem tRNA-Asn genes do; the
+    // island at the second one ends in a copy of that end. The island before
+    // it, at the first gene, has no copy of its own.
+    const Integrated one;
+    std::string letters = one.letters;
+    const RnaGene firstGene{RnaKind::tRNA, 30000, 30076, '+', "tRNA-Leu", "caa"};
+    letters.replace(30000, 76, letters.substr(50000, 76));
+    const auto placed =
+        placeEdges(letters, {{32000, 45000}, {52000, 107500}}, {firstGene, one.gene}, EdgeSettings{});
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[0].pieces, std::vector<std::size_t>{0});
+    EXPECT_EQ(placed[0].placed.start, 30075);  // moved to its gene's 3' end only
+    EXPECT_FALSE(placed[0].repeatAtGene);
+    EXPECT_EQ(placed[1].pieces, std::vector<std::size_t>{1});
+    EXPECT_TRUE(placed[1].repeatAtGene);
+    EXPECT_LE(placed[1].placed.start, one.attL);
+    EXPECT_GE(placed[1].placed.start, one.attL - 2);
+    EXPECT_GE(placed[1].placed.end, one.attR + one.siteLength);
+}
+
 TEST(PlaceEdges, EdgesFartherThanTheFlankStay)
 {
     const Integrated genome;
