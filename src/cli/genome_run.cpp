@@ -418,8 +418,11 @@ public:
                                [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
         scan();
         std::vector<std::vector<IslandResult>> otherScans;
-        for (const std::uint32_t seed : replicateSeeds(seed_, options_.replicates))
+        for (const std::uint32_t seed : replicateSeeds(seed_, options_.replicates)) {
+            scanLabel_ = " (scan " + std::to_string(otherScans.size() + 2) + " of " +
+                         std::to_string(options_.replicates) + ")";
             otherScans.push_back(replicate(seed));
+        }
         if (options_.evidence.enabled) {
             RnaGenes found = genes.get();
             for (const std::string& line : found.notices) progress_.line("tarnevo: " + genome_.name + ": " + line);
@@ -476,7 +479,7 @@ private:
     {
         MemoryHandOff handOff(options_.first.measure);
         CollectingObserver observer(genome_, progress_, IslandPhase::first);
-        progress_.phaseStarted(genome_.name, "first phase", firstPhaseWindowCount(genome_, options_.first));
+        progress_.phaseStarted(genome_.name, "first phase" + scanLabel_, firstPhaseWindowCount(genome_, options_.first));
         const FirstPhaseSummary summary = scanFirstPhase(sequence_, options_.first, seed_, options_.threads, handOff,
                                                          observer, options_.calibration);
         progress_.phaseFinished();
@@ -493,7 +496,7 @@ private:
         const RefinementParameters parameters = options_.refinement();
         MemoryHandOff handOff(parameters.measure);
         CollectingObserver observer(genome_, progress_, IslandPhase::refined);
-        progress_.phaseStarted(genome_.name, "refinement", refinementWindowCount(islands, parameters));
+        progress_.phaseStarted(genome_.name, "refinement" + scanLabel_, refinementWindowCount(islands, parameters));
         const RefinementSummary summary = scanRefinement(sequence_, islands, parameters, seed_, options_.threads,
                                                          handOff, observer, options_.calibration);
         progress_.phaseFinished();
@@ -544,6 +547,7 @@ private:
     std::vector<bool> scanned_;  // records with probing windows: each gets a folder of its own
     GenomeRun run_;
     std::vector<std::pair<std::filesystem::path, std::string>> files_;
+    std::string scanLabel_;  // which of the replicate scans runs, for the progress lines
 };
 
 }  // namespace
