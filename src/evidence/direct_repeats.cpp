@@ -58,7 +58,8 @@ bool same(std::string_view letters, std::int64_t a, std::int64_t b)
 }  // namespace
 
 std::optional<DirectRepeat> longestDirectRepeat(std::string_view letters, Span left, Span right, int minLength,
-                                                std::int64_t minDistance, std::span<const Span> anchors)
+                                                std::int64_t minDistance, std::span<const Span> anchors,
+                                                AnchorRule rule)
 {
     const auto length = static_cast<std::int64_t>(letters.size());
     left = clipped(left, length);
@@ -90,10 +91,14 @@ std::optional<DirectRepeat> longestDirectRepeat(std::string_view letters, Span l
             while (extent < most && same(letters, q + extent, p + extent)) ++extent;
             if (extent < minLength || (best && extent <= best->length)) continue;
             const Span leftCopy{q, q + extent}, rightCopy{p, p + extent};
-            if (!anchors.empty() && std::none_of(anchors.begin(), anchors.end(), [&](const Span& anchor) {
-                    return anchor.overlaps(leftCopy) || anchor.overlaps(rightCopy);
-                }))
-                continue;
+            if (!anchors.empty()) {
+                const auto atAnchor = [&anchors](const Span& copy) {
+                    return std::any_of(anchors.begin(), anchors.end(),
+                                       [&copy](const Span& anchor) { return anchor.overlaps(copy); });
+                };
+                const bool leftAt = atAnchor(leftCopy), rightAt = atAnchor(rightCopy);
+                if (rule == AnchorRule::oneCopy ? leftAt == rightAt : !leftAt && !rightAt) continue;
+            }
             best = DirectRepeat{q, p, static_cast<int>(extent), {}};
         }
     }

@@ -39,11 +39,13 @@ struct DirectRepeat {
 // left copy inside left and its right copy inside right, the right copy
 // starting at least minDistance letters after the left one and never
 // overlapping it. When anchors are given, only repeats with a copy that
-// overlaps one of them count. Of equally long repeats the first found (by the
-// right copy's start, then the left copy's) is given. Spans are clipped to the
-// sequence.
+// overlaps one of them count (with AnchorRule::oneCopy: exactly one of the
+// two copies). Of equally long repeats the first found (by the right copy's
+// start, then the left copy's) is given. Spans are clipped to the sequence.
+enum class AnchorRule { eitherCopy, oneCopy };
 std::optional<DirectRepeat> longestDirectRepeat(std::string_view letters, Span left, Span right, int minLength,
-                                                std::int64_t minDistance = 0, std::span<const Span> anchors = {});
+                                                std::int64_t minDistance = 0, std::span<const Span> anchors = {},
+                                                AnchorRule rule = AnchorRule::eitherCopy);
 
 // The chance that two random letters of the sequence match: the sum of the
 // squared letter frequencies (0.25 for equal frequencies).

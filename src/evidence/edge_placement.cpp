@@ -49,8 +49,12 @@ std::optional<Anchored> anchoredRepeat(std::string_view letters, std::int64_t le
         anchorLetters += static_cast<double>(anchor.length());
     }
     if (anchors.empty()) return std::nullopt;
-    const auto repeat =
-        longestDirectRepeat(letters, left, right, shortestRepeat, settings.shortestIsland, anchors);
+    // An attachment site has one copy in the gene and one that is not a gene;
+    // a repeat with both copies in genes is more often two genes of one kind.
+    auto repeat = longestDirectRepeat(letters, left, right, shortestRepeat, settings.shortestIsland, anchors,
+                                      AnchorRule::oneCopy);
+    if (!repeat)
+        repeat = longestDirectRepeat(letters, left, right, shortestRepeat, settings.shortestIsland, anchors);
     if (!repeat) return std::nullopt;
     // One copy starts in an anchor, the other anywhere in the other flank.
     const double chance = chanceRepeats(anchorLetters, static_cast<double>(2 * settings.flank), matchProbability,

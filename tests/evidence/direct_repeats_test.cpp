@@ -93,6 +93,24 @@ TEST(LongestDirectRepeat, OnlyRepeatsAtAnAnchorCountWhenAnchorsAreGiven)
     EXPECT_LT(anchored->length, 30);
 }
 
+TEST(LongestDirectRepeat, WithOneCopyAtAnAnchorARepeatOfTwoAnchoredCopiesIsPassedOver)
+{
+    // Two paralogous genes (both anchors) share 40 letters; the site shares 23
+    // letters between the first gene and a stretch that is no gene.
+    std::string letters = planted(site, 5000, site, 30000);
+    const std::string paralog = randomLetters(40, 5);
+    letters.replace(4000, 40, paralog);
+    letters.replace(31000, 40, paralog);
+    const Span genes[] = {{3990, 4050}, {30990, 31050}, {4990, 5030}};
+    const auto either = longestDirectRepeat(letters, {2000, 8000}, {27000, 33000}, 16, 0, genes);
+    ASSERT_TRUE(either);
+    EXPECT_GE(either->length, 40);
+    const auto one = longestDirectRepeat(letters, {2000, 8000}, {27000, 33000}, 16, 0, genes, AnchorRule::oneCopy);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->rightStart - one->leftStart, 25000);
+    EXPECT_NE(one->sequence.find(site), std::string::npos);
+}
+
 TEST(LongestDirectRepeat, CopiesNeverOverlapAndKeepTheirDistance)
 {
     // A tandem run: overlapping copies of the same word.
