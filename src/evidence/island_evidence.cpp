@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -50,6 +49,7 @@ struct SearchTask {
     bool aragorn = true;
     std::int64_t start = 0, end = 0, keepEnd = 0;
     std::vector<RnaGene> genes;
+    std::string failure;  // why the program failed on it; empty when it did not
 };
 
 void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>& records,
@@ -57,13 +57,12 @@ void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>&
 {
     std::mutex lock;
     std::size_t next = 0;
-    std::exception_ptr failure;
     auto work = [&] {
         for (;;) {
             std::size_t t = 0;
             {
                 const std::lock_guard guard(lock);
-                if (next == tasks.size() || failure) return;
+                if (next == tasks.size()) return;
                 t = next++;
             }
             SearchTask& task = tasks[t];
@@ -82,9 +81,9 @@ void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>&
                     gene.end += task.start;
                     if (gene.start < task.keepEnd) task.genes.push_back(std::move(gene));
                 }
-            } catch (...) {
-                const std::lock_guard guard(lock);
-                if (!failure) failure = std::current_exception();
+            } catch (const Failure& failure) {
+                task.genes.clear();
+                task.failure = failure.what();
             }
         }
     };
@@ -92,7 +91,6 @@ void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>&
     const std::size_t count = std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(std::max(1, threads)));
     for (std::size_t w = 0; w < count; ++w) workers.emplace_back(work);
     for (std::thread& worker : workers) worker.join();
-    if (failure) std::rethrow_exception(failure);
 }
 
 std::optional<std::filesystem::path> program(bool wanted, const std::string& name, const std::string& option,
@@ -277,17 +275,28 @@ RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const Evidence
     std::vector<SearchTask> tasks;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const std::int64_t length = records[r].baseCount();
-        if (barrnap) tasks.push_back({r, false, 0, length, length, {}});
+        if (barrnap) tasks.push_back({r, false, 0, length, length, {}, {}});
         if (aragorn)
             for (std::int64_t start = 0; start < length; start += aragornChunk) {
                 const std::int64_t keepEnd = std::min(length, start + aragornChunk);
-                tasks.push_back({r, true, start, std::min(length, keepEnd + aragornOverlap), keepEnd, {}});
+                tasks.push_back({r, true, start, std::min(length, keepEnd + aragornOverlap), keepEnd, {}, {}});
             }
     }
     runTasks(tasks, records, aragorn.value_or(""), barrnap.value_or(""), options.threads);
 
+    // A program that fails leaves its genes not searched, as a missing one does.
+    for (const bool aragornTask : {true, false}) {
+        const auto failed = std::find_if(tasks.begin(), tasks.end(), [&](const SearchTask& task) {
+            return task.aragorn == aragornTask && !task.failure.empty();
+        });
+        if (failed == tasks.end()) continue;
+        found.notices.push_back(failed->failure + ": " + (aragornTask ? "tRNA and tmRNA genes" : "rRNA genes") +
+                                " not searched");
+        (aragornTask ? found.transferRna : found.ribosomalRna) = GeneSearch::off;
+    }
     std::vector<RnaGeneResult> genes;
     for (const SearchTask& task : tasks) {
+        if ((task.aragorn ? found.transferRna : found.ribosomalRna) == GeneSearch::off) continue;
         const SequenceRecord& record = records[task.record];
         for (const RnaGene& gene : task.genes)
             genes.push_back({record.name, std::string(rnaKindName(gene.kind)), record.writtenPosition(gene.start),

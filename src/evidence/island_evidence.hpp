@@ -45,7 +45,9 @@ struct RnaGenes {
 
 // The tRNA/tmRNA genes (by aragorn, on flanked chunks of each record in
 // parallel) and rRNA genes (by barrnap) of every record. It needs nothing of
-// the scan, so a run may search while it scans.
+// the scan, so a run may search while it scans. A program that is missing, or
+// fails (exit status, signal, output past its bound, output it cannot read),
+// leaves its kind of gene not searched, with a notice saying why.
 RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options);
 
 // Replaces the islands of results (of each phase) by the consensus of the

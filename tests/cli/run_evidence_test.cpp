@@ -134,6 +134,24 @@ TEST(RunEvidence, AMissingProgramIsOneLineAndItsGenesAreNotSearched)
     EXPECT_EQ(directory.read("off/genome/islands.gff3"), gff3);
 }
 
+TEST(RunEvidence, AProgramThatFailsLeavesItsGenesNotSearchedAndTheRunGoesOn)
+{
+    ScratchDirectory directory;
+    directory.write("genome.fa", genomeWithAttachmentSites());
+    directory.write("broken-barrnap", "#!/bin/sh\necho 'cannot read the models' >&2\nexit 3\n");
+    fs::permissions(directory / "broken-barrnap", fs::perms::owner_all);
+    const BinaryRun result = run(directory.path(), {"--seed", "7", "-t", "2", "--replicates", "1", "--barrnap",
+                                                    (directory / "broken-barrnap").string(), "-o", "out", "genome.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_NE(result.err.find("broken-barrnap failed with exit status 3: cannot read the models: rRNA genes not "
+                              "searched\n"),
+              std::string::npos)
+        << result.err;
+    const std::string gff3 = directory.read("out/genome/islands.gff3");
+    EXPECT_NE(gff3.find("rrna=not searched"), std::string::npos);
+    EXPECT_NE(gff3.find("left_gene=tRNA-Leu(caa)"), std::string::npos);  // aragorn still ran
+}
+
 TEST(RunEvidence, ReplicateScansGiveConsensusIslandsWithTheirSupport)
 {
     ScratchDirectory directory;
