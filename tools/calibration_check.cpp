@@ -154,6 +154,9 @@ Figures runOnce(const Options& options, const Case& c, int measure, int b, bool 
     run.threads = options.threads;
     run.quiet = true;
     run.outputFolder = options.scratch / "out";
+    // The islands of one scan as it calls them: the figures measure the window test.
+    run.evidence.enabled = false;
+    run.replicates = 1;
     if (calibrate) run.calibration = Calibration{};
     if (fdr) run.falseDiscoveryRate = 0.05;
     std::ostringstream silent;
