@@ -165,6 +165,9 @@ Figures runOnce(const Options& options, const Case& c, int measure, int b, bool 
         run.cutOffPValue = 0.0001;
         run.refineCutOffPValue = 0.01;
     }
+    // The islands of one scan as it calls them: the figures measure the window test.
+    run.evidence.enabled = false;
+    run.replicates = 1;
     std::ostringstream silent;
     Progress progress(silent, Progress::Mode::quiet);
     const GenomeRun result = runGenome(run, c.file, 20240917, progress);

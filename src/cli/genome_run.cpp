@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -23,6 +24,7 @@
 #include "formats/output_names.hpp"
 #include "formats/sequence_file.hpp"
 #include "formats/summary_table.hpp"
+#include "evidence/island_evidence.hpp"
 #include "islands/island_caller.hpp"
 #include "formats/result_text.hpp"
 #include "scan/calibration.hpp"
@@ -273,7 +275,7 @@ void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhas
         results.islands.push_back({record.name, phase, start, end, island.windows, island.bestPValue,
                                    gcFraction(std::string_view(record.letters).substr(
                                        static_cast<std::size_t>(first), static_cast<std::size_t>(last - first))),
-                                   {}, {}});
+                                   {}, {}, {}});
     }
 }
 
@@ -372,6 +374,7 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
     if (o.replicons == RepliconRule::eachRecord)
         list.push_back({"replicons", "each"});
     if (o.islandsFile) list.push_back({"islands", o.islandsFile->string()});
+    if (o.replicates > 1) list.push_back({"replicates", std::to_string(o.replicates)});
     return list;
 }
 
@@ -479,22 +482,27 @@ public:
                          gcBinLetters)});
     }
 
-    // The first phase, or the islands given instead, then the refinement.
+    // The scans (one per replicate seed), the islands with their evidence,
+    // then every file.
     GenomeRun run(std::chrono::steady_clock::time_point started)
     {
-        std::vector<IslandList> refinementIslands(genome_.file.records.size());
-        if (options_.islandsFile) {
-            refinementIslands = readGivenIslands(*options_.islandsFile, genome_);
-            if (refinementWindowCount(refinementIslands, options_.refinement()) == 0)
-                throw Failure(options_.islandsFile->string() + ": no island is longer than the refinement window of " +
-                              std::to_string(options_.refineWindow) + " letters, so no window would be tested");
-            for (std::size_t r = 0; r < scanned_.size(); ++r) scanned_[r] = !refinementIslands[r].empty();
-        } else {
-            for (std::size_t r = 0; r < scanned_.size(); ++r)
-                scanned_[r] = genome_.file.records[r].baseCount() > options_.first.windowSize;
-            refinementIslands = firstPhase();
+        // The RNA genes need nothing of the scan: they are searched meanwhile.
+        std::future<RnaGenes> genes;
+        if (options_.evidence.enabled)
+            genes = std::async(std::launch::async,
+                               [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
+        scan();
+        std::vector<std::vector<IslandResult>> otherScans;
+        for (const std::uint32_t seed : replicateSeeds(seed_, options_.replicates)) {
+            scanLabel_ = " (scan " + std::to_string(otherScans.size() + 2) + " of " +
+                         std::to_string(options_.replicates) + ")";
+            otherScans.push_back(replicate(seed));
         }
-        if (options_.refine) refinement(refinementIslands);
+        if (options_.evidence.enabled) {
+            RnaGenes found = genes.get();
+            for (const std::string& line : found.notices) progress_.line("tarnevo: " + genome_.name + ": " + line);
+            annotateIslands(run_.results, genome_.file.records, std::move(found), options_.evidence, otherScans);
+        }
 
         numberIslands(run_.results);
         const auto writing = std::chrono::steady_clock::now();
@@ -510,6 +518,42 @@ public:
     }
 
 private:
+    // The first phase, or the islands given instead, then the refinement.
+    void scan()
+    {
+        std::vector<IslandList> refinementIslands(genome_.file.records.size());
+        if (options_.islandsFile) {
+            refinementIslands = readGivenIslands(*options_.islandsFile, genome_);
+            if (refinementWindowCount(refinementIslands, options_.refinement()) == 0)
+                throw Failure(options_.islandsFile->string() + ": no island is longer than the refinement window of " +
+                              std::to_string(options_.refineWindow) + " letters, so no window would be tested");
+            for (std::size_t r = 0; r < scanned_.size(); ++r) scanned_[r] = !refinementIslands[r].empty();
+        } else {
+            for (std::size_t r = 0; r < scanned_.size(); ++r)
+                scanned_[r] = genome_.file.records[r].baseCount() > options_.first.windowSize;
+            refinementIslands = firstPhase();
+        }
+        if (options_.refine) refinement(refinementIslands);
+    }
+
+    // The islands of one more scan with another seed; nothing else of it is kept.
+    std::vector<IslandResult> replicate(std::uint32_t seed)
+    {
+        GenomeRun kept = std::move(run_);
+        auto keptFiles = std::move(files_);
+        const std::uint32_t keptSeed = seed_;
+        run_ = GenomeRun{};
+        run_.folder = kept.folder;
+        run_.results.records = kept.results.records;
+        seed_ = seed;
+        scan();
+        std::vector<IslandResult> islands = std::move(run_.results.islands);
+        run_ = std::move(kept);
+        files_ = std::move(keptFiles);
+        seed_ = keptSeed;
+        return islands;
+    }
+
     // The first phase of every replicon, each scanned as a genome of its own
     // with the run's seed, and its island calling. Returns each record's
     // islands as the refinement takes them.
@@ -518,7 +562,7 @@ private:
         long long windows = 0;
         for (const std::vector<int>& replicon : genome_.replicons)
             windows += firstPhaseWindowCount(RepliconLetters(genome_, replicon).lengths(), options_.first);
-        progress_.phaseStarted(genome_.name, "first phase", windows);
+        progress_.phaseStarted(genome_.name, "first phase" + scanLabel_, windows);
         std::vector<IslandList> refinementIslands(genome_.file.records.size());
         for (const std::vector<int>& replicon : genome_.replicons) {
             if (std::none_of(replicon.begin(), replicon.end(), [this](int r) { return scanned_[static_cast<std::size_t>(r)]; }))
@@ -546,7 +590,7 @@ private:
     void refinement(const std::vector<IslandList>& islands)
     {
         const RefinementParameters parameters = options_.refinement();
-        progress_.phaseStarted(genome_.name, "refinement", refinementWindowCount(islands, parameters));
+        progress_.phaseStarted(genome_.name, "refinement" + scanLabel_, refinementWindowCount(islands, parameters));
         for (const std::vector<int>& replicon : genome_.replicons) {
             std::vector<IslandList> own;
             for (const int r : replicon) own.push_back(islands[static_cast<std::size_t>(r)]);
@@ -618,6 +662,7 @@ private:
     std::vector<bool> scanned_;  // records with probing windows: each gets a folder of its own
     GenomeRun run_;
     std::vector<FolderFile> files_;  // the record folders' files, by their path in the genome's folder
+    std::string scanLabel_;  // which of the replicate scans runs, for the progress lines
 };
 
 }  // namespace

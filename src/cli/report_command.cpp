@@ -87,7 +87,7 @@ void addPhase(GenomeResults& results, const std::string& letters, IslandPhase ph
     }
     for (const auto& [written, end] : islands) {
         IslandResult island{record, phase, std::clamp<long long>(written, 0, length),
-                            std::clamp<long long>(end, 0, length), 0, 1.0, 0.0, {}, {}};
+                            std::clamp<long long>(end, 0, length), 0, 1.0, 0.0, {}, {}, {}};
         // Island calling writes a start of 0 as 1: a window at the genome's start.
         const long long mergeStart = written == 1 ? 0 : written;
         for (const ResultRow& row : rows) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <iostream>
 #include <set>
 #include <thread>
@@ -31,6 +32,9 @@ struct RunCommand {
     bool calibrate = false;
     bool noCalibrate = false;
     std::string nullModel = "empirical";
+    bool noEvidence = false;
+    bool noTransferRna = false;
+    bool noRibosomalRna = false;
     int nullWindows = defaultNullWindows;
     std::optional<double> fdr;
     std::optional<double> extend;
@@ -112,6 +116,18 @@ struct RunCommand {
         app.add_option("--islands", islands,
                        "run the refinement alone on these islands: a BED file, or for a genome of one record "
                        "an islands file (start TAB end)");
+        app.add_flag("--no-evidence", noEvidence,
+                     "islands as the scan calls them: no RNA genes, repeats, placed edges or confidence");
+        app.add_flag("--no-trna", noTransferRna, "do not search tRNA and tmRNA genes (aragorn)");
+        app.add_flag("--no-rrna", noRibosomalRna, "do not search rRNA genes (barrnap)");
+        app.add_option("--aragorn", options.evidence.aragorn, "the aragorn program: a name on PATH or a path")
+            ->capture_default_str();
+        app.add_option("--barrnap", options.evidence.barrnap, "the barrnap program: a name on PATH or a path")
+            ->capture_default_str();
+        app.add_option("--replicates", options.replicates,
+                       "scans per genome with seeds drawn from --seed; islands are their consensus")
+            ->check(CLI::Range(1, 100))
+            ->capture_default_str();
         app.add_option("-o,--outdir", outputFolder_, "output folder, created with its parents if missing")
             ->capture_default_str();
         app.add_option("-t,--threads", options.threads, "threads (default: the machine's cores)")
@@ -203,6 +219,9 @@ void checkOptions(const RunOptions& options)
     if (options.refineOverlapWindowCount < 1)
         usageError("--refine-min-windows " + std::to_string(options.refineOverlapWindowCount) +
                    ": must be at least 1");
+    if (!options.evidence.enabled && options.replicates > 1)
+        usageError("--no-evidence and --replicates " + std::to_string(options.replicates) +
+                   " cannot be used together: the consensus of replicate scans is part of the evidence");
     if (options.islandsFile && !options.refine) usageError("--islands and --no-refine cannot be used together");
     if (options.islandsFile && options.genomes.size() != 1)
         usageError("--islands needs exactly one genome, not " + std::to_string(options.genomes.size()));
@@ -265,6 +284,12 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     options.replicons = command.replicons == "pool"   ? RepliconRule::pooled
                         : command.replicons == "each" ? RepliconRule::eachRecord
                                                       : RepliconRule::plasmidsApart;
+    options.evidence.enabled = !command.noEvidence;
+    // Without the evidence there is no consensus: one scan, unless more are asked for (a usage error).
+    if (command.noEvidence && command.app.count("--replicates") == 0) options.replicates = 1;
+    options.evidence.searchTransferRna = !command.noTransferRna;
+    options.evidence.searchRibosomalRna = !command.noRibosomalRna;
+    options.evidence.threads = options.threads;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
     checkOptions(options);
     return options;
@@ -273,6 +298,14 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
 std::string RunOptions::genomeNameFor(const std::filesystem::path& genome) const
 {
     return genomeName ? *genomeName : genomeNameOf(genome);
+}
+
+std::vector<std::uint32_t> replicateSeeds(std::uint32_t seed, int replicates)
+{
+    std::mt19937 generator(seed);
+    std::vector<std::uint32_t> seeds;
+    for (int r = 1; r < replicates; ++r) seeds.push_back(static_cast<std::uint32_t>(generator()));
+    return seeds;
 }
 
 std::string runHelp()

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "evidence/island_evidence.hpp"
 #include "scan/null_windows.hpp"
 #include "scan/replicons.hpp"
 #include "scan/scan_parameters.hpp"
@@ -52,6 +53,13 @@ struct RunOptions {
     bool firstByFdr() const { return !cutOffPValue; }
     bool refinementByFdr() const { return !refineCutOffPValue; }
 
+    // The evidence beside the composition: RNA genes, repeats, placed edges.
+    EvidenceOptions evidence;
+    // Scans of each genome with seeds drawn from the seed; their consensus islands are called.
+    // Three raise the seed-to-seed agreement of the islands from 0.73 to 0.81 (five: 0.84)
+    // on the reference genomes, for three times the scan time (see the README).
+    int replicates = 3;
+
     std::filesystem::path outputFolder = "tarnevo-results";
     int threads = 1;
     std::optional<std::uint32_t> seed;
@@ -74,6 +82,10 @@ struct RunOptions {
                 .measure = first.measure};
     }
 };
+
+// The seeds of the scans after the first (which uses seed itself) of
+// `replicates` scans: drawn from a generator seeded with seed.
+std::vector<std::uint32_t> replicateSeeds(std::uint32_t seed, int replicates);
 
 // Throws Failure with usageErrorStatus for a usage error; for --help and
 // --version it writes the text to standard output and returns nothing.

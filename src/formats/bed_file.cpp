@@ -32,6 +32,23 @@ bool readAsBedHeader(std::string_view recordName)
     return recordName.starts_with('#') || recordName.starts_with("track") || recordName.starts_with("browser");
 }
 
+std::string bedName(const GenomeResults& results, const IslandResult& island)
+{
+    if (!island.evidence.present) return island.id;
+    const IslandEvidence& e = island.evidence;
+    std::string name = island.id + "|" + e.confidence;
+    if (results.transferRnaSearch == GeneSearch::off) {
+        name += "|tRNA_not_searched";
+    } else {
+        const std::string& gene = !e.leftGene.empty() && (e.leftPlaced || e.rightGene.empty()) ? e.leftGene : e.rightGene;
+        if (!gene.empty()) name += "|" + gene;
+    }
+    if (!e.repeat.empty() && e.repeatMeaningful) name += "|DR" + std::to_string(e.repeat.size());
+    if (!e.rrna.empty()) name += "|rRNA";
+    if (e.scans > 1) name += "|support_" + formatFixed(static_cast<double>(e.scansCalling) / e.scans, 2);
+    return name;
+}
+
 int bedScore(double pValue)
 {
     const double score = std::round(100.0 * minusLog10(pValue));
@@ -50,10 +67,12 @@ std::string islandsBedText(const GenomeResults& results)
     });
 
     std::string text = "# tarnevo islands of " + oneLine(results.name) +
-                       ": name = island id, score = min(1000, round(100 * -log10 best P))\n";
+                       ": name = island id" +
+                       (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA|support") : std::string()) +
+                       ", score = min(1000, round(100 * -log10 best P))\n";
     for (const IslandResult* island : islands) {
         text += island->record + '\t' + std::to_string(island->start) + '\t' + std::to_string(island->end) +
-                '\t' + island->id + '\t' + std::to_string(bedScore(island->bestPValue)) + "\t.\n";
+                '\t' + bedName(results, *island) + '\t' + std::to_string(bedScore(island->bestPValue)) + "\t.\n";
     }
     return text;
 }

@@ -49,6 +49,35 @@ struct WindowResult {
     double pValue = 1.0;
 };
 
+// What an island's surroundings show beside its composition (tarnevo run
+// looks for it; `present` is false for islands read back from a dialogue
+// session, whose files then keep their earlier form).
+struct IslandEvidence {
+    bool present = false;
+    // The tRNA or tmRNA gene nearest each edge (within the flank searched), as
+    // "tRNA-Leu(caa)" or "tmRNA"; empty for none.
+    std::string leftGene;
+    std::string rightGene;
+    // The longest exact direct repeat with a copy near each edge; empty for none.
+    std::string repeat;
+    std::int64_t repeatLeftStart = 0;   // 0-based written start of each copy
+    std::int64_t repeatRightStart = 0;
+    double repeatChance = 0;      // repeats this long expected by chance in the search
+    bool repeatMeaningful = false;  // repeatChance at most the limit (see the README)
+    bool repeatAtGene = false;      // a copy lies in a tRNA/tmRNA gene: the attachment sites
+    std::string rrna;               // rRNA genes the island overlaps ("16S_rRNA,5S_rRNA"); empty for none
+    std::int64_t rrnaLetters = 0;   // letters of the island in rRNA genes
+    double gcDeviation = 0;         // G+C of the island minus G+C of its record
+    int scansCalling = 1;           // replicate scans calling any of its letters
+    int scans = 1;                  // replicate scans in all
+    std::int64_t compositionalStart = 0;  // the edges the scan gave, before placement
+    std::int64_t compositionalEnd = 0;
+    bool leftPlaced = false;   // the left edge moved onto a gene or an attachment site
+    bool rightPlaced = false;
+    int pieces = 1;            // scan islands merged into this one
+    std::string confidence;    // high, medium, low or rRNA (the README gives the rule)
+};
+
 struct IslandResult {
     std::string record;
     IslandPhase phase = IslandPhase::first;
@@ -59,7 +88,24 @@ struct IslandResult {
     double gcFraction = 0.0;
     std::string id;           // first_1, refined_1, ... (see numberIslands)
     std::string parentFirst;  // id of the first-phase island a refined one lies in; empty otherwise
+    IslandEvidence evidence;
 };
+
+// A structural RNA gene of a record: tRNA and tmRNA genes by aragorn, rRNA
+// genes by barrnap. Written positions, 0-based, end exclusive.
+struct RnaGeneResult {
+    std::string record;
+    std::string kind;  // "tRNA", "tmRNA" or "rRNA"
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    char strand = '+';
+    std::string product;    // tRNA-Leu, tmRNA, 16S_rRNA, ...
+    std::string anticodon;  // a tRNA's, as aragorn writes it; empty otherwise
+};
+
+// Whether a kind of gene was looked for: a program that is missing or turned
+// off leaves its genes "not searched", which is not the same as none found.
+enum class GeneSearch { off, searched };
 
 // The inflation of the window test that a calibrated run (--calibrate)
 // measured on null windows for one phase and window size, and took out of
@@ -89,6 +135,10 @@ struct GenomeResults {
     double seconds = 0.0;  // run time
     bool refined = false;  // whether the refinement ran
     std::vector<InflationResult> inflations;  // in scan order; empty unless the run was calibrated
+    bool evidence = false;                    // the islands carry their evidence (IslandEvidence)
+    GeneSearch transferRnaSearch = GeneSearch::off;  // tRNA and tmRNA genes
+    GeneSearch ribosomalRnaSearch = GeneSearch::off;
+    std::vector<RnaGeneResult> genes;         // by record order, then start
 };
 
 // G+C fraction of the A, C, G and T letters (either case) among letters; other

@@ -39,6 +39,8 @@ const char* const gcPoorColour = "#b8b8b8";
 const char* const refinedWindowColour = "#6a51a3";
 const char* const firstIslandColour = "#f5a55c";
 const char* const refinedIslandColour = "#c2410c";
+const char* const transferGeneColour = "#1b7837";
+const char* const ribosomalGeneColour = "#2166ac";
 
 // A conservative width of a text in a sans-serif face, to keep labels apart.
 double textWidth(std::string_view text, int fontSize)
@@ -308,6 +310,10 @@ private:
         if (results_.refined) items.push_back({refinedWindowColour, false, "refinement windows"});
         items.push_back({firstIslandColour, false, "first-phase island"});
         if (results_.refined) items.push_back({refinedIslandColour, false, "refined island"});
+        if (results_.evidence) {
+            items.push_back({transferGeneColour, false, "tRNA/tmRNA gene"});
+            items.push_back({ribosomalGeneColour, false, "rRNA gene"});
+        }
 
         y_ += 14;
         double x = left;
@@ -432,14 +438,37 @@ private:
         y_ += refinedHeight + trackGap;
     }
 
+    // The tRNA, tmRNA and rRNA genes of a record as ticks in one row.
+    void geneTicks(const RecordResult& record, double y)
+    {
+        yLabel(y + islandRow / 2.0, "RNA genes");
+        const double scale =
+            static_cast<double>(columns) / static_cast<double>(std::max<std::int64_t>(record.length, 1));
+        for (const RnaGeneResult& gene : results_.genes) {
+            if (gene.record != record.name) continue;
+            const bool ribosomal = gene.kind == "rRNA";
+            const double x = left + static_cast<double>(gene.start) * scale;
+            const std::string tip = gene.product + (gene.anticodon.empty() ? "" : "(" + gene.anticodon + ")") + ": " +
+                                    formatThousands(gene.start + 1) + "-" + formatThousands(gene.end) + " " +
+                                    gene.strand;
+            body_ += "<rect class=\"gene " + gene.kind + "\" x=\"" + number(x) + "\" y=\"" +
+                     number(y + (ribosomal ? 0 : 3)) + "\" width=\"1.5\" height=\"" +
+                     number(ribosomal ? islandRow - 2 : islandRow - 8) + "\" fill=\"" +
+                     (ribosomal ? ribosomalGeneColour : transferGeneColour) + "\"><title>" + escapeXml(tip) +
+                     "</title></rect>\n";
+        }
+    }
+
     void islandTrack(const RecordResult& record, double tracksTop)
     {
         trackHeading("islands");
         const double top = y_;
-        const int rows = results_.refined ? 2 : 1;
+        const int islandRows = results_.refined ? 2 : 1;
+        const int rows = islandRows + (results_.evidence ? 1 : 0);
         frame(top, rows * islandRow + 4);
         yLabel(top + 2 + islandRow / 2.0, "first");
         if (results_.refined) yLabel(top + 2 + islandRow * 1.5, "refined");
+        if (results_.evidence) geneTicks(record, top + 2 + islandRows * islandRow);
         std::string bands;
         const double scale =
             static_cast<double>(columns) / static_cast<double>(std::max<std::int64_t>(record.length, 1));

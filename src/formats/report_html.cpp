@@ -142,6 +142,53 @@ std::string parameters(const GenomeResults& results)
     return "<table class=\"summary\" id=\"parameters\">\n" + rows + "</table>\n";
 }
 
+std::string evidenceHeader()
+{
+    std::string header;
+    for (const char* name : {"confidence", "tRNA/tmRNA gene", "direct repeat", "rRNA genes", "G+C deviation",
+                             "support", "edges placed", "compositional edges"}) {
+        const std::string_view text(name);
+        const bool number = text == "G+C deviation" || text == "support";
+        header += std::string("<th data-type=\"") + (text == "tRNA/tmRNA gene" ? "text" : "number") + "\"" +
+                  (number ? " class=\"number\"" : "") + ">" + escapeXml(name) + "</th>";
+    }
+    return header;
+}
+
+// The evidence columns of an island; each sorts by its data-value.
+std::string evidenceCells(const GenomeResults& results, const IslandResult& island)
+{
+    const IslandEvidence& e = island.evidence;
+    const std::string rank = e.confidence == "high" ? "3" : e.confidence == "medium" ? "2" : e.confidence == "low" ? "1" : "0";
+    std::string genes;
+    if (results.transferRnaSearch == GeneSearch::off) {
+        genes = "not searched";
+    } else {
+        if (!e.leftGene.empty()) genes = "left " + e.leftGene;
+        if (!e.rightGene.empty()) genes += (genes.empty() ? "" : ", ") + std::string("right ") + e.rightGene;
+        if (genes.empty()) genes = "none";
+    }
+    std::string repeat = "none";
+    if (!e.repeat.empty())
+        repeat = std::to_string(e.repeat.size()) + " bp " + e.repeat + " at " + formatThousands(e.repeatLeftStart + 1) +
+                 " and " + formatThousands(e.repeatRightStart + 1) + (e.repeatAtGene ? ", in the gene" : "") +
+                 (e.repeatMeaningful ? "" : " (expected by chance)");
+    const std::string rrna = results.ribosomalRnaSearch == GeneSearch::off ? "not searched"
+                             : e.rrna.empty()                                 ? "none"
+                                                                              : e.rrna;
+    const double support = static_cast<double>(e.scansCalling) / std::max(1, e.scans);
+    const std::string placed = e.leftPlaced && e.rightPlaced ? "both" : e.leftPlaced ? "left" : e.rightPlaced ? "right" : "none";
+    return cell(e.confidence, rank, false) + cell(genes, genes, false) +
+           cell(repeat, e.repeatMeaningful ? std::to_string(e.repeat.size()) : "0", false) +
+           cell(rrna, std::to_string(e.rrnaLetters), false) +
+           cell((e.gcDeviation >= 0 ? "+" : "") + formatFixed(100.0 * e.gcDeviation, 1) + " %",
+                formatShortest(e.gcDeviation), true) +
+           cell(formatFixed(support, 2) + " of " + std::to_string(e.scans), formatShortest(support), true) +
+           cell(placed, e.leftPlaced && e.rightPlaced ? "2" : e.leftPlaced || e.rightPlaced ? "1" : "0", false) +
+           cell(formatThousands(e.compositionalStart + 1) + "-" + formatThousands(e.compositionalEnd),
+                std::to_string(e.compositionalStart + 1), false);
+}
+
 std::string islandTable(const GenomeResults& results)
 {
     struct Column {
@@ -157,6 +204,7 @@ std::string islandTable(const GenomeResults& results)
     for (const Column& column : columns)
         header += std::string("<th data-type=\"number\"") + (column.number ? " class=\"number\"" : "") + ">" +
                   escapeXml(column.name) + "</th>";
+    if (results.evidence) header += evidenceHeader();
     header += "</tr>";
 
     std::string rows;
@@ -176,7 +224,8 @@ std::string islandTable(const GenomeResults& results)
                 cell(percent(island.gcFraction), formatShortest(island.gcFraction), true) +
                 cell(std::to_string(island.windows), std::to_string(island.windows), true) +
                 cell(formatShortest(island.bestPValue), formatShortest(island.bestPValue), true) +
-                cell(island.parentFirst, parent < 0 ? "NaN" : std::to_string(parent), false) + "</tr>\n";
+                cell(island.parentFirst, parent < 0 ? "NaN" : std::to_string(parent), false) +
+                (results.evidence ? evidenceCells(results, island) : std::string()) + "</tr>\n";
     }
     return "<p class=\"note\">Positions count from 1, both ends included (as in islands.gff3; islands.bed "
            "counts "

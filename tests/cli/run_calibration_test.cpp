@@ -82,7 +82,8 @@ TEST_F(CalibratedRun, EachNullModelHasItsHeaderAndParametersAndNoneHasNone)
     EXPECT_TRUE(plain.results.inflations.empty());
     EXPECT_EQ(parameterNames(plain.results),
               (std::vector<std::string>{"measure", "k", "window", "increment", "step", "samples", "cutoff",
-                                        "min-windows", "refine-window", "refine-step", "refine-cutoff"}));
+                                        "min-windows", "refine-window", "refine-step", "refine-cutoff",
+                                        "replicates"}));
     EXPECT_EQ(fileText(plain.folder / "windows.tsv").rfind("record\tphase\tsize\tstart\tend\tcentre\tp_value\n", 0),
               0u);
 

@@ -83,9 +83,11 @@ TEST_P(EarlierVersion, OptionsGiveItsFilesByteForByte)
 INSTANTIATE_TEST_SUITE_P(
     Calls, EarlierVersion,
     testing::Values(EarlierCalls{"classic",
-                                 {"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01", "--replicons", "pool"}},
+                                 {"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01", "--replicons", "pool",
+                                  "--no-evidence"}},
                     EarlierCalls{"genomic-control",
-                                 {"--null-model", "median", "--fdr", "0.05", "--no-extend", "--replicons", "pool"}}),
+                                 {"--null-model", "median", "--fdr", "0.05", "--no-extend", "--replicons", "pool",
+                                  "--no-evidence"}}),
     [](const testing::TestParamInfo<EarlierCalls>& info) {
         return info.param.name == "classic" ? std::string("classic") : std::string("genomicControl");
     });

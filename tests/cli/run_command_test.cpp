@@ -246,7 +246,12 @@ TEST(SeveralRecords, ManyShortRecordsGiveTenLinesAndOneThatCountsTheRest)
                               "serve only as sample material\n"),
               std::string::npos)
         << result.err;
-    EXPECT_LT(std::count(result.err.begin(), result.err.end(), '\n'), 20) << result.err;
+    // Ten lines that name a short record, one that counts the rest, and none more.
+    std::istringstream lines(result.err);
+    int shortLines = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("not longer than the first window") != std::string::npos) ++shortLines;
+    EXPECT_EQ(shortLines, 11) << result.err;
 }
 
 // ---------------------------------------------------------------------------
@@ -361,7 +366,7 @@ TEST(RefinementAlone, OnGivenIslandsRescansWhatTheWholeRunRescanned)
 {
     ScratchDirectory directory;
     directory.write("g.fa", fastaRecord("chr", std::string(500, 'n') + sampleLetters()));
-    const std::vector<std::string> common = {"-b", "8", "-p", "0.05", "-n", "2", "--seed", "11", "-q"};
+    const std::vector<std::string> common = {"-b", "8", "-p", "0.05", "-n", "2", "--seed", "11", "-q", "--no-evidence"};
     const auto withCommon = [&](std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), common.begin(), common.end());
         return arguments;

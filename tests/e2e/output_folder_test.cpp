@@ -455,7 +455,8 @@ TEST(Interruption, ASignalWhileTheFolderIsWrittenLeavesTheEarlierOne)
             if (devNull < 0 || errors < 0 || ::dup2(devNull, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0)
                 ::_exit(126);
             ::execl(binary.c_str(), binary.c_str(), "run", "-q", "-k", "2", "-w", "100", "-s", "100", "-b", "2",
-                    "--no-refine", "--seed", "3", "-t", "2", "-o", "res", "old.fa", static_cast<char*>(nullptr));
+                    "--no-refine", "--no-calibrate", "-p", "0.0001", "--no-evidence", "--seed", "3", "-t", "2", "-o",
+                    "res", "old.fa", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         // Watch for the temporary folder, then signal once.

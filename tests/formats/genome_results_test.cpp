@@ -88,15 +88,15 @@ TEST(NumberIslands, ARefinedIslandNamesTheFirstPhaseIslandItOverlapsMost)
     GenomeResults results;
     results.records = {{"a", 1000, 0.5, {}}, {"b", 1000, 0.5, {}}};
     results.islands = {
-        {"a", IslandPhase::first, 100, 200, 1, 0.01, 0.5, "", ""},
-        {"a", IslandPhase::first, 250, 400, 1, 0.01, 0.5, "", ""},
-        {"b", IslandPhase::first, 100, 400, 1, 0.01, 0.5, "", ""},
+        {"a", IslandPhase::first, 100, 200, 1, 0.01, 0.5, "", "", {}},
+        {"a", IslandPhase::first, 250, 400, 1, 0.01, 0.5, "", "", {}},
+        {"b", IslandPhase::first, 100, 400, 1, 0.01, 0.5, "", "", {}},
         {"a", IslandPhase::refined, 150, 300, 1, 0.01, 0.5, "",
-         ""},  // 50 in first_1, 50 in first_2: the earlier
-        {"a", IslandPhase::refined, 180, 390, 1, 0.01, 0.5, "", ""},  // 20 in first_1, 140 in first_2
+         "", {}},  // 50 in first_1, 50 in first_2: the earlier
+        {"a", IslandPhase::refined, 180, 390, 1, 0.01, 0.5, "", "", {}},  // 20 in first_1, 140 in first_2
         {"a", IslandPhase::refined, 500, 600, 1, 0.01, 0.5, "",
-         ""},  // in none; b's island is on another record
-        {"a", IslandPhase::refined, 200, 250, 1, 0.01, 0.5, "", ""},  // touches both, overlaps neither
+         "", {}},  // in none; b's island is on another record
+        {"a", IslandPhase::refined, 200, 250, 1, 0.01, 0.5, "", "", {}},  // touches both, overlaps neither
     };
     numberIslands(results);
     std::vector<std::string> parents;
@@ -110,7 +110,7 @@ TEST(NumberIslands, AnIslandOfAnUnknownRecordIsAFailureNamingIt)
 {
     GenomeResults results;
     results.records = {{"a", 1000, 0.5, {}}};
-    results.islands = {{"zz", IslandPhase::first, 1, 2, 1, 0.01, 0.5, "", ""}};
+    results.islands = {{"zz", IslandPhase::first, 1, 2, 1, 0.01, 0.5, "", "", {}}};
     try {
         numberIslands(results);
         FAIL() << "no Failure";

@@ -116,7 +116,7 @@ TEST(PlotSvg, ManySmallRecordsAreCappedWithThoseWithIslandsFirst)
     TARNEVO_REQUIRE_TOOL("xmllint");
     GenomeResults results = testing_support::sampleResults();
     for (int i = 0; i < 5000; ++i) results.records.push_back({"c" + std::to_string(i), 100, 0.5, {}});
-    results.islands.push_back({"c4321", IslandPhase::first, 10, 90, 1, 0.01, 0.5, "", ""});
+    results.islands.push_back({"c4321", IslandPhase::first, 10, 90, 1, 0.01, 0.5, "", "", {}});
     numberIslands(results);
     ScratchDirectory scratch;
     writePlotSvg(results, scratch / "plot.svg");

@@ -48,13 +48,13 @@ inline GenomeResults sampleResults()
         {"tiny", IslandPhase::first, 190, 10, 200, 105, 0.04},
     };
     results.islands = {
-        {"chr10", IslandPhase::refined, 200, 2500, 2, 1e-12, 0.61, "", ""},
-        {"chr2", IslandPhase::first, 9000, 12000, 2, 0.01, 0.44, "", ""},
-        {"chr2", IslandPhase::refined, 15000, 16000, 1, 1e-4, 0.40, "", ""},
-        {"tiny", IslandPhase::first, 10, 200, 1, 0.04, 0.5, "", ""},
-        {"chr2", IslandPhase::first, 1000, 5000, 3, 1e-4, 0.52, "", ""},
-        {"chr10", IslandPhase::first, 0, 3000, 1, 0.0, 0.6, "", ""},
-        {"chr2", IslandPhase::refined, 1500, 4500, 3, 1e-9, 0.53, "", ""},
+        {"chr10", IslandPhase::refined, 200, 2500, 2, 1e-12, 0.61, "", "", {}},
+        {"chr2", IslandPhase::first, 9000, 12000, 2, 0.01, 0.44, "", "", {}},
+        {"chr2", IslandPhase::refined, 15000, 16000, 1, 1e-4, 0.40, "", "", {}},
+        {"tiny", IslandPhase::first, 10, 200, 1, 0.04, 0.5, "", "", {}},
+        {"chr2", IslandPhase::first, 1000, 5000, 3, 1e-4, 0.52, "", "", {}},
+        {"chr10", IslandPhase::first, 0, 3000, 1, 0.0, 0.6, "", "", {}},
+        {"chr2", IslandPhase::refined, 1500, 4500, 3, 1e-9, 0.53, "", "", {}},
     };
     numberIslands(results);
     return results;

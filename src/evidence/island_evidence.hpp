@@ -1,0 +1,62 @@
+// Each island with its evidence: the tRNA, tmRNA and rRNA genes of its
+// records (found by aragorn and barrnap when they are installed), the direct
+// repeats at its edges, its edges placed on that evidence, its support across
+// replicate scans and a confidence class drawn from all of these. This is the
+// one step a run takes between calling its islands and writing them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "evidence/edge_placement.hpp"
+#include "formats/genome_results.hpp"
+#include "formats/sequence_file.hpp"
+
+namespace tarnevo {
+
+struct EvidenceOptions {
+    bool enabled = true;             // false: the islands stay as the scan called them
+    bool searchTransferRna = true;   // tRNA and tmRNA genes by aragorn
+    bool searchRibosomalRna = true;  // rRNA genes by barrnap
+    std::string aragorn = "aragorn";  // program name (looked up on PATH) or path
+    std::string barrnap = "barrnap";
+    int threads = 1;
+    EdgeSettings edges;
+};
+
+// Support at or above this share of the scans keeps an island's class.
+inline constexpr double steadySupport = 0.8;
+
+// The confidence class of an island from its evidence: "rRNA" when it
+// overlaps an rRNA gene; otherwise "high" with a direct repeat in a tRNA or
+// tmRNA gene at its edges (the attachment sites), "medium" with a tRNA/tmRNA
+// gene at an edge or a meaningful repeat, "low" on composition alone; one
+// class lower (high to medium, medium to low) when fewer than steadySupport
+// of several scans call it.
+std::string confidenceClass(const IslandEvidence& evidence);
+
+// The structural RNA genes of a genome's records, and what was searched.
+struct RnaGenes {
+    GeneSearch transferRna = GeneSearch::off;
+    GeneSearch ribosomalRna = GeneSearch::off;
+    std::vector<RnaGeneResult> genes;  // written positions, by record order, then start
+    std::vector<std::string> notices;  // a line for the user per missing program
+};
+
+// The tRNA/tmRNA genes (by aragorn, on flanked chunks of each record in
+// parallel) and rRNA genes (by barrnap) of every record. It needs nothing of
+// the scan, so a run may search while it scans. A program that is missing, or
+// fails (exit status, signal, output past its bound, output it cannot read),
+// leaves its kind of gene not searched, with a notice saying why.
+RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options);
+
+// Replaces the islands of results (of each phase) by the consensus of the
+// scans when otherScans is not empty (the islands of each further scan of the
+// same genome, in written positions), places their edges on the genes and the
+// repeats, merges the pieces of one island and fills in each island's
+// evidence; the genes go into results too. Islands must be numbered again
+// afterwards (numberIslands).
+void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& records, RnaGenes genes,
+                     const EvidenceOptions& options, const std::vector<std::vector<IslandResult>>& otherScans);
+
+}  // namespace tarnevo

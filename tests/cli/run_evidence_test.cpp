@@ -1,0 +1,190 @@
+// The evidence of `tarnevo run` through the real binary: a tRNA gene and its
+// attachment site planted at a known island of the sample genome, found by
+// aragorn, the island's edges placed on the two copies of the site, the genes
+// and the evidence in a GFF3 that gt accepts; missing and turned-off programs
+// leave the genes "not searched"; replicate scans give support.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.hpp"
+#include "support/external_tool.hpp"
+#include "support/scratch_directory.hpp"
+#include "support/session_fixtures.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing_support::BinaryRun;
+using testing_support::runBinary;
+using testing_support::ScratchDirectory;
+using namespace testing_support::session_fixtures;
+
+namespace fs = std::filesystem;
+
+const fs::path binary = TARNEVO_BINARY;
+const std::string site = "GTTCGAGTCCGGCCTTCG";
+constexpr std::size_t attL = 140900;  // the left copy of the site, 0-based
+constexpr std::size_t attR = 171000;  // the right copy
+
+BinaryRun run(const fs::path& directory, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "run");
+    testing_support::ChildSetup setup;
+    setup.arguments = arguments;
+    return runBinary(binary, directory, "", std::chrono::seconds(300), setup);
+}
+
+// The sample genome with E. coli's leuX gene planted so that its attachment
+// site begins at attL, near the left edge of the island planted at
+// 141,000-171,000, and a second copy of the site at attR, its right edge.
+std::string genomeWithAttachmentSites()
+{
+    std::string region = readFile(fs::path(TARNEVO_SOURCE_DIR) / "tests/evidence/data/leuX-region.txt");
+    std::erase_if(region, [](char c) { return c == '\n'; });
+    std::string letters = sampleLetters();
+    const std::size_t siteInRegion = region.find(site);
+    letters.replace(attL - siteInRegion, region.size(), region);
+    letters.replace(attR, site.size(), site);
+    return fastaRecord("chromosome", letters);
+}
+
+// The attributes of the GFF3 line of the refined island that holds position.
+std::string refinedIslandAt(const std::string& gff3, std::size_t position)
+{
+    const std::regex line(R"(chromosome\ttarnevo\tgenomic_island\t(\d+)\t(\d+)\t[^\t]+\t\.\t\.\t(ID=refined[^\n]*))");
+    for (std::sregex_iterator it(gff3.begin(), gff3.end(), line), end; it != end; ++it)
+        if (std::stoul((*it)[1]) <= position && position <= std::stoul((*it)[2])) return (*it)[0];
+    return {};
+}
+
+TEST(RunEvidence, PlacesTheEdgesOfAnIslandOnItsAttachmentSites)
+{
+    TARNEVO_REQUIRE_TOOL("aragorn");
+    TARNEVO_REQUIRE_TOOL("barrnap");
+    TARNEVO_REQUIRE_TOOL("gt");
+    ScratchDirectory directory;
+    directory.write("genome.fa", genomeWithAttachmentSites());
+    const BinaryRun result = run(directory.path(), {"--seed", "7", "-t", "2", "-q", "-o", "out", "genome.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string gff3 = directory.read("out/genome/islands.gff3");
+
+    // aragorn's leuX, as a feature of its own.
+    EXPECT_NE(gff3.find("chromosome\taragorn\ttRNA\t"), std::string::npos) << gff3;
+    EXPECT_NE(gff3.find("Name=tRNA-Leu;anticodon=caa"), std::string::npos) << gff3;
+
+    const std::string island = refinedIslandAt(gff3, 150000);
+    ASSERT_FALSE(island.empty()) << gff3;
+    // GFF3 counts from 1: the island runs from the first letter of the left copy to the last of the right.
+    EXPECT_NE(island.find("\t" + std::to_string(attL + 1) + "\t" + std::to_string(attR + site.size()) + "\t"),
+              std::string::npos)
+        << island;
+    EXPECT_NE(island.find(";repeat=" + site + ";"), std::string::npos) << island;
+    EXPECT_NE(island.find("left_edge=attachment_site;right_edge=attachment_site"), std::string::npos) << island;
+    EXPECT_NE(island.find("left_gene=tRNA-Leu(caa)"), std::string::npos) << island;
+    EXPECT_NE(island.find("confidence=high"), std::string::npos) << island;
+    EXPECT_NE(island.find("rrna=none"), std::string::npos) << island;
+
+    const std::string bed = directory.read("out/genome/islands.bed");
+    EXPECT_NE(bed.find("\t" + std::to_string(attL) + "\t" + std::to_string(attR + site.size()) + "\trefined_"),
+              std::string::npos)
+        << bed;
+    EXPECT_NE(bed.find("|high|tRNA-Leu(caa)|DR18"), std::string::npos) << bed;
+    EXPECT_NE(directory.read("out/genome/report.html").find("tRNA-Leu(caa)"), std::string::npos);
+    EXPECT_NE(directory.read("out/genome/plot.svg").find("class=\"gene tRNA\""), std::string::npos);
+
+    const auto validated = testing_support::runTool({"gt", "gff3validator", (directory / "out/genome/islands.gff3").string()},
+                                                    directory.path());
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+}
+
+TEST(RunEvidence, AMissingProgramIsOneLineAndItsGenesAreNotSearched)
+{
+    ScratchDirectory directory;
+    directory.write("genome.fa", genomeWithAttachmentSites());
+    const BinaryRun result = run(directory.path(), {"--seed", "7", "-t", "2", "--aragorn", "/nonexistent/aragorn",
+                                                    "--no-rrna", "-o", "out", "genome.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    const std::string line =
+        "tarnevo: genome: /nonexistent/aragorn not found (install it, name it with --aragorn, or turn it off "
+        "with --no-trna): tRNA and tmRNA genes not searched\n";
+    const std::size_t at = result.err.find(line);
+    EXPECT_NE(at, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("not found", at + line.size()), std::string::npos) << result.err;  // once
+    const std::string gff3 = directory.read("out/genome/islands.gff3");
+    EXPECT_EQ(gff3.find("\taragorn\t"), std::string::npos);
+    EXPECT_EQ(gff3.find("left_gene=none"), std::string::npos) << gff3;
+    EXPECT_NE(gff3.find("left_gene=not searched;right_gene=not searched"), std::string::npos) << gff3;
+    EXPECT_NE(gff3.find("rrna=not searched"), std::string::npos) << gff3;
+    EXPECT_NE(directory.read("out/genome/islands.bed").find("|tRNA_not_searched"), std::string::npos);
+    // Without the gene the island keeps its compositional edges.
+    const std::string island = refinedIslandAt(gff3, 150000);
+    EXPECT_NE(island.find("left_edge=composition"), std::string::npos) << island;
+
+    // Turned off: the same, without a word.
+    const BinaryRun off = run(directory.path(), {"--seed", "7", "-t", "2", "-q", "--no-trna", "--no-rrna", "-o", "off",
+                                                 "genome.fa"});
+    ASSERT_TRUE(off.exited && off.exitStatus == 0) << off.describe() << off.err;
+    EXPECT_EQ(off.err, "");
+    EXPECT_EQ(directory.read("off/genome/islands.gff3"), gff3);
+}
+
+TEST(RunEvidence, AProgramThatFailsLeavesItsGenesNotSearchedAndTheRunGoesOn)
+{
+    ScratchDirectory directory;
+    directory.write("genome.fa", genomeWithAttachmentSites());
+    directory.write("broken-barrnap", "#!/bin/sh\necho 'cannot read the models' >&2\nexit 3\n");
+    fs::permissions(directory / "broken-barrnap", fs::perms::owner_all);
+    const BinaryRun result = run(directory.path(), {"--seed", "7", "-t", "2", "--replicates", "1", "--barrnap",
+                                                    (directory / "broken-barrnap").string(), "-o", "out", "genome.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_NE(result.err.find("broken-barrnap failed with exit status 3: cannot read the models: rRNA genes not "
+                              "searched\n"),
+              std::string::npos)
+        << result.err;
+    const std::string gff3 = directory.read("out/genome/islands.gff3");
+    EXPECT_NE(gff3.find("rrna=not searched"), std::string::npos);
+    EXPECT_NE(gff3.find("left_gene=tRNA-Leu(caa)"), std::string::npos);  // aragorn still ran
+}
+
+TEST(RunEvidence, ReplicateScansGiveConsensusIslandsWithTheirSupport)
+{
+    ScratchDirectory directory;
+    directory.write("genome.fa", fastaRecord("chromosome", sampleLetters()));
+    const BinaryRun result = run(directory.path(), {"--seed", "7", "-t", "2", "-q", "--no-trna", "--no-rrna",
+                                                    "--replicates", "3", "-o", "out", "genome.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    const std::string gff3 = directory.read("out/genome/islands.gff3");
+    const std::regex support(R"(support=(\d\.\d\d);scans=3)");
+    int islands = 0;
+    for (std::sregex_iterator it(gff3.begin(), gff3.end(), support), end; it != end; ++it) {
+        ++islands;
+        const double share = std::stod((*it)[1]);
+        EXPECT_GE(share, 0.66) << (*it)[0];  // at least two of three scans call each consensus island
+    }
+    EXPECT_GE(islands, 6) << gff3;  // three planted islands, both phases
+    for (const std::size_t planted : {58000u, 156000u, 237000u}) EXPECT_FALSE(refinedIslandAt(gff3, planted).empty()) << planted;
+
+    // The replicates are drawn from the seed: the same seed gives the same consensus.
+    const BinaryRun again = run(directory.path(), {"--seed", "7", "-t", "3", "-q", "--no-trna", "--no-rrna",
+                                                   "--replicates", "3", "-o", "again", "genome.fa"});
+    ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
+    EXPECT_EQ(directory.read("again/genome/islands.bed"), directory.read("out/genome/islands.bed"));
+}
+
+TEST(RunEvidence, NoEvidenceCannotGoWithReplicates)
+{
+    ScratchDirectory directory;
+    const BinaryRun result = run(directory.path(), {"--no-evidence", "--replicates", "2", "genome.fa"});
+    ASSERT_TRUE(result.exited) << result.describe();
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_NE(result.err.find("--no-evidence and --replicates 2"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace tarnevo
