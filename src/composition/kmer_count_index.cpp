@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "composition/kmer_codes.hpp"
+#include "composition/vector_clones.hpp"
 
 namespace tarnevo {
 namespace {
@@ -109,6 +110,7 @@ void KmerCountIndex::subtractWords(std::size_t first, std::size_t last, std::spa
     forEachWord(sequence_, kmerLength_, first, last, [&](std::uint32_t code) { --counts[code]; });
 }
 
+TARNEVO_VECTOR_CLONES
 void KmerCountIndex::rowDifference(std::size_t from, std::size_t to, std::span<std::uint32_t> counts) const
 {
     // Unsigned arithmetic wraps, so intermediate negatives are harmless: only
@@ -141,8 +143,8 @@ void KmerCountIndex::countWindow(std::size_t start, std::size_t length, std::spa
     if (spacing_ == 0) return direct(first, last);
 
     // The checkpoint nearest to each end, on either side of it.
-    const std::size_t low = std::min((first + spacing_ / 2) / spacing_, lastRow_);
-    const std::size_t high = std::min((last + spacing_ / 2) / spacing_, lastRow_);
+    const std::size_t low = nearestRow(first);
+    const std::size_t high = nearestRow(last);
     const std::size_t lowAt = low * spacing_, highAt = high * spacing_;
     if (words_ + distance(first, lowAt) + distance(last, highAt) >= last - first) return direct(first, last);
 
@@ -155,6 +157,25 @@ void KmerCountIndex::countWindow(std::size_t start, std::size_t length, std::spa
         addWords(highAt, last, counts);
     else
         subtractWords(last, highAt, counts);
+}
+
+void KmerCountIndex::prefetchWindow(std::size_t start, std::size_t length) const
+{
+    const std::size_t k = static_cast<std::size_t>(kmerLength_);
+    if (spacing_ == 0 || length < k) return;
+    constexpr std::size_t line = 64;
+    const auto fetch = [](const void* from, std::size_t bytes) {
+        const char* const first = static_cast<const char*>(from);
+        for (std::size_t at = 0; at < bytes; at += line) __builtin_prefetch(first + at);
+        __builtin_prefetch(first + bytes - 1);
+    };
+    for (const std::size_t position : {start, start + length - k + 1}) {
+        const std::size_t row = nearestRow(position);
+        fetch(deltas_.data() + row * words_, words_ * sizeof(std::uint16_t));
+        const std::size_t from = std::min(position, row * spacing_);
+        const std::size_t to = std::min(std::max(position, row * spacing_) + k, sequence_.size());
+        if (to > from) fetch(sequence_.data() + from, to - from);
+    }
 }
 
 }  // namespace tarnevo

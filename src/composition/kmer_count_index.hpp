@@ -14,6 +14,7 @@
 // bytes per letter for the checkpoint rows and one for the block rows (k = 7).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -38,6 +39,11 @@ public:
     // shorter than k has no words.
     void countWindow(std::size_t start, std::size_t length, std::span<std::uint32_t> counts) const;
 
+    // Asks the processor to fetch what countWindow(start, length) will read:
+    // the two checkpoint rows and the letters near the window's ends. Called
+    // one window ahead, it hides the memory's latency behind the window before.
+    void prefetchWindow(std::size_t start, std::size_t length) const;
+
     // Word starts between checkpoints; 0 when there is no table.
     std::size_t spacing() const { return spacing_; }
     // Word starts between full rows (a multiple of spacing; 0 without a table).
@@ -54,6 +60,11 @@ private:
     // Adds (or takes away) the words that start at positions first .. last-1.
     void addWords(std::size_t first, std::size_t last, std::span<std::uint32_t> counts) const;
     void subtractWords(std::size_t first, std::size_t last, std::span<std::uint32_t> counts) const;
+    // The checkpoint nearest to word start `position`.
+    std::size_t nearestRow(std::size_t position) const
+    {
+        return std::min((position + spacing_ / 2) / spacing_, lastRow_);
+    }
     // counts = running counts at checkpoint `to` minus those at checkpoint `from`.
     void rowDifference(std::size_t from, std::size_t to, std::span<std::uint32_t> counts) const;
 
