@@ -310,8 +310,17 @@ void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& 
         double* const weights = scratch.wordWeights.data();
         const double* const prefix = scratch.prefixWeights.data();
         const double* const suffix = scratch.suffixWeights.data();
-        for (std::size_t first = 0; first < words; first += affixes)
-            for (std::size_t s = 0; s < affixes; ++s) weights[first + s] = suffix[s] + prefix[(first + s) >> 2];
+        // Codes 4q .. 4q+3 share prefix q: four suffix weights at a time get one prefix weight.
+        if (affixes < 4) {
+            for (std::size_t code = 0; code < words; ++code)
+                weights[code] = suffix[code & suffixMask] + prefix[code >> 2];
+        } else {
+            for (std::size_t first = 0; first < words; first += affixes)
+                for (std::size_t q = 0; q < affixes; q += 4) {
+                    const double shared = prefix[(first + q) >> 2];
+                    for (std::size_t j = 0; j < 4; ++j) weights[first + q + j] = suffix[q + j] + shared;
+                }
+        }
     }
     // The value rounded to whole micro-units, unless its product lies within
     // 1.1e-6 of a half, which the pass after this one settles. A word absent
