@@ -65,14 +65,25 @@ constexpr std::size_t pairsAtOnce = 6;
 
 void sixPairs(const ProfilePair* pairs, std::size_t words, ProfileDistances* distances)
 {
+    const double* first[pairsAtOnce];
+    const double* second[pairsAtOnce];
+    for (std::size_t p = 0; p < pairsAtOnce; ++p) {
+        first[p] = pairs[p].first;
+        second[p] = pairs[p].second;
+    }
     double absolute[pairsAtOnce] = {};
     double squares[pairsAtOnce] = {};
-    for (std::size_t j = 0; j < words; ++j)
+    for (std::size_t j = 0; j < words; ++j) {
+        // Unrolled whole, so that the twelve sums stay in registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 6
+#endif
         for (std::size_t p = 0; p < pairsAtOnce; ++p) {
-            const double difference = std::abs(pairs[p].first[j] - pairs[p].second[j]);
+            const double difference = std::abs(first[p][j] - second[p][j]);
             absolute[p] += difference;
             squares[p] += difference * difference;
         }
+    }
     for (std::size_t p = 0; p < pairsAtOnce; ++p) distances[p] = {absolute[p], std::sqrt(squares[p]), 0};
 }
 
