@@ -63,7 +63,8 @@ KmerCountIndex::KmerCountIndex(std::string_view sequence, int kmerLength, std::s
     rowsPerBlock_ = largestBlock / spacing;
     lastRow_ = wordStarts / spacing;
     const std::size_t blockCount = lastRow_ / rowsPerBlock_ + 1;
-    deltas_.assign((lastRow_ + 1) * words_, 0);
+    deltaCount_ = (lastRow_ + 1) * words_;
+    deltas_ = std::make_unique_for_overwrite<std::uint16_t[]>(deltaCount_);
     blocks_.assign(blockCount * words_, 0);
 
     // Each part counts its blocks on its own, from zero at every block's
@@ -79,7 +80,7 @@ KmerCountIndex::KmerCountIndex(std::string_view sequence, int kmerLength, std::s
             const std::size_t firstRow = block * rowsPerBlock_;
             const std::size_t endRow = std::min(firstRow + rowsPerBlock_, lastRow_ + 1);
             for (std::size_t row = firstRow; row < endRow; ++row) {
-                std::uint16_t* delta = deltas_.data() + row * words_;
+                std::uint16_t* delta = deltas_.get() + row * words_;
                 for (std::size_t code = 0; code < words_; ++code)
                     delta[code] = static_cast<std::uint16_t>(running[code]);
                 forEachWord(sequence_, kmerLength_, row * spacing_, std::min((row + 1) * spacing_, wordStarts),
@@ -115,8 +116,8 @@ void KmerCountIndex::rowDifference(std::size_t from, std::size_t to, std::span<s
 {
     // Unsigned arithmetic wraps, so intermediate negatives are harmless: only
     // the final counts, all of them true counts, are ever read.
-    const std::uint16_t* const low = deltas_.data() + from * words_;
-    const std::uint16_t* const high = deltas_.data() + to * words_;
+    const std::uint16_t* const low = deltas_.get() + from * words_;
+    const std::uint16_t* const high = deltas_.get() + to * words_;
     std::uint32_t* const out = counts.data();
     const std::size_t fromBlock = from / rowsPerBlock_, toBlock = to / rowsPerBlock_;
     if (fromBlock == toBlock) {
@@ -171,7 +172,7 @@ void KmerCountIndex::prefetchWindow(std::size_t start, std::size_t length) const
     };
     for (const std::size_t position : {start, start + length - k + 1}) {
         const std::size_t row = nearestRow(position);
-        fetch(deltas_.data() + row * words_, words_ * sizeof(std::uint16_t));
+        fetch(deltas_.get() + row * words_, words_ * sizeof(std::uint16_t));
         const std::size_t from = std::min(position, row * spacing_);
         const std::size_t to = std::min(std::max(position, row * spacing_) + k, sequence_.size());
         if (to > from) fetch(sequence_.data() + from, to - from);

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,7 @@ public:
     // Bytes the checkpoint table holds.
     std::size_t tableBytes() const
     {
-        return deltas_.size() * sizeof(std::uint16_t) + blocks_.size() * sizeof(std::uint32_t);
+        return deltaCount_ * sizeof(std::uint16_t) + blocks_.size() * sizeof(std::uint32_t);
     }
 
     static constexpr std::size_t defaultMemoryBudget = std::numeric_limits<std::size_t>::max();
@@ -74,7 +75,11 @@ private:
     std::size_t spacing_ = 0;   // word starts between checkpoints; 0 when there is no table
     std::size_t rowsPerBlock_ = 0;
     std::size_t lastRow_ = 0;   // the last checkpoint, at lastRow_ · spacing_ <= word starts
-    std::vector<std::uint16_t> deltas_;  // [i * words_ + code]: words of code from block i / rowsPerBlock_ to i·spacing_
+    // [i * words_ + code]: words of code from the start of block i / rowsPerBlock_ to i·spacing_.
+    // Every entry is written when the table is built, by the threads that build
+    // it: left uninitialised before, so that no serial pass touches it first.
+    std::unique_ptr<std::uint16_t[]> deltas_;
+    std::size_t deltaCount_ = 0;
     std::vector<std::uint32_t> blocks_;  // [j * words_ + code]: words of code starting before j·blockLength()
 };
 
