@@ -1,6 +1,10 @@
 #include "composition/kmer_count_index.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <thread>
 
 #include "composition/kmer_codes.hpp"
@@ -38,6 +42,20 @@ void forEachWord(std::string_view sequence, int kmerLength, std::size_t first, s
     }
 }
 
+// Samples start anywhere in the genome, so a scan reads rows all over a table
+// of up to two bytes a letter: in pages of 2 MiB, where the system allows them,
+// far fewer of those reads miss the address translation cache.
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+
+std::uint16_t* allocateRows(std::size_t count)
+{
+    const std::size_t bytes = (count * sizeof(std::uint16_t) + hugePage - 1) / hugePage * hugePage;
+    void* rows = std::aligned_alloc(hugePage, bytes);
+    if (rows == nullptr) throw std::bad_alloc();
+    ::madvise(rows, bytes, MADV_HUGEPAGE);  // advice only: without it the table works as well
+    return static_cast<std::uint16_t*>(rows);
+}
+
 std::size_t distance(std::size_t a, std::size_t b)
 {
     return a < b ? b - a : a - b;
@@ -64,7 +82,7 @@ KmerCountIndex::KmerCountIndex(std::string_view sequence, int kmerLength, std::s
     lastRow_ = wordStarts / spacing;
     const std::size_t blockCount = lastRow_ / rowsPerBlock_ + 1;
     deltaCount_ = (lastRow_ + 1) * words_;
-    deltas_ = std::make_unique_for_overwrite<std::uint16_t[]>(deltaCount_);
+    deltas_.reset(allocateRows(deltaCount_));
     blocks_.assign(blockCount * words_, 0);
 
     // Each part counts its blocks on its own, from zero at every block's
@@ -99,6 +117,11 @@ KmerCountIndex::KmerCountIndex(std::string_view sequence, int kmerLength, std::s
     for (std::size_t block = 1; block < blockCount; ++block)
         for (std::size_t code = 0; code < words_; ++code)
             blocks_[block * words_ + code] += blocks_[(block - 1) * words_ + code];
+}
+
+void KmerCountIndex::Release::operator()(std::uint16_t* rows) const
+{
+    std::free(rows);
 }
 
 void KmerCountIndex::addWords(std::size_t first, std::size_t last, std::span<std::uint32_t> counts) const

@@ -78,7 +78,10 @@ private:
     // [i * words_ + code]: words of code from the start of block i / rowsPerBlock_ to i·spacing_.
     // Every entry is written when the table is built, by the threads that build
     // it: left uninitialised before, so that no serial pass touches it first.
-    std::unique_ptr<std::uint16_t[]> deltas_;
+    struct Release {
+        void operator()(std::uint16_t* rows) const;
+    };
+    std::unique_ptr<std::uint16_t[], Release> deltas_;
     std::size_t deltaCount_ = 0;
     std::vector<std::uint32_t> blocks_;  // [j * words_ + code]: words of code starting before j·blockLength()
 };
