@@ -7,9 +7,11 @@
 // files), each window is evaluated on the calling thread, in turn.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "composition/kmer_count_index.hpp"
@@ -62,7 +64,10 @@ public:
                   ProfileHandOff& handOff, ScanObserver& observer);
 
     // Queues a window; the caller fills the returned 3·b sample starts before
-    // the next call. Windows are evaluated in batches.
+    // the next call. Windows are evaluated in batches: on several threads a
+    // batch is evaluated while the caller queues the next, and its outcomes
+    // are delivered from a later call of queue or from finish, always in
+    // queue order and on the caller's thread.
     std::span<int> queue(const ProbingWindow& window);
 
     // Evaluates what is queued and delivers every outcome. A window whose test
@@ -73,7 +78,21 @@ public:
     long long windowsJudged() const { return judged_; }
 
 private:
-    // Evaluates pending window i into results_[i] or errors_[i], with one thread's work.
+    struct Batch {
+        std::vector<ProbingWindow> windows;
+        std::vector<int> sampleStarts;  // windows.size() · 3b
+        std::vector<TTestResult> results;
+        std::vector<std::exception_ptr> errors;
+    };
+
+    // Delivers what the threads evaluated before, then hands them the batch
+    // being filled. With several threads the driver fills the next batch (and
+    // draws its samples) while they evaluate this one; with one, the batch is
+    // evaluated and delivered before this returns.
+    void launch();
+    // Waits for the running batch and delivers its outcomes in queue order.
+    void collect();
+    // Evaluates running window i into its result or error, with one thread's work.
     void evaluate(std::size_t i, WindowWork& work);
 
     const KmerCountIndex& probe_;
@@ -84,11 +103,12 @@ private:
     std::size_t startsPerWindow_;
     std::size_t batchCapacity_;
     std::vector<WindowWork> works_;  // one per thread
-    std::vector<ProbingWindow> pending_;
-    std::vector<int> sampleStarts_;  // pending_.size() · 3b
-    std::vector<TTestResult> results_;
-    std::vector<std::exception_ptr> errors_;
+    Batch filling_;                  // what the driver queues
+    Batch running_;                  // what the threads evaluate
     long long judged_ = 0;
+    std::atomic<std::size_t> next_{0};  // the next running window not yet taken
+    // Last, so that a scan ended by an exception joins them before the batches go.
+    std::vector<std::jthread> workers_;
 };
 
 }  // namespace tarnevo
