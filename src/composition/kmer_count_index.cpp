@@ -49,10 +49,12 @@ constexpr std::size_t hugePage = std::size_t{2} << 20;
 
 std::uint16_t* allocateRows(std::size_t count)
 {
-    const std::size_t bytes = (count * sizeof(std::uint16_t) + hugePage - 1) / hugePage * hugePage;
-    void* rows = std::aligned_alloc(hugePage, bytes);
+    const bool huge = count * sizeof(std::uint16_t) >= hugePage;  // a small table stays small
+    const std::size_t alignment = huge ? hugePage : 64;
+    const std::size_t bytes = (count * sizeof(std::uint16_t) + alignment - 1) / alignment * alignment;
+    void* rows = std::aligned_alloc(alignment, bytes);
     if (rows == nullptr) throw std::bad_alloc();
-    ::madvise(rows, bytes, MADV_HUGEPAGE);  // advice only: without it the table works as well
+    if (huge) ::madvise(rows, bytes, MADV_HUGEPAGE);  // advice only: without it the table works as well
     return static_cast<std::uint16_t*>(rows);
 }
 
