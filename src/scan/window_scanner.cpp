@@ -34,6 +34,29 @@ WindowScanner::WindowScanner(const KmerCountIndex& probe, const KmerCountIndex& 
         batch->windows.reserve(batchCapacity_);
         batch->sampleStarts.reserve(batchCapacity_ * startsPerWindow_);
     }
+    if (threads > 1)
+        for (std::size_t t = 0; t < works_.size(); ++t)
+            workers_.emplace_back([this, t](std::stop_token stop) { work(t, stop); });
+}
+
+void WindowScanner::work(std::size_t t, std::stop_token stop)
+{
+    std::size_t seen = 0;  // batches this worker has done
+    for (;;) {
+        std::size_t count = 0;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, stop, [&] { return handedOut_ != seen; })) return;  // the scanner ends
+            seen = handedOut_;
+            count = runningCount_;
+        }
+        // Each worker takes the next window not yet taken, so a thread that the
+        // system holds back does not hold the whole batch back with it. Where a
+        // window is evaluated does not matter: its outcome goes to its own slot.
+        for (std::size_t i = next_++; i < count; i = next_++) evaluate(i, works_[t]);
+        const std::lock_guard lock(mutex_);
+        if (--busy_ == 0) done_.notify_one();
+    }
 }
 
 std::span<int> WindowScanner::queue(const ProbingWindow& window)
@@ -72,25 +95,29 @@ void WindowScanner::launch()
     if (count == 0) return;
     running_.results.assign(count, TTestResult{});
     running_.errors.assign(count, nullptr);
-    const std::size_t threads = std::min(works_.size(), count);
-    if (threads <= 1) {
+    if (workers_.empty() || count == 1) {
         for (std::size_t i = 0; i < count; ++i) evaluate(i, works_[0]);
         collect();
         return;
     }
-    // Each thread takes the next window not yet taken, so a thread that the
-    // system holds back does not hold the whole batch back with it. Where a
-    // window is evaluated does not matter: its outcome goes to its own slot.
-    next_ = 0;
-    for (std::size_t t = 0; t < threads; ++t)
-        workers_.emplace_back([this, t, count] {
-            for (std::size_t i = next_++; i < count; i = next_++) evaluate(i, works_[t]);
-        });
+    {
+        const std::lock_guard lock(mutex_);
+        next_ = 0;
+        runningCount_ = count;
+        busy_ = workers_.size();
+        ++handedOut_;
+        evaluating_ = true;
+    }
+    wake_.notify_all();
 }
 
 void WindowScanner::collect()
 {
-    workers_.clear();  // joins them: every slot of the running batch is filled
+    if (evaluating_) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });  // every slot of the running batch is filled
+        evaluating_ = false;
+    }
     const std::size_t count = running_.windows.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (running_.errors[i]) {

@@ -8,9 +8,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <span>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -94,6 +97,9 @@ private:
     void collect();
     // Evaluates running window i into its result or error, with one thread's work.
     void evaluate(std::size_t i, WindowWork& work);
+    // What worker t does until the scanner ends: each batch it is woken for,
+    // the windows no other worker has taken yet.
+    void work(std::size_t t, std::stop_token stop);
 
     const KmerCountIndex& probe_;
     const KmerCountIndex& samples_;
@@ -106,8 +112,16 @@ private:
     Batch filling_;                  // what the driver queues
     Batch running_;                  // what the threads evaluate
     long long judged_ = 0;
+    // The workers live as long as the scanner and wait between batches.
     std::atomic<std::size_t> next_{0};  // the next running window not yet taken
-    // Last, so that a scan ended by an exception joins them before the batches go.
+    std::mutex mutex_;                  // guards the four below
+    std::condition_variable_any wake_;  // a batch is handed out, or the scanner ends
+    std::condition_variable done_;      // the last worker has finished the batch
+    std::size_t handedOut_ = 0;         // batches handed to the workers so far
+    std::size_t runningCount_ = 0;      // windows in the batch handed out last
+    std::size_t busy_ = 0;              // workers not yet done with it
+    bool evaluating_ = false;           // a batch is with the workers, not yet collected
+    // Last, so that a scan ended by an exception stops and joins them before the rest goes.
     std::vector<std::jthread> workers_;
 };
 
