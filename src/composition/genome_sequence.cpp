@@ -7,16 +7,31 @@
 #include <cerrno>
 #include <string_view>
 
-#include "composition/kmer_codes.hpp"
-
 namespace tarnevo {
 
 namespace {
 
+
+bool isBase(char c)
+{
+    switch (c) {
+        case 'A':
+        case 'C':
+        case 'G':
+        case 'T':
+        case 'a':
+        case 'c':
+        case 'g':
+        case 't':
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Appends the bases of the descriptor's bytes, from where it stands to its
 // end, in one pass: a pipe or a named pipe reads as well as a file. Returns 0,
-// or the errno of a failed read. Every byte is copied and kept only when it
-// is a base, without a branch, so a genome reads at the speed of its file.
+// or the errno of a failed read.
 int appendBases(int descriptor, std::string& letters)
 {
     char chunk[1 << 16];
@@ -27,15 +42,8 @@ int appendBases(int descriptor, std::string& letters)
             return errno;
         }
         if (got == 0) return 0;
-        const std::size_t before = letters.size();
-        letters.resize(before + static_cast<std::size_t>(got));
-        char* const out = letters.data() + before;
-        std::size_t kept = 0;
-        for (const char c : std::string_view(chunk, static_cast<std::size_t>(got))) {
-            out[kept] = c;
-            kept += baseCode[static_cast<unsigned char>(c)] != noBase ? 1 : 0;
-        }
-        letters.resize(before + kept);
+        for (const char c : std::string_view(chunk, static_cast<std::size_t>(got)))
+            if (isBase(c)) letters += c;
     }
 }
 
