@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Runs the micro-benchmarks (when Google Benchmark was found and they were
-# built), then bench/whole_run: a whole session of both phases on a generated
+# built), bench/window_cost (one probing window at the defaults beside its
+# floor), then bench/whole_run: a whole session of both phases on a generated
 # genome of 5,000,000 letters, through the profile files, in memory on one
-# thread and in memory on every core, with its figures and the targets.
+# thread and in memory on every core, with its figures and the targets; last
+# bench/scaling.sh: tarnevo run's cost per base from 1 to 100 million letters
+# and its speed-up from 1 thread to every core.
 #
 #   bash bench/run_benchmarks.sh BUILD_DIRECTORY [whole_run options]
 #
 # Extra arguments go to whole_run (--threads N, --length N, --keep). The whole
-# script takes about half a minute on a quiet machine; other work on the
-# machine distorts every figure, the thread ratio most.
+# script takes about three minutes on a quiet machine; other work on the
+# machine distorts every figure, the thread ratios most.
 set -euo pipefail
 
 if [[ $# -lt 1 ]]; then
@@ -33,6 +36,10 @@ if [[ $found -eq 0 ]]; then
 fi
 
 echo
+echo "== One probing window"
+"$build/bench/window_cost"
+
+echo
 echo "== Whole run"
 wholeRun=$build/bench/whole_run
 if [[ ! -x $wholeRun ]]; then
@@ -40,3 +47,6 @@ if [[ ! -x $wholeRun ]]; then
     exit 1
 fi
 "$wholeRun" "$@"
+
+echo
+bash "$(dirname "$0")/scaling.sh" "$build"

@@ -13,8 +13,8 @@
 //   tTest              pairedTTest of b distances against b
 //   wholeWindow        MemoryHandOff::handOver (3·b + 1 profiles) + judgeWindow
 //
-// Windows are read from a 5,000,000-letter sequence, as in a whole run, so the
-// checkpoint spacing is the one a genome of that size gets. Window lengths 5000
+// Windows are read from a 5,000,000-letter sequence, as in a whole run, whose
+// rows lie beyond the first caches, as a genome's do. Window lengths 5000
 // and 20000 show that with the index the cost does not grow with the window.
 // After the table, the speed-up of windowProfile over directProfile is printed.
 // Run: build/bench/window_profile_benchmark

@@ -75,13 +75,19 @@ inline void countPrefixesAndSuffixes(std::span<const std::uint32_t> counts, int 
 {
     assert(k >= 1 && counts.size() == wordCount(k));
     assert(prefixHits.size() == wordCount(k - 1) && suffixHits.size() == wordCount(k - 1));
-    const std::uint32_t suffixMask = codeMask(k - 1);
-    std::ranges::fill(prefixHits, 0u);
+    (void)k;
+    // A word's prefix is its code without the last letter, its suffix its code
+    // without the first: the prefix hits sum four neighbouring counts, the
+    // suffix hits one stretch of counts for each first letter. Both loops run
+    // in vector registers.
+    const std::size_t affixes = suffixHits.size();
+    const std::uint32_t* const count = counts.data();
+    for (std::size_t p = 0; p < affixes; ++p)
+        prefixHits[p] = count[4 * p] + count[4 * p + 1] + count[4 * p + 2] + count[4 * p + 3];
+    std::uint32_t* const suffix = suffixHits.data();
     std::ranges::fill(suffixHits, 0u);
-    for (std::uint32_t code = 0; code < counts.size(); ++code) {
-        prefixHits[code >> 2] += counts[code];          // drop the last letter
-        suffixHits[code & suffixMask] += counts[code];  // drop the first letter
-    }
+    for (std::size_t first = 0; first < counts.size(); first += affixes)
+        for (std::size_t s = 0; s < affixes; ++s) suffix[s] += count[first + s];
 }
 
 }  // namespace tarnevo

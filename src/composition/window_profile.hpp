@@ -23,6 +23,7 @@ struct ProfileScratch {
     std::vector<std::uint32_t> suffixHits;  // [suffix code] -> window words with that suffix
     std::vector<double> prefixWeights;      // 1 / (1 + prefixHits), when a profile is made with reciprocals
     std::vector<double> suffixWeights;      // 1 / (1 + suffixHits)
+    std::vector<double> wordWeights;        // [code] -> its suffix weight + its prefix weight
     std::string text;                       // one profile's lines, when a profile is written out
 };
 

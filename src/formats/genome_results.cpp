@@ -5,6 +5,7 @@
 #include <limits>
 #include <tuple>
 
+#include "composition/vector_clones.hpp"
 #include "core/failure.hpp"
 
 namespace tarnevo {
@@ -16,27 +17,26 @@ struct BaseCounts {
     std::int64_t bases = 0;
 };
 
+// One pass without a branch: a letter folded to lower case by its 0x20 bit
+// (which maps no other byte onto a, c, g or t) is compared with the four bases,
+// so the loop runs in vector registers. The sums of a stretch of 2^20 letters
+// fit in 32 bits, the vector units' widest cheap lanes.
+TARNEVO_VECTOR_CLONES
 BaseCounts countBases(std::string_view letters)
 {
     BaseCounts counts;
-    for (char letter : letters) {
-        switch (letter) {
-            case 'G':
-            case 'g':
-            case 'C':
-            case 'c':
-                ++counts.gc;
-                ++counts.bases;
-                break;
-            case 'A':
-            case 'a':
-            case 'T':
-            case 't':
-                ++counts.bases;
-                break;
-            default:
-                break;
+    constexpr std::size_t stretch = std::size_t{1} << 20;
+    for (std::size_t from = 0; from < letters.size(); from += stretch) {
+        const std::size_t to = std::min(letters.size(), from + stretch);
+        std::uint32_t gc = 0;
+        std::uint32_t at = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const auto lower = static_cast<unsigned char>(letters[i] | 0x20);
+            gc += static_cast<std::uint32_t>(lower == 'c') + static_cast<std::uint32_t>(lower == 'g');
+            at += static_cast<std::uint32_t>(lower == 'a') + static_cast<std::uint32_t>(lower == 't');
         }
+        counts.gc += gc;
+        counts.bases += gc + at;
     }
     return counts;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "composition/kmer_codes.hpp"
+#include "composition/vector_clones.hpp"
 #include "core/failure.hpp"
 
 namespace tarnevo {
@@ -224,6 +225,59 @@ double profileValueAsRead(double value)
     return read;
 }
 
+namespace {
+
+// N / 10^6 for a whole number N of micro-units up to 10^7, correctly rounded.
+// With a fused multiply-add the quotient is the product by the reciprocal
+// corrected once by its exact remainder, which gives the correctly rounded
+// quotient for every N up to 10^7 (checked exhaustively in the tests); without
+// one the division itself is cheaper than emulating it.
+inline double microUnitsAsValue(double units)
+{
+#if defined(__FMA__)
+    const double approximate = units * 1e-6;
+    const double remainder = std::fma(-approximate, 1e6, units);
+    return std::fma(remainder, 1e-6, approximate);
+#else
+    return units / 1e6;
+#endif
+}
+
+// Counts and hits stay far below 2^31, so they convert as signed numbers,
+// which every vector unit can do.
+inline double countAsDouble(std::uint32_t count)
+{
+    return static_cast<double>(static_cast<std::int32_t>(count));
+}
+
+// out[code] = the product approximate(code, count) rounded to whole
+// micro-units, for every code; returns how many products lie within 1.1e-6 of
+// a half micro-unit, where that rounding is not certain. The loop has no
+// branch, so it runs in vector registers.
+template <typename Approximate>
+inline std::int64_t roundAsRead(std::size_t words, const std::uint32_t* counts, double perWord, double* out,
+                         Approximate approximate)
+{
+    (void)perWord;
+    std::int64_t nearTies = 0;
+    for (std::size_t code = 0; code < words; ++code) {
+        const double scaled = approximate(code, countAsDouble(counts[code])) * 1e6;
+        const double whole = static_cast<double>(static_cast<std::int32_t>(scaled));  // floor: below 10^7
+        const double fraction = scaled - whole;
+        nearTies += std::abs(fraction - 0.5) <= 1.1e-6;
+        out[code] = microUnitsAsValue(whole + (fraction > 0.5 ? 1.0 : 0.0));
+    }
+    return nearTies;
+}
+
+}  // namespace
+
+double profileMicroUnitsAsValue(double units)
+{
+    return microUnitsAsValue(units);
+}
+
+TARNEVO_VECTOR_CLONES
 void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& scratch, std::span<double> profile)
 {
     const int k = scratch.kmerLength;
@@ -236,37 +290,64 @@ void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& 
     const double perWord = 1 / w;
     const bool markov = model == ProfileModel::markov;
     const std::uint32_t suffixMask = codeMask(k - 1);
+    const std::size_t words = profile.size();
+    const auto asDouble = countAsDouble;
+    const std::uint32_t* const counts = scratch.counts.data();
+    double* const out = profile.data();
     if (markov) {
         countPrefixesAndSuffixes(scratch.counts, k, scratch.prefixHits, scratch.suffixHits);
-        scratch.prefixWeights.resize(scratch.prefixHits.size());
-        scratch.suffixWeights.resize(scratch.suffixHits.size());
-        for (std::size_t i = 0; i < scratch.prefixHits.size(); ++i) {
-            scratch.prefixWeights[i] = 1 / (1 + static_cast<double>(scratch.prefixHits[i]));
-            scratch.suffixWeights[i] = 1 / (1 + static_cast<double>(scratch.suffixHits[i]));
+        const std::size_t affixes = scratch.prefixHits.size();
+        scratch.prefixWeights.resize(affixes);
+        scratch.suffixWeights.resize(affixes);
+        scratch.wordWeights.resize(words);
+        for (std::size_t i = 0; i < affixes; ++i) {
+            scratch.prefixWeights[i] = 1 / (1 + asDouble(scratch.prefixHits[i]));
+            scratch.suffixWeights[i] = 1 / (1 + asDouble(scratch.suffixHits[i]));
+        }
+        // Each word's two weights, summed as the value below sums them; a
+        // word's suffix is its code without the first letter, so the suffix
+        // weights repeat once for every first letter.
+        double* const weights = scratch.wordWeights.data();
+        const double* const prefix = scratch.prefixWeights.data();
+        const double* const suffix = scratch.suffixWeights.data();
+        // Codes 4q .. 4q+3 share prefix q: four suffix weights at a time get one prefix weight.
+        if (affixes < 4) {
+            for (std::size_t code = 0; code < words; ++code)
+                weights[code] = suffix[code & suffixMask] + prefix[code >> 2];
+        } else {
+            for (std::size_t first = 0; first < words; first += affixes)
+                for (std::size_t q = 0; q < affixes; q += 4) {
+                    const double shared = prefix[(first + q) >> 2];
+                    for (std::size_t j = 0; j < 4; ++j) weights[first + q + j] = suffix[q + j] + shared;
+                }
         }
     }
-    // The exact value, as computeProfile makes it.
-    const auto exact = [&](std::uint32_t code, double c) {
-        if (!markov) return profileValue(c, 1, 1, w);
-        return profileValue(c, 1 + static_cast<int>(scratch.suffixHits[code & suffixMask]),
-                            1 + static_cast<int>(scratch.prefixHits[code >> 2]), w);
-    };
-    for (std::uint32_t code = 0; code < profile.size(); ++code) {
-        const std::uint32_t count = scratch.counts[code];
-        if (count == 0) {
-            profile[code] = 0;
-            continue;
-        }
-        const double c = count;
-        const double approximate =
-            markov ? c * (scratch.suffixWeights[code & suffixMask] + scratch.prefixWeights[code >> 2]) * perWord
-                   : (c + c) * perWord;
+    // The value rounded to whole micro-units, unless its product lies within
+    // 1.1e-6 of a half, which the pass after this one settles. A word absent
+    // from the window gets 0 without a branch: its product is 0, well away
+    // from a half.
+    const double* const weights = scratch.wordWeights.data();
+    const std::int64_t nearTies = markov ? roundAsRead(words, counts, perWord, out, [&](std::size_t code, double c) {
+        return c * weights[code] * perWord;
+    })
+                                         : roundAsRead(words, counts, perWord, out, [&](std::size_t, double c) {
+                                               return (c + c) * perWord;
+                                           });
+    if (nearTies == 0) return;
+    // The product differs from the exact quotient by a few units in the last
+    // place; near a tie the exact value, as computeProfile makes it, is rounded
+    // the slow way.
+    for (std::uint32_t code = 0; code < words; ++code) {
+        const double c = asDouble(counts[code]);
+        const double approximate = markov ? c * weights[code] * perWord : (c + c) * perWord;
         const double scaled = approximate * 1e6;
-        const double whole = static_cast<double>(static_cast<std::int64_t>(scaled));  // values are below 10
-        const double fraction = scaled - whole;
-        profile[code] = std::abs(fraction - 0.5) > 1.1e-6
-                            ? (whole + (fraction > 0.5 ? 1 : 0)) / static_cast<double>(microUnits)
-                            : profileValueAsRead(exact(code, c));
+        const double whole = static_cast<double>(static_cast<std::int32_t>(scaled));
+        if (std::abs(scaled - whole - 0.5) > 1.1e-6) continue;
+        const double exact =
+            markov ? profileValue(c, 1 + static_cast<int>(scratch.suffixHits[code & suffixMask]),
+                                  1 + static_cast<int>(scratch.prefixHits[code >> 2]), w)
+                   : profileValue(c, 1, 1, w);
+        out[code] = profileValueAsRead(exact);
     }
 }
 

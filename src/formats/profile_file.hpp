@@ -75,6 +75,11 @@ double profileValueAsRead(double value);
 // tie; a value nearer a tie than that is made exactly and rounded the slow way.
 void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& scratch, std::span<double> profile);
 
+// units / 10^6 for a whole number of micro-units from 0 to 10^7, correctly
+// rounded, as computeProfileAsRead makes its values: the double the reader
+// gives back for a line of that many micro-units.
+double profileMicroUnitsAsValue(double units);
+
 // Counts the window's words (letters folded to lower case) into the dictionary's
 // counters and appends one profile of 4^k lines to file; returns 0. The caller
 // resets the counters first (resetCounts), as the scans do before every profile.

@@ -57,4 +57,47 @@ ProfileDistances profileDistances(std::span<const double> first, std::span<const
     return {absolute, std::sqrt(squares), kullbackLeibler};
 }
 
+namespace {
+
+// Pairs that go through the words together: twelve running sums, enough to
+// keep the adders busy while each sum waits for its previous addition.
+constexpr std::size_t pairsAtOnce = 6;
+
+void sixPairs(const ProfilePair* pairs, std::size_t words, ProfileDistances* distances)
+{
+    const double* first[pairsAtOnce];
+    const double* second[pairsAtOnce];
+    for (std::size_t p = 0; p < pairsAtOnce; ++p) {
+        first[p] = pairs[p].first;
+        second[p] = pairs[p].second;
+    }
+    double absolute[pairsAtOnce] = {};
+    double squares[pairsAtOnce] = {};
+    for (std::size_t j = 0; j < words; ++j) {
+        // Unrolled whole, so that the twelve sums stay in registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 6
+#endif
+        for (std::size_t p = 0; p < pairsAtOnce; ++p) {
+            const double difference = std::abs(first[p][j] - second[p][j]);
+            absolute[p] += difference;
+            squares[p] += difference * difference;
+        }
+    }
+    for (std::size_t p = 0; p < pairsAtOnce; ++p) distances[p] = {absolute[p], std::sqrt(squares[p]), 0};
+}
+
+}  // namespace
+
+void profileDistancesWithoutDivergence(std::span<const ProfilePair> pairs, std::size_t words,
+                                       std::span<ProfileDistances> distances)
+{
+    assert(distances.size() >= pairs.size());
+    std::size_t i = 0;
+    for (; i + pairsAtOnce <= pairs.size(); i += pairsAtOnce) sixPairs(&pairs[i], words, &distances[i]);
+    for (; i < pairs.size(); ++i)
+        distances[i] = profileDistances(std::span<const double>(pairs[i].first, words),
+                                        std::span<const double>(pairs[i].second, words), Divergence::skipped);
+}
+
 }  // namespace tarnevo

@@ -2,6 +2,7 @@
 // measures the scans offer, computed together in one pass over the words.
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 namespace tarnevo {
@@ -21,5 +22,18 @@ enum class Divergence { computed, skipped };
 
 ProfileDistances profileDistances(std::span<const double> first, std::span<const double> second,
                                   Divergence divergence = Divergence::computed);
+
+// Two profiles of the same length, by their first values.
+struct ProfilePair {
+    const double* first;
+    const double* second;
+};
+
+// distances[i] = profileDistances(pairs[i], Divergence::skipped) for profiles
+// of `words` values, bit for bit: each pair's sums are taken word by word in
+// the same order, but several pairs go through the words together, so that
+// their sums do not wait for one another.
+void profileDistancesWithoutDivergence(std::span<const ProfilePair> pairs, std::size_t words,
+                                       std::span<ProfileDistances> distances);
 
 }  // namespace tarnevo

@@ -34,9 +34,16 @@ void MemoryHandOff::handOver(const HandOffWindow& window, WindowWork& work)
     profileInMemory(window.probe, window.start, window.size, model_, work.profile, work.windowProfile);
     const std::size_t n = work.windowProfile.size();
     std::span<double> samples(work.sampleProfiles);
-    for (std::size_t i = 0; i < window.sampleStarts.size(); ++i)
+    const std::size_t count = window.sampleStarts.size();
+    const auto size = static_cast<std::size_t>(window.size);
+    if (count > 0) window.samples.prefetchWindow(static_cast<std::size_t>(window.sampleStarts[0]), size);
+    for (std::size_t i = 0; i < count; ++i) {
+        // The samples lie anywhere in the genome: their rows are fetched while
+        // the sample before them is profiled.
+        if (i + 1 < count) window.samples.prefetchWindow(static_cast<std::size_t>(window.sampleStarts[i + 1]), size);
         profileInMemory(window.samples, window.sampleStarts[i], window.size, model_, work.profile,
                         samples.subspan(i * n, n));
+    }
 }
 
 FileHandOff::FileHandOff(const Environment& environment, KmerDictionary& dictionary, DistanceMeasure measure,

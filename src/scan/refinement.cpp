@@ -78,10 +78,14 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
         for (const Island& island : list)
             probeLetters += static_cast<long long>(refinementWindowStarts(island, size, parameters.windowStep).size()) * size;
     const bool probesPayForTable = probeLetters > 4LL * genome.length();
+    // The refinement holds the genome, its background and their tables at once,
+    // and judges far fewer windows than the first phase: its tables keep to a
+    // byte a letter (a sparser spacing at k = 3 to 5), so that its peak memory
+    // stays within the first phase's.
     const KmerCountIndex genomeIndex(genome.letters(), parameters.kmerLength,
-                                     probesPayForTable ? KmerCountIndex::defaultMemoryBudget : 1, threads);
-    const KmerCountIndex backgroundIndex(background.letters, parameters.kmerLength,
-                                         KmerCountIndex::defaultMemoryBudget, threads);
+                                     probesPayForTable ? genome.letters().size() : 1, threads);
+    const KmerCountIndex backgroundIndex(background.letters, parameters.kmerLength, background.letters.size(),
+                                         threads);
     const SamplePlacement placement(backgroundSequence, size);
     const ScanSettings settings{parameters.kmerLength, parameters.sampleCount, parameters.measure, threads};
     CorrectingObserver corrected(observer, parameters.sampleCount);

@@ -16,6 +16,8 @@ JudgementScratch::JudgementScratch(int sampleCount)
     const std::size_t b = sampleCount > 0 ? static_cast<std::size_t>(sampleCount) : 0;
     for (auto& group : windowGroup) group.assign(b, 0.0);
     for (auto& group : sampleGroup) group.assign(b, 0.0);
+    pairs.assign(2 * b, ProfilePair{});
+    distances.assign(2 * b, ProfileDistances{});
 }
 
 TTestResult judgeWindow(std::span<const double> windowProfile, std::span<const double> sampleProfiles,
@@ -31,6 +33,25 @@ TTestResult judgeWindow(std::span<const double> windowProfile, std::span<const d
     const std::size_t b = static_cast<std::size_t>(sampleCount > 0 ? sampleCount : 0);
     assert(sampleProfiles.size() >= 3 * b * n && scratch.windowGroup[0].size() == b);
     const auto sample = [&](std::size_t j) { return sampleProfiles.subspan(j * n, n); };
+    if (divergence == Divergence::skipped) {
+        // Pairs 0..b-1 set the window against its samples, b..2b-1 the samples
+        // against each other.
+        assert(scratch.pairs.size() == 2 * b && scratch.distances.size() == 2 * b);
+        for (std::size_t i = 0; i < b; ++i) {
+            scratch.pairs[i] = {windowProfile.data(), sample(i).data()};
+            scratch.pairs[b + i] = {sample(b + i).data(), sample(2 * b + i).data()};
+        }
+        profileDistancesWithoutDivergence(scratch.pairs, n, scratch.distances);
+        for (std::size_t i = 0; i < b; ++i) {
+            scratch.windowGroup[0][i] = scratch.distances[i].absolute;
+            scratch.windowGroup[1][i] = scratch.distances[i].euclidean;
+            scratch.windowGroup[2][i] = 0;
+            scratch.sampleGroup[0][i] = scratch.distances[b + i].absolute;
+            scratch.sampleGroup[1][i] = scratch.distances[b + i].euclidean;
+            scratch.sampleGroup[2][i] = 0;
+        }
+        return pairedTTest(scratch.windowGroup[family], scratch.sampleGroup[family]);
+    }
     for (std::size_t i = 0; i < b; ++i) {
         const ProfileDistances fromWindow = profileDistances(windowProfile, sample(i), divergence);
         const ProfileDistances betweenSamples = profileDistances(sample(b + i), sample(2 * b + i), divergence);

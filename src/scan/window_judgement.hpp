@@ -11,6 +11,7 @@
 
 #include "composition/distance_measure.hpp"
 #include "scan/paired_t_test.hpp"
+#include "scan/profile_distances.hpp"
 
 namespace tarnevo {
 
@@ -26,6 +27,8 @@ struct JudgementScratch {
     explicit JudgementScratch(int sampleCount);
     std::array<std::vector<double>, 3> windowGroup;  // absolute, Euclidean, Kullback-Leibler
     std::array<std::vector<double>, 3> sampleGroup;
+    std::vector<ProfilePair> pairs;            // the 2·b pairs of profiles compared
+    std::vector<ProfileDistances> distances;   // and their distances
 };
 
 // windowProfile holds 4^k values, sampleProfiles 3·b profiles of as many,

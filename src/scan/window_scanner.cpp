@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "core/failure.hpp"
 
@@ -10,8 +11,8 @@ namespace tarnevo {
 
 namespace {
 
-// Windows per thread and batch: enough to keep every thread busy between two
-// serial stretches of drawing, few enough that a batch's sample starts stay small.
+// Windows per thread and batch: enough that the threads rarely wait for the
+// driver to draw the next batch, few enough that a batch's sample starts stay small.
 constexpr std::size_t windowsPerThread = 64;
 
 }  // namespace
@@ -29,67 +30,111 @@ WindowScanner::WindowScanner(const KmerCountIndex& probe, const KmerCountIndex& 
     settings_.threads = threads;
     batchCapacity_ = threads == 1 ? 1 : windowsPerThread * static_cast<std::size_t>(threads);
     for (int i = 0; i < threads; ++i) works_.emplace_back(settings.kmerLength, settings.sampleCount);
-    pending_.reserve(batchCapacity_);
-    sampleStarts_.reserve(batchCapacity_ * startsPerWindow_);
+    for (Batch* batch : {&filling_, &running_}) {
+        batch->windows.reserve(batchCapacity_);
+        batch->sampleStarts.reserve(batchCapacity_ * startsPerWindow_);
+    }
+    if (threads > 1)
+        for (std::size_t t = 0; t < works_.size(); ++t)
+            workers_.emplace_back([this, t](std::stop_token stop) { work(t, stop); });
+}
+
+void WindowScanner::work(std::size_t t, std::stop_token stop)
+{
+    std::size_t seen = 0;  // batches this worker has done
+    for (;;) {
+        std::size_t count = 0;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, stop, [&] { return handedOut_ != seen; })) return;  // the scanner ends
+            seen = handedOut_;
+            count = runningCount_;
+        }
+        // Each worker takes the next window not yet taken, so a thread that the
+        // system holds back does not hold the whole batch back with it. Where a
+        // window is evaluated does not matter: its outcome goes to its own slot.
+        for (std::size_t i = next_++; i < count; i = next_++) evaluate(i, works_[t]);
+        const std::lock_guard lock(mutex_);
+        if (--busy_ == 0) done_.notify_one();
+    }
 }
 
 std::span<int> WindowScanner::queue(const ProbingWindow& window)
 {
-    if (pending_.size() == batchCapacity_) finish();
-    pending_.push_back(window);
-    sampleStarts_.resize(pending_.size() * startsPerWindow_);
-    return std::span<int>(sampleStarts_).subspan((pending_.size() - 1) * startsPerWindow_, startsPerWindow_);
+    if (filling_.windows.size() == batchCapacity_) launch();
+    filling_.windows.push_back(window);
+    filling_.sampleStarts.resize(filling_.windows.size() * startsPerWindow_);
+    return std::span<int>(filling_.sampleStarts)
+        .subspan((filling_.windows.size() - 1) * startsPerWindow_, startsPerWindow_);
 }
 
 void WindowScanner::evaluate(std::size_t i, WindowWork& work)
 {
-    const ProbingWindow& window = pending_[i];
+    const ProbingWindow& window = running_.windows[i];
     const HandOffWindow handOff{
         probe_, window.start, window.size, samples_,
-        std::span<const int>(sampleStarts_).subspan(i * startsPerWindow_, startsPerWindow_)};
+        std::span<const int>(running_.sampleStarts).subspan(i * startsPerWindow_, startsPerWindow_)};
     try {
         handOff_.handOver(handOff, work);
-        results_[i] = judgeWindow(work.windowProfile, work.sampleProfiles, settings_.sampleCount,
-                                  settings_.measure, work.judgement);
+        running_.results[i] = judgeWindow(work.windowProfile, work.sampleProfiles, settings_.sampleCount,
+                                          settings_.measure, work.judgement);
     } catch (const NumericalFailure& failure) {
-        errors_[i] = std::make_exception_ptr(numericalKitFailure(failure));
+        running_.errors[i] = std::make_exception_ptr(numericalKitFailure(failure));
     } catch (...) {
-        errors_[i] = std::current_exception();
+        running_.errors[i] = std::current_exception();
     }
+}
+
+void WindowScanner::launch()
+{
+    collect();
+    std::swap(filling_, running_);
+    filling_.windows.clear();
+    filling_.sampleStarts.clear();
+    const std::size_t count = running_.windows.size();
+    if (count == 0) return;
+    running_.results.assign(count, TTestResult{});
+    running_.errors.assign(count, nullptr);
+    if (workers_.empty() || count == 1) {
+        for (std::size_t i = 0; i < count; ++i) evaluate(i, works_[0]);
+        collect();
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        next_ = 0;
+        runningCount_ = count;
+        busy_ = workers_.size();
+        ++handedOut_;
+        evaluating_ = true;
+    }
+    wake_.notify_all();
+}
+
+void WindowScanner::collect()
+{
+    if (evaluating_) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });  // every slot of the running batch is filled
+        evaluating_ = false;
+    }
+    const std::size_t count = running_.windows.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (running_.errors[i]) {
+            running_.windows.clear();
+            std::rethrow_exception(running_.errors[i]);
+        }
+        ++judged_;
+        observer_.windowJudged(WindowOutcome{running_.windows[i], running_.results[i]});
+        handOff_.windowDone();
+    }
+    running_.windows.clear();
 }
 
 void WindowScanner::finish()
 {
-    const std::size_t count = pending_.size();
-    if (count == 0) return;
-    results_.assign(count, TTestResult{});
-    errors_.assign(count, nullptr);
-    const std::size_t threads = std::min(works_.size(), count);
-    if (threads <= 1) {
-        for (std::size_t i = 0; i < count; ++i) evaluate(i, works_[0]);
-    } else {
-        // Each thread takes the next window not yet taken, so a thread that the
-        // system holds back does not hold the whole batch back with it. Where a
-        // window is evaluated does not matter: its outcome goes to its own slot.
-        std::atomic<std::size_t> next{0};
-        std::vector<std::jthread> workers;
-        workers.reserve(threads);
-        for (std::size_t t = 0; t < threads; ++t)
-            workers.emplace_back([this, t, count, &next] {
-                for (std::size_t i = next++; i < count; i = next++) evaluate(i, works_[t]);
-            });
-    }  // the workers join here
-    for (std::size_t i = 0; i < count; ++i) {
-        if (errors_[i]) {
-            pending_.clear();
-            std::rethrow_exception(errors_[i]);
-        }
-        ++judged_;
-        observer_.windowJudged(WindowOutcome{pending_[i], results_[i]});
-        handOff_.windowDone();
-    }
-    pending_.clear();
-    sampleStarts_.clear();
+    launch();
+    collect();
 }
 
 }  // namespace tarnevo

@@ -7,9 +7,14 @@
 // files), each window is evaluated on the calling thread, in turn.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <span>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "composition/kmer_count_index.hpp"
@@ -62,7 +67,10 @@ public:
                   ProfileHandOff& handOff, ScanObserver& observer);
 
     // Queues a window; the caller fills the returned 3·b sample starts before
-    // the next call. Windows are evaluated in batches.
+    // the next call. Windows are evaluated in batches: on several threads a
+    // batch is evaluated while the caller queues the next, and its outcomes
+    // are delivered from a later call of queue or from finish, always in
+    // queue order and on the caller's thread.
     std::span<int> queue(const ProbingWindow& window);
 
     // Evaluates what is queued and delivers every outcome. A window whose test
@@ -73,8 +81,25 @@ public:
     long long windowsJudged() const { return judged_; }
 
 private:
-    // Evaluates pending window i into results_[i] or errors_[i], with one thread's work.
+    struct Batch {
+        std::vector<ProbingWindow> windows;
+        std::vector<int> sampleStarts;  // windows.size() · 3b
+        std::vector<TTestResult> results;
+        std::vector<std::exception_ptr> errors;
+    };
+
+    // Delivers what the threads evaluated before, then hands them the batch
+    // being filled. With several threads the driver fills the next batch (and
+    // draws its samples) while they evaluate this one; with one, the batch is
+    // evaluated and delivered before this returns.
+    void launch();
+    // Waits for the running batch and delivers its outcomes in queue order.
+    void collect();
+    // Evaluates running window i into its result or error, with one thread's work.
     void evaluate(std::size_t i, WindowWork& work);
+    // What worker t does until the scanner ends: each batch it is woken for,
+    // the windows no other worker has taken yet.
+    void work(std::size_t t, std::stop_token stop);
 
     const KmerCountIndex& probe_;
     const KmerCountIndex& samples_;
@@ -84,11 +109,20 @@ private:
     std::size_t startsPerWindow_;
     std::size_t batchCapacity_;
     std::vector<WindowWork> works_;  // one per thread
-    std::vector<ProbingWindow> pending_;
-    std::vector<int> sampleStarts_;  // pending_.size() · 3b
-    std::vector<TTestResult> results_;
-    std::vector<std::exception_ptr> errors_;
+    Batch filling_;                  // what the driver queues
+    Batch running_;                  // what the threads evaluate
     long long judged_ = 0;
+    // The workers live as long as the scanner and wait between batches.
+    std::atomic<std::size_t> next_{0};  // the next running window not yet taken
+    std::mutex mutex_;                  // guards the four below
+    std::condition_variable_any wake_;  // a batch is handed out, or the scanner ends
+    std::condition_variable done_;      // the last worker has finished the batch
+    std::size_t handedOut_ = 0;         // batches handed to the workers so far
+    std::size_t runningCount_ = 0;      // windows in the batch handed out last
+    std::size_t busy_ = 0;              // workers not yet done with it
+    bool evaluating_ = false;           // a batch is with the workers, not yet collected
+    // Last, so that a scan ended by an exception stops and joins them before the rest goes.
+    std::vector<std::jthread> workers_;
 };
 
 }  // namespace tarnevo

@@ -60,7 +60,7 @@ struct Window {
 // Windows of every kind a scan asks for: shorter than k, of all lengths up to the
 // longest probing window, at the very start and the very end of the sequence,
 // and ending just before, at and after a checkpoint.
-std::vector<Window> windowsToCheck(std::mt19937& random, int k, std::size_t spacing)
+std::vector<Window> windowsToCheck(std::mt19937& random, int k, std::size_t spacing, std::size_t blockLength)
 {
     std::vector<Window> windows;
     const std::size_t kLetters = static_cast<std::size_t>(k);
@@ -81,10 +81,11 @@ std::vector<Window> windowsToCheck(std::mt19937& random, int k, std::size_t spac
             {sequenceLength - n - std::uniform_int_distribution<std::size_t>(0, 30)(random), n});
     }
     if (spacing > 0) {
-        for (std::size_t checkpoint : {spacing, 7 * spacing, (sequenceLength / spacing) * spacing}) {
+        // Ends just before, at and after a checkpoint, and either side of the
+        // point half-way between two, where the nearest checkpoint changes.
+        for (std::size_t checkpoint : {spacing, 7 * spacing, (sequenceLength / spacing) * spacing,
+                                       spacing + spacing / 2, 7 * spacing + spacing / 2}) {
             for (std::size_t shift : {0, 1, 2}) {
-                // Word starts end just before, at and after the checkpoint, and
-                // windows starting there.
                 const std::size_t n = std::min<std::size_t>(3 * spacing + 5, longestWindow);
                 const std::size_t lastWordStart = checkpoint + shift - 1;
                 if (lastWordStart + kLetters <= sequenceLength && lastWordStart + kLetters >= n)
@@ -94,6 +95,11 @@ std::vector<Window> windowsToCheck(std::mt19937& random, int k, std::size_t spac
             }
         }
     }
+    // Windows across the boundary of the index's blocks of full rows.
+    for (std::size_t block = blockLength; block > 0 && block < sequenceLength; block += blockLength)
+        for (std::size_t before : {std::size_t{1}, std::size_t{300}, std::size_t{5000}})
+            if (block >= before && block - before + longestWindow <= sequenceLength)
+                windows.push_back({block - before, longestWindow - before % 7});
     return windows;
 }
 
@@ -111,7 +117,7 @@ void expectLiteralCounts(const std::string& sequence, std::size_t memoryBudget, 
             ASSERT_EQ(index.spacing(), 0u) << "this budget was chosen so that no table fits";
 
         std::vector<std::uint32_t> counts(powerOfFour(k), 99);
-        for (const Window& window : windowsToCheck(random, k, index.spacing())) {
+        for (const Window& window : windowsToCheck(random, k, index.spacing(), index.blockLength())) {
             SCOPED_TRACE(testing::Message()
                          << "window start=" << window.start << " length=" << window.length);
             index.countWindow(window.start, window.length, counts);
@@ -124,9 +130,30 @@ TEST(KmerCountIndex, CountsEveryWindowAsLiteralCountingDoes)
 {
     std::mt19937 random{20240611};
     const std::string sequence = randomSequence(random, sequenceLength);
-    // 1 MiB: at k = 7 a checkpoint holds 64 KiB, so checkpoints lie 12,500 word
-    // starts apart; at k = 1..4 they lie the closest the index allows.
-    expectLiteralCounts(sequence, std::size_t{1} << 20, true);
+    // The spacing the index prefers for every k.
+    expectLiteralCounts(sequence, KmerCountIndex::defaultMemoryBudget, true);
+}
+
+TEST(KmerCountIndex, ATableMadeSparserToFitItsBudgetCountsAsLiteralCountingDoes)
+{
+    std::mt19937 random{20240612};
+    const std::string sequence = randomSequence(random, sequenceLength);
+    // 128 KiB holds k = 6's table only at four times its usual spacing, and
+    // k = 7's not at all.
+    const std::size_t budget = std::size_t{1} << 17;
+    EXPECT_EQ(KmerCountIndex(sequence, 6, budget).spacing(), 4 * KmerCountIndex(sequence, 6).spacing());
+    EXPECT_LE(KmerCountIndex(sequence, 6, budget).tableBytes(), budget);
+    EXPECT_EQ(KmerCountIndex(sequence, 7, budget).spacing(), 0u);
+    std::mt19937 windows{916};
+    for (const int k : {6, 7}) {
+        const KmerCountIndex index(sequence, k, budget);
+        std::vector<std::uint32_t> counts(powerOfFour(k));
+        for (const Window& window : windowsToCheck(windows, k, index.spacing(), index.blockLength())) {
+            index.countWindow(window.start, window.length, counts);
+            ASSERT_EQ(counts, literalCounts(sequence, window.start, window.length, k))
+                << "k=" << k << " start=" << window.start << " length=" << window.length;
+        }
+    }
 }
 
 // The table built in parts on several threads, each part's rows offset by
@@ -136,6 +163,42 @@ TEST(KmerCountIndex, ATableBuiltOnSeveralThreadsCountsAsLiteralCountingDoes)
     std::mt19937 random{20261222};
     const std::string sequence = randomSequence(random, sequenceLength);
     for (const int threads : {2, 3, 7, 64}) expectLiteralCounts(sequence, std::size_t{1} << 20, true, threads);
+}
+
+// A long sequence crosses many blocks of full rows, and a run of one letter
+// longer than a block drives one word's 16-bit count to the most a block
+// allows: every window still counts as literal counting does, on any number of
+// threads.
+TEST(KmerCountIndex, CountsTheWindowsOfALongSequenceWithLongRunsOfOneLetter)
+{
+    std::mt19937 random{4242};
+    std::string sequence = randomSequence(random, 1'500'000);
+    std::fill_n(sequence.begin() + 100'000, 200'000, 'a');
+    std::fill_n(sequence.begin() + 700'000, 70'000, 'T');
+    for (const int threads : {1, 5}) {
+        for (const int k : {2, 4, 5}) {
+            const KmerCountIndex index(sequence, k, KmerCountIndex::defaultMemoryBudget, threads);
+            ASSERT_GT(index.spacing(), 0u);
+            std::vector<std::uint32_t> counts(powerOfFour(k));
+            std::vector<Window> windows;
+            for (std::size_t start = 0; start + longestWindow <= sequence.size(); start += 20'011)
+                windows.push_back({start, longestWindow - start % 1000});
+            for (std::size_t block = index.blockLength(); block + longestWindow < sequence.size();
+                 block += index.blockLength())
+                for (const std::size_t before : {2500, 300, 200, 100, 1}) {  // ends at a block's last rows
+                    windows.push_back({block - before, 5000});
+                    windows.push_back({block - before - 5000, 5000});
+                }
+            windows.push_back({0, sequence.size()});
+            windows.push_back({90'000, 300'000});
+            for (const Window& window : windows) {
+                index.countWindow(window.start, window.length, counts);
+                ASSERT_EQ(counts, literalCounts(sequence, window.start, window.length, k))
+                    << "k=" << k << " threads=" << threads << " start=" << window.start
+                    << " length=" << window.length;
+            }
+        }
+    }
 }
 
 TEST(KmerCountIndex, CountsDirectlyWhenNoCheckpointTableFits)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -99,6 +101,38 @@ TEST(ProfileDistances, AreSymmetricAndMatchTheLiteralDefinition)
         EXPECT_EQ(forward.kullbackLeibler, backward.kullbackLeibler);
         EXPECT_EQ(forward.kullbackLeibler, literalDivergence(x, y));
         EXPECT_GT(forward.kullbackLeibler, 0);
+    }
+}
+
+}  // namespace
+}  // namespace tarnevo
+
+namespace tarnevo {
+namespace {
+
+// Pairs taken six at a time give each pair's distances bit for bit as one
+// pair at a time does, whatever is left over after the last six.
+TEST(ProfileDistancesWithoutDivergence, EqualsTheDistancesOfEachPairAlone)
+{
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<double> value(0, 0.02);
+    for (const std::size_t pairCount : {1u, 5u, 6u, 7u, 13u, 60u}) {
+        const std::size_t words = 256;
+        std::vector<std::vector<double>> profiles(2 * pairCount, std::vector<double>(words));
+        for (auto& profile : profiles)
+            for (double& v : profile) v = random() % 4 == 0 ? 0 : value(random);
+        std::vector<ProfilePair> pairs;
+        for (std::size_t i = 0; i < pairCount; ++i) pairs.push_back({profiles[2 * i].data(), profiles[2 * i + 1].data()});
+        std::vector<ProfileDistances> together(pairCount, ProfileDistances{-1, -1, -1});
+        profileDistancesWithoutDivergence(pairs, words, together);
+        for (std::size_t i = 0; i < pairCount; ++i) {
+            const ProfileDistances alone = profileDistances(profiles[2 * i], profiles[2 * i + 1], Divergence::skipped);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(together[i].absolute), std::bit_cast<std::uint64_t>(alone.absolute))
+                << "pair " << i << " of " << pairCount;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(together[i].euclidean), std::bit_cast<std::uint64_t>(alone.euclidean))
+                << "pair " << i << " of " << pairCount;
+            EXPECT_EQ(together[i].kullbackLeibler, 0);
+        }
     }
 }
 
