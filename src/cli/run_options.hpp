@@ -37,7 +37,7 @@ struct RunOptions {
     int refineWindow = 5000;
     int refineStep = 1000;
     std::optional<double> refineCutOffPValue;
-    int refineOverlapWindowCount = 1;  // fewest windows a refined island merges
+    int refineOverlapWindowCount = 2;  // fewest windows a refined island merges
     std::optional<std::filesystem::path> islandsFile;  // refinement alone, on these islands
 
     double falseDiscoveryRate = 0.1;

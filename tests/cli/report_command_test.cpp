@@ -42,7 +42,8 @@ TEST(Report, GivesTheFilesOfTheSameRunFromTheCommandLine)
     const BinaryRun run =
         tarnevo(folder, {"run", "-m", "4", "-k", "3", "-w", "5000", "-i", "5000", "-s", "2500", "-b", "8", "-p", "0.05",
                          "-n", "2", "--refine-window", "4001", "--refine-step", "1000", "--refine-cutoff", "0.001",
-                         "--no-calibrate", "--seed", std::to_string(sessionSeed), "--no-evidence", "-q", "-o",
+                         "--refine-min-windows", "1", "--no-calibrate", "--seed", std::to_string(sessionSeed),
+                         "--no-evidence", "-q", "-o",
                          "run", "genome.fa"});
     ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;
 

@@ -39,7 +39,8 @@ protected:
     void SetUp() override
     {
         std::string letters;
-        std::istringstream plain(fileText(std::filesystem::path(TARNEVO_SOURCE_DIR) / "data" / "sample-genome.txt"));
+        std::istringstream plain(
+            fileText(std::filesystem::path(TARNEVO_SOURCE_DIR) / "data" / "sample-genome.txt"));
         for (std::string line; std::getline(plain, line);) letters += line;
         ASSERT_EQ(letters.size(), 300000u);
         scratch.write("sample.fa", ">sample\n" + letters + "\n");
@@ -48,8 +49,8 @@ protected:
     // Runs the genome with the common options and these; the folder is out/<name>/sample.
     GenomeRun run(const std::string& name, std::vector<std::string> arguments)
     {
-        std::vector<std::string> all = {"-w", "5000", "-i", "20000", "-b", "10", "--seed", "31",
-                                        "-q", "-o", (scratch / name).string()};
+        std::vector<std::string> all = {
+            "-w", "5000", "-i", "20000", "-b", "10", "--seed", "31", "-q", "-o", (scratch / name).string()};
         all.insert(all.end(), arguments.begin(), arguments.end());
         all.push_back((scratch / "sample.fa").string());
         const std::optional<RunOptions> options = parseRunOptions(all);
@@ -78,17 +79,19 @@ std::string parameter(const GenomeResults& results, const std::string& name)
 
 TEST_F(CalibratedRun, EachNullModelHasItsHeaderAndParametersAndNoneHasNone)
 {
-    const GenomeRun plain = run("plain", {"--no-calibrate", "-p", "0.05", "--refine-cutoff", "0.01", "-n", "2"});
+    const GenomeRun plain = run("plain", {"--no-calibrate", "-p", "0.05", "--refine-cutoff", "0.01",
+                                          "--refine-min-windows", "1", "-n", "2"});
     EXPECT_TRUE(plain.results.inflations.empty());
     EXPECT_EQ(parameterNames(plain.results),
               (std::vector<std::string>{"measure", "k", "window", "increment", "step", "samples", "cutoff",
                                         "min-windows", "refine-window", "refine-step", "refine-cutoff",
                                         "replicates"}));
-    EXPECT_EQ(fileText(plain.folder / "windows.tsv").rfind("record\tphase\tsize\tstart\tend\tcentre\tp_value\n", 0),
-              0u);
+    EXPECT_EQ(
+        fileText(plain.folder / "windows.tsv").rfind("record\tphase\tsize\tstart\tend\tcentre\tp_value\n", 0),
+        0u);
 
-    const GenomeRun calibrated = run("calibrated", {"--null-model", "median", "--null-windows", "400", "-p", "0.05",
-                                                    "--refine-cutoff", "0.01", "-n", "2"});
+    const GenomeRun calibrated = run("calibrated", {"--null-model", "median", "--null-windows", "400", "-p",
+                                                    "0.05", "--refine-cutoff", "0.01", "-n", "2"});
     ASSERT_EQ(calibrated.results.inflations.size(), 2u);  // the one first-phase size and the refinement
     const InflationResult& first = calibrated.results.inflations[0];
     EXPECT_EQ(first.phase, IslandPhase::first);
@@ -122,8 +125,9 @@ TEST_F(CalibratedRun, EachNullModelHasItsHeaderAndParametersAndNoneHasNone)
     EXPECT_EQ(parameter(empirical.results, "fdr"), "0.1");
     EXPECT_EQ(parameter(empirical.results, "extend"), "0.1");
     EXPECT_EQ(fileText(empirical.folder / "windows.tsv")
-                  .rfind("# empirical null (one-sided P-values): first 5000 location " + formatFixed(null.location, 3) +
-                             " scale " + formatFixed(null.scale, 3) + " (400 null windows); refined 5000 ",
+                  .rfind("# empirical null (one-sided P-values): first 5000 location " +
+                             formatFixed(null.location, 3) + " scale " + formatFixed(null.scale, 3) +
+                             " (400 null windows); refined 5000 ",
                          0),
               0u);
 }
@@ -136,7 +140,8 @@ double handBenjaminiHochberg(std::vector<double> pValues, long long tested, doub
     std::sort(pValues.begin(), pValues.end());
     double threshold = -1;
     for (std::size_t i = 0; i < pValues.size(); ++i)
-        if (pValues[i] <= static_cast<double>(i + 1) * q / static_cast<double>(tested)) threshold = pValues[i];
+        if (pValues[i] <= static_cast<double>(i + 1) * q / static_cast<double>(tested))
+            threshold = pValues[i];
     return threshold;
 }
 
@@ -158,8 +163,8 @@ TEST_F(CalibratedRun, FalseDiscoveryRateCallsTheIslandsOfTheBenjaminiHochbergCut
     EXPECT_EQ(parameter(fdr.results, "cutoff"), "(absent)");
 
     // The same run with that cut-off given calls the same islands.
-    const GenomeRun cutOff =
-        run("cutoff", {"--null-model", "median", "--cutoff", formatShortest(threshold), "--no-refine", "-n", "1"});
+    const GenomeRun cutOff = run("cutoff", {"--null-model", "median", "--cutoff", formatShortest(threshold),
+                                            "--no-refine", "-n", "1"});
     const std::string cores = fileText(fdr.folder / "sample" / firstPhaseIslandsFileName(4));
     EXPECT_EQ(cores, fileText(cutOff.folder / "sample" / firstPhaseIslandsFileName(4)));
     EXPECT_FALSE(cores.empty());
@@ -168,13 +173,15 @@ TEST_F(CalibratedRun, FalseDiscoveryRateCallsTheIslandsOfTheBenjaminiHochbergCut
     // islands of the lenient cut-off that hold a core.
     const GenomeRun extended =
         run("extended", {"--null-model", "median", "--fdr", "0.05", "--no-refine", "-n", "1"});
-    const GenomeRun lenient = run("lenient", {"--null-model", "median", "--cutoff", "0.1", "--no-refine", "-n", "1"});
+    const GenomeRun lenient =
+        run("lenient", {"--null-model", "median", "--cutoff", "0.1", "--no-refine", "-n", "1"});
     std::vector<ScanRow> all;
     std::istringstream lenientRows(fileText(lenient.folder / "sample" / firstPhaseResultFileName(4)));
     for (ScanRow row; readScanRow(lenientRows, row);) all.push_back(row);
     std::string expected;
     for (const CalledIsland& island : callIslandsWithCores(all, threshold, 0.1, 1))
-        expected += std::to_string(island.start == 0 ? 1 : island.start) + '\t' + std::to_string(island.end) + '\n';
+        expected +=
+            std::to_string(island.start == 0 ? 1 : island.start) + '\t' + std::to_string(island.end) + '\n';
     EXPECT_EQ(fileText(extended.folder / "sample" / firstPhaseIslandsFileName(4)), expected);
     EXPECT_NE(expected, cores);
 }
@@ -223,25 +230,23 @@ TEST_P(CalibrationUsage, IsAUsageErrorThatNamesTheOption)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, CalibrationUsage,
-                         testing::Values(UsageCase{{"--no-calibrate", "--null-windows", "500"}, "--null-windows"},
-                                         UsageCase{{"--no-calibrate", "--null-model", "median"}, "--null-model"},
-                                         UsageCase{{"--no-calibrate", "--calibrate"}, "--calibrate"},
-                                         UsageCase{{"--null-windows", "5"}, "--null-windows"},
-                                         UsageCase{{"--null-model", "mean"}, "--null-model"},
-                                         UsageCase{{"--fdr", "0"}, "--fdr 0: must be above 0"},
-                                         UsageCase{{"--fdr", "1.5"}, "--fdr"},
-                                         UsageCase{{"--fdr", "0.05", "--cutoff", "0.01", "--refine-cutoff", "0.01"},
-                                                   "--fdr has no phase"},
-                                         UsageCase{{"--fdr", "0.05", "--cutoff", "0.01", "--no-refine"},
-                                                   "--fdr has no phase"},
-                                         UsageCase{{"--extend", "0.2", "--no-extend"}, "--extend"},
-                                         UsageCase{{"--extend", "0.2"}, "--extend"},
-                                         UsageCase{{"--refine-min-windows", "0"}, "--refine-min-windows 0"},
-                                         UsageCase{{"--replicons", "some"}, "--replicons"}),
-                         [](const testing::TestParamInfo<UsageCase>& info) {
-                             return testing_support::testName(joined(info.param.arguments));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Options, CalibrationUsage,
+    testing::Values(
+        UsageCase{{"--no-calibrate", "--null-windows", "500"}, "--null-windows"},
+        UsageCase{{"--no-calibrate", "--null-model", "median"}, "--null-model"},
+        UsageCase{{"--no-calibrate", "--calibrate"}, "--calibrate"},
+        UsageCase{{"--null-windows", "5"}, "--null-windows"},
+        UsageCase{{"--null-model", "mean"}, "--null-model"},
+        UsageCase{{"--fdr", "0"}, "--fdr 0: must be above 0"}, UsageCase{{"--fdr", "1.5"}, "--fdr"},
+        UsageCase{{"--fdr", "0.05", "--cutoff", "0.01", "--refine-cutoff", "0.01"}, "--fdr has no phase"},
+        UsageCase{{"--fdr", "0.05", "--cutoff", "0.01", "--no-refine"}, "--fdr has no phase"},
+        UsageCase{{"--extend", "0.2", "--no-extend"}, "--extend"}, UsageCase{{"--extend", "0.2"}, "--extend"},
+        UsageCase{{"--refine-min-windows", "0"}, "--refine-min-windows 0"},
+        UsageCase{{"--replicons", "some"}, "--replicons"}),
+    [](const testing::TestParamInfo<UsageCase>& info) {
+        return testing_support::testName(joined(info.param.arguments));
+    });
 
 TEST(CalibrationOptions, AreParsedIntoTheRunOptions)
 {
@@ -256,16 +261,17 @@ TEST(CalibrationOptions, AreParsedIntoTheRunOptions)
     EXPECT_EQ(defaults->replicons, RepliconRule::plasmidsApart);
 
     // The options that give the calls of earlier versions.
-    const auto classic = parseRunOptions({"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01", "--replicons",
-                                          "pool", "genome.fa"});
+    const auto classic = parseRunOptions(
+        {"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01", "--replicons", "pool", "genome.fa"});
     ASSERT_TRUE(classic);
     EXPECT_FALSE(classic->calibration);
     EXPECT_EQ(classic->cutOffPValue, 0.0001);
     EXPECT_EQ(classic->refineCutOffPValue, 0.01);
     EXPECT_EQ(classic->replicons, RepliconRule::pooled);
 
-    const auto set = parseRunOptions({"--null-model", "median", "--null-windows", "1500", "--fdr", "0.2",
-                                      "--no-extend", "--replicons", "each", "--cutoff", "0.001", "genome.fa"});
+    const auto set =
+        parseRunOptions({"--null-model", "median", "--null-windows", "1500", "--fdr", "0.2", "--no-extend",
+                         "--replicons", "each", "--cutoff", "0.001", "genome.fa"});
     ASSERT_TRUE(set && set->calibration);
     EXPECT_EQ(set->calibration->model, NullModel::medianInflation);
     EXPECT_EQ(set->calibration->nullWindows, 1500);

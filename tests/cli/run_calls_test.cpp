@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, EarlierVersion,
     testing::Values(EarlierCalls{"classic",
                                  {"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01", "--replicons", "pool",
-                                  "--no-evidence"}},
+                                  "--refine-min-windows", "1", "--no-evidence"}},
                     EarlierCalls{"genomic-control",
                                  {"--null-model", "median", "--fdr", "0.05", "--no-extend", "--replicons", "pool",
-                                  "--no-evidence"}}),
+                                  "--refine-min-windows", "1", "--no-evidence"}}),
     [](const testing::TestParamInfo<EarlierCalls>& info) {
         return info.param.name == "classic" ? std::string("classic") : std::string("genomicControl");
     });

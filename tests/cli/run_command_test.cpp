@@ -137,7 +137,7 @@ TEST_P(DialogueIdentity, TheCommandLineWritesTheDialoguesFilesByteForByte)
     const BinaryRun result =
         run(directory.path(), {"-m", std::to_string(measure.number()), "-k", "3", "-w", "5000", "-i", "5000", "-s",
                                "2500", "-b", "8", "-p", "0.05", "-n", "2", "--refine-window", "4001", "--refine-step",
-                               "1000", "--refine-cutoff", "0.001", "--no-calibrate", "--seed",
+                               "1000", "--refine-cutoff", "0.001", "--refine-min-windows", "1", "--no-calibrate", "--seed",
                                std::to_string(sessionSeed), "-t", "4",
                                "-q", "-o", "out", "sample.fasta"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
