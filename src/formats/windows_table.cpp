@@ -66,6 +66,17 @@ std::string quotable(std::string_view text)
     return kept;
 }
 
+// The island of the window's record and phase that its letters overlap
+// first, in the order of the results; nullptr for none.
+const IslandResult* islandOf(const GenomeResults& results, const WindowResult& window)
+{
+    for (const IslandResult& island : results.islands)
+        if (island.record == window.record && island.phase == window.phase && island.start < window.end &&
+            window.start < island.end)
+            return &island;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string windowsTsvText(const GenomeResults& results)
@@ -97,12 +108,22 @@ std::string windowsTsvText(const GenomeResults& results)
         }
         text += '\n';
     }
-    text += "record\tphase\tsize\tstart\tend\tcentre\tp_value\n";
+    // With the islands' evidence, each window names the island it lies in and
+    // that island's confidence class ("." for a window in none).
+    const bool evidence = std::any_of(results.islands.begin(), results.islands.end(),
+                                      [](const IslandResult& island) { return island.evidence.present; });
+    text += evidence ? "record\tphase\tsize\tstart\tend\tcentre\tp_value\tisland\tconfidence\n"
+                     : "record\tphase\tsize\tstart\tend\tcentre\tp_value\n";
     for (const auto& [index, window] : windows) {
         text += window->record + '\t' + std::string(phaseName(window->phase)) + '\t' +
                 std::to_string(window->size) + '\t' + std::to_string(window->start) + '\t' +
                 std::to_string(window->end) + '\t' + formatShortest(window->centre) + '\t' +
-                formatShortest(window->pValue) + '\n';
+                formatShortest(window->pValue);
+        if (evidence) {
+            const IslandResult* island = islandOf(results, *window);
+            text += island ? '\t' + island->id + '\t' + island->evidence.confidence : std::string("\t.\t.");
+        }
+        text += '\n';
     }
     return text;
 }

@@ -41,6 +41,42 @@ TEST(WindowsTsv, HeaderThenEveryWindowInRecordOrderPhaseAndStart)
               "tiny\tfirst\t190\t10\t200\t105\t0.04\n");
 }
 
+TEST(WindowsTsv, WithEvidenceEachWindowNamesItsIslandAndItsConfidence)
+{
+    GenomeResults results = testing_support::sampleResults();
+    numberIslands(results);
+    // The window of the tiny record is left without an island.
+    std::erase_if(results.islands, [](const IslandResult& island) { return island.record == "tiny"; });
+    for (IslandResult& island : results.islands) {
+        island.evidence.present = true;
+        island.evidence.confidence = island.phase == IslandPhase::first ? "medium" : "high";
+    }
+    std::istringstream lines(windowsTsvText(results));
+    std::map<std::string, std::string> lastColumns;  // record, phase, start -> island, confidence
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "record\tphase\tsize\tstart\tend\tcentre\tp_value\tisland\tconfidence");
+    for (; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        ASSERT_EQ(fields.size(), 9u) << line;
+        lastColumns[fields[0] + ' ' + fields[1] + ' ' + fields[3]] = fields[7] + ' ' + fields[8];
+    }
+    // Each window lies in the island of its record and phase that it overlaps.
+    const auto idOf = [&](const std::string& record, IslandPhase phase, std::int64_t start) {
+        for (const IslandResult& island : results.islands)
+            if (island.record == record && island.phase == phase && island.start == start) return island.id;
+        return std::string("?");
+    };
+    EXPECT_EQ(lastColumns["chr2 first 1000"], idOf("chr2", IslandPhase::first, 1000) + " medium");
+    EXPECT_EQ(lastColumns["chr2 first 10000"], idOf("chr2", IslandPhase::first, 9000) + " medium");
+    EXPECT_EQ(lastColumns["chr2 refined 3500"], idOf("chr2", IslandPhase::refined, 1500) + " high");
+    EXPECT_EQ(lastColumns["chr10 refined 1500"], idOf("chr10", IslandPhase::refined, 200) + " high");
+    // A window outside every island of its phase: none.
+    EXPECT_EQ(lastColumns["tiny first 10"], ". .");
+}
+
 TEST(WindowsBedGraph, TrackLineThenTheLargestValueOfOverlappingWindows)
 {
     EXPECT_EQ(
