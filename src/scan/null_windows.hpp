@@ -18,13 +18,13 @@
 
 namespace tarnevo {
 
-// Enough null windows that the median of their t^2, and so lambda, varies by
-// only a few per cent from one seed to the next (docs/genomic-control.md has the
-// measurements).
+// Enough null windows that their median and quartiles of t, and genomic
+// control's median t^2, vary by only a few per cent from one seed to the next
+// (docs/genomic-control.md and docs/calling.md have the measurements).
 inline constexpr int defaultNullWindows = 1000;
 
-// Genomic control for a scan: measure lambda on nullWindows null windows
-// before each window size (and before the refinement) and correct every
+// A calibrated scan: fit the null of the model on nullWindows null windows
+// before each window size (and before the refinement) and judge every
 // window's t by it before its significance is decided.
 struct Calibration {
     int nullWindows = defaultNullWindows;  // at least 1
@@ -50,8 +50,9 @@ std::mt19937 nullGenerator(std::uint32_t seed, NullStream stream, int size);
 // differ between standard libraries.
 int uniformBelow(std::mt19937& generator, int m);
 
-// Measures lambda for windows of size letters over sequence (index counts its
-// words): up to nullWindows windows, each inside one record, at uniform random
+// Fits the null of calibration's model for windows of size letters over
+// sequence (index counts its words): up to calibration.nullWindows windows,
+// each inside one record, at uniform random
 // starts from which a sample window clear of it can be drawn, and for each
 // 3·b sample windows inside one record that do not overlap it, all from
 // generator. They are judged on the threads of settings through a
