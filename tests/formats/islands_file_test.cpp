@@ -20,6 +20,14 @@ TEST(IslandList, TheLastIslandsEndIsClampedToTheGenome)
     EXPECT_EQ(totalIslandLength(islands), 60);
 }
 
+TEST(IslandList, AnIslandBeforeTheLastThatEndsPastTheGenomeIsAProblem)
+{
+    const std::optional<std::string> problem = islandListProblem({{10, 120, 130, 140}, true}, 100);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(*problem, "island 1 (10 to 120) ends outside the genome of 100 letters");
+    EXPECT_EQ(islandListProblem({{10, 100, 100, 140}, true}, 100), std::nullopt);  // ends at the last letter
+}
+
 TEST(ParseIslandLines, ReadsStartAndEndPerLine)
 {
     EXPECT_EQ(parseIslandLines("1\t6500\n\n12500 17500\n0\t0\n", "i.txt"),
