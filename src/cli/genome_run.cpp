@@ -15,6 +15,7 @@
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/sha256.hpp"
 #include "formats/bed_file.hpp"
 #include "formats/genome_report.hpp"
 #include "formats/islands_file.hpp"
@@ -265,6 +266,21 @@ std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, cons
     return parseGivenIslands(*text, path.string(), genome.file, genome.name);
 }
 
+// How the results are made: the command line as given, the genome file (and
+// the islands file) with their size and checksum, the seed and the date.
+Provenance provenanceOf(const RunOptions& options, const std::filesystem::path& path, const Genome& genome,
+                        std::uint32_t seed)
+{
+    Provenance provenance{TARNEVO_VERSION, {"tarnevo", "run"}, {}, seed, options.date};
+    provenance.command.insert(provenance.command.end(), options.arguments.begin(), options.arguments.end());
+    provenance.inputs.push_back({path.string(), genome.file.inputBytes, genome.file.inputSha256});
+    if (options.islandsFile) {
+        const std::optional<std::string> text = readInputFile(*options.islandsFile);
+        if (text) provenance.inputs.push_back({options.islandsFile->string(), text->size(), sha256Hex(*text)});
+    }
+    return provenance;
+}
+
 void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
                 const std::vector<CalledIsland>& islands)
 {
@@ -474,6 +490,7 @@ public:
         results.seed = seed;
         results.version = TARNEVO_VERSION;
         results.parameters = parameterList(options);
+        results.provenance = provenanceOf(options, path, genome_, seed);
         results.refined = options.refine;
         for (const SequenceRecord& record : genome_.file.records)
             results.records.push_back(

@@ -97,6 +97,7 @@ std::string windowsTsvText(const GenomeResults& results)
         }
         text += '\n';
     }
+    text += provenanceComments(results.provenance);
     text += "record\tphase\tsize\tstart\tend\tcentre\tp_value\n";
     for (const auto& [index, window] : windows) {
         text += window->record + '\t' + std::string(phaseName(window->phase)) + '\t' +
@@ -111,7 +112,7 @@ std::string windowsBedGraphText(const GenomeResults& results)
 {
     for (const RecordResult& record : results.records) checkColumnName(record.name, "windows.bedgraph");
     checkWindows(results, "windows.bedgraph");
-    std::string text = "track type=bedGraph name=\"tarnevo refinement\" description=\"" +
+    std::string text = provenanceComments(results.provenance) + "track type=bedGraph name=\"tarnevo refinement\" description=\"" +
                        quotable(results.name) +
                        ": -log10 P of the refinement windows, largest where windows overlap\"\n";
     for (std::size_t index : recordsByName(results)) {
