@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/provenance_lines.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/session_fixtures.hpp"
 
@@ -19,6 +20,7 @@ namespace {
 using testing_support::BinaryRun;
 using testing_support::runBinary;
 using testing_support::ScratchDirectory;
+using testing_support::withoutProvenance;
 using namespace testing_support::session_fixtures;
 
 const fs::path binary = TARNEVO_BINARY;
@@ -47,9 +49,10 @@ TEST(Report, GivesTheFilesOfTheSameRunFromTheCommandLine)
     ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;
 
     for (const char* file : {"islands.bed", "islands.gff3", "windows.tsv", "windows.bedgraph"}) {
-        const std::string fromReport = readFile(folder / "report" / file);
+        // Each file says how it was made, and the two were made by other commands from other files.
+        const std::string fromReport = withoutProvenance(readFile(folder / "report" / file));
         EXPECT_FALSE(fromReport.empty()) << file;
-        EXPECT_EQ(fromReport, readFile(folder / "run/genome" / file)) << file;
+        EXPECT_EQ(fromReport, withoutProvenance(readFile(folder / "run/genome" / file))) << file;
     }
     EXPECT_NE(readFile(folder / "report/islands.bed").find("refined_3"), std::string::npos);
     EXPECT_NE(readFile(folder / "report/report.html").find("<svg"), std::string::npos);
