@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sha256.hpp"
 #include "e2e/run_binary.hpp"
 #include "support/provenance_lines.hpp"
 #include "support/scratch_directory.hpp"
@@ -56,6 +57,61 @@ TEST(Report, GivesTheFilesOfTheSameRunFromTheCommandLine)
     }
     EXPECT_NE(readFile(folder / "report/islands.bed").find("refined_3"), std::string::npos);
     EXPECT_NE(readFile(folder / "report/report.html").find("<svg"), std::string::npos);
+}
+
+// The session's files record neither the measure nor the cut-offs: what the
+// command line leaves out is assumed, in one warning line and in the report.
+TEST(Report, SaysWhatItAssumed)
+{
+    const DialogueSession session = dialogueSession(4);
+    const fs::path folder = session.directory->path();
+    struct Case {
+        std::vector<std::string> given;
+        std::string warning;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {{}, "tarnevo report: warning: the session's files do not record them, so the report assumes --measure 4, "
+             "--cutoff 0.1, --refine-cutoff 0.1 (give the values the session used)\n"},
+        {{"--measure", "1", "--refine-cutoff", "0.001"},
+         "tarnevo report: warning: the session's files do not record it, so the report assumes --cutoff 0.1 (give "
+         "the values the session used)\n"},
+        {{"--measure", "4", "--cutoff", "0.05", "--refine-cutoff", "0.001"}, ""}};
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"report", "--genome", "genome.txt", "-o", "report"};
+        arguments.insert(arguments.end(), c.given.begin(), c.given.end());
+        const BinaryRun report = tarnevo(folder, arguments);
+        ASSERT_TRUE(report.exited && report.exitStatus == 0) << report.describe() << report.err;
+        EXPECT_EQ(report.err.substr(0, report.err.rfind("tarnevo report: ")), c.warning) << report.err;  // before the summary line
+        const std::string html = readFile(folder / "report/report.html");
+        const bool measureGiven = c.given.size() > 1 && c.given[0] == "--measure";
+        EXPECT_NE(html.find(measureGiven ? "<tr><th>measure</th><td>" + c.given[1] + "</td>"
+                                         : std::string("<tr><th>measure</th><td>4 (assumed)</td>")),
+                  std::string::npos);
+        EXPECT_EQ(html.find("(assumed)") != std::string::npos, !c.warning.empty());
+    }
+}
+
+// A report's files say how they were made: the command and every file read.
+TEST(Report, RecordsItsProvenance)
+{
+    const DialogueSession session = dialogueSession(4);
+    const fs::path folder = session.directory->path();
+    const BinaryRun report = tarnevo(folder, {"report", "--genome", "genome.txt", "--cutoff", "0.05",
+                                              "--refine-cutoff", "0.001", "-o", "report"});
+    ASSERT_TRUE(report.exited && report.exitStatus == 0) << report.describe() << report.err;
+    const std::string provenance = testing_support::provenanceOf(readFile(folder / "report/islands.gff3"));
+    EXPECT_NE(provenance.find("#!command tarnevo report --genome genome.txt --cutoff 0.05 --refine-cutoff 0.001 -o "
+                              "report\n"),
+              std::string::npos)
+        << provenance;
+    for (const std::string file : {"genome.txt", "./Absolute-first.txt", "./Ab-first-Islands.txt",
+                                   "./Absolute-refinement.txt", "./Ab-refinement-Islands.txt"})
+        EXPECT_NE(provenance.find("#!input " + file + " bytes=" + std::to_string(fs::file_size(folder / file)) +
+                                  " sha256=" + sha256Hex(readFile(folder / file)) + "\n"),
+                  std::string::npos)
+            << file << "\n" << provenance;
+    EXPECT_EQ(provenance.find("#!seed"), std::string::npos);  // the dialogue does not record it
+    EXPECT_EQ(testing_support::provenanceOf(readFile(folder / "report/windows.tsv")), provenance);
 }
 
 TEST(Report, NeedsTheFirstPhaseResultFile)
