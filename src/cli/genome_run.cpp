@@ -394,6 +394,26 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
     return list;
 }
 
+// The settings columns of the genome's row in summary.tsv.
+std::vector<std::pair<std::string* (*)(SummaryRow&), std::string>> summarySettings(const RunOptions& o)
+{
+    const bool byFdr = (!o.islandsFile && o.firstByFdr()) || (o.refine && o.refinementByFdr());
+    const std::string nullModel = !o.calibration ? "none"
+                                  : o.calibration->model == NullModel::empirical ? "empirical"
+                                                                                  : "median";
+    return {{[](SummaryRow& r) { return &r.measure; }, std::to_string(o.first.measure.number())},
+            {[](SummaryRow& r) { return &r.k; }, std::to_string(o.first.kmerLength)},
+            {[](SummaryRow& r) { return &r.window; }, std::to_string(o.first.windowSize)},
+            {[](SummaryRow& r) { return &r.increment; }, std::to_string(o.first.windowIncrement)},
+            {[](SummaryRow& r) { return &r.step; }, std::to_string(o.first.windowStep)},
+            {[](SummaryRow& r) { return &r.samples; }, std::to_string(o.first.sampleCount)},
+            {[](SummaryRow& r) { return &r.fdr; }, byFdr ? formatDefault(o.falseDiscoveryRate) : "-"},
+            {[](SummaryRow& r) { return &r.cutoff; }, o.cutOffPValue ? formatDefault(*o.cutOffPValue) : "-"},
+            {[](SummaryRow& r) { return &r.refineCutoff; },
+             o.refine && o.refineCutOffPValue ? formatDefault(*o.refineCutOffPValue) : "-"},
+            {[](SummaryRow& r) { return &r.nullModel; }, nullModel}};
+}
+
 // The letters of one replicon as the engine scans them: a view of the
 // genome's letters when its records lie back to back there, a copy otherwise.
 class RepliconLetters {
@@ -446,12 +466,21 @@ void writeGenomeFolder(const RunOptions& options, const std::string& name, const
 
 SummaryRow summaryRowOf(const GenomeRun& run, std::string report)
 {
-    const GenomeResults& results = run.results;
+    SummaryRow row = summaryRowOf(run.results, run.letters, run.gcFraction, std::move(report));
+    for (const auto& [column, value] : run.settings) *column(row) = value;
+    return row;
+}
+
+SummaryRow summaryRowOf(const GenomeResults& results, std::int64_t letters, double gcFraction, std::string report)
+{
     SummaryRow row;
     row.genome = results.name;
     row.records = static_cast<int>(results.records.size());
-    row.letters = run.letters;
-    row.gcFraction = run.gcFraction;
+    row.letters = letters;
+    row.gcFraction = gcFraction;
+    std::int64_t length = 0;
+    for (const RecordResult& record : results.records) length += record.length;
+    row.length = std::to_string(length);
     row.refinedIslands = results.refined ? 0 : notRefined;
     row.refinedIslandBases = results.refined ? 0 : notRefined;
     for (const IslandResult& island : results.islands) {
@@ -484,6 +513,7 @@ public:
     {
         run_.folder = options.outputFolder / genome_.name;
         run_.letters = static_cast<std::int64_t>(genome_.letters.size());
+        run_.settings = summarySettings(options);
         run_.gcFraction = gcFraction(genome_.letters);
         GenomeResults& results = run_.results;
         results.name = genome_.name;

@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "cli/deferred_signals.hpp"
+#include "cli/genome_run.hpp"
+#include "core/atomic_file.hpp"
 #include "composition/genome_sequence.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
@@ -219,9 +221,21 @@ int runReportCommand(const std::vector<std::string>& arguments)
 
     numberIslands(results);
     const fs::path output = outputFolder.empty() ? fs::path(results.name + "-report") : fs::path(outputFolder);
+    // Its own table, as a genome folder of tarnevo run has, so that
+    // `tarnevo summarize` takes the folder; the settings it was not given are NA.
+    const auto bases = std::count_if(sequence->letters.begin(), sequence->letters.end(), [](char c) {
+        return std::string_view("ACGTacgt").find(c) != std::string_view::npos;
+    });
+    SummaryRow row = summaryRowOf(results, bases, gcFraction(sequence->letters), "report.html");
+    if (app.count("--measure") > 0) row.measure = std::to_string(measure);
+    row.fdr = "-";
+    if (app.count("--cutoff") > 0) row.cutoff = formatDefault(cutOff);
+    row.refineCutoff = !results.refined ? "-" : app.count("--refine-cutoff") > 0 ? formatDefault(refineCutOff) : "NA";
+    const std::string table = std::string(summaryHeader) + "\n" + formatSummaryRow(row);
     {
         const DeferredSignals signals;  // a stop signal acts once every file is whole
         writeGenomeReport(results, output);
+        writeFileAtomically(output / std::string(summaryFileName), table);
     }
     std::cerr << "tarnevo report: " << results.islands.size() << " islands of " << results.name << " -> "
               << output.string() << '\n';
