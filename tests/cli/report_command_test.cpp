@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,54 @@ TEST(Summarize, BringsTheTablesOfSeparateRunsTogether)
     const std::string index = directory.read("all/index.html");
     EXPECT_NE(index.find("../jobs/alpha/alpha/report.html"), std::string::npos) << index;
     EXPECT_NE(index.find("../jobs/beta/beta/report.html"), std::string::npos) << index;
+}
+
+// Two runs of one genome with other settings, and a report of a dialogue
+// session: one table, the runs side by side, each named by its folder and
+// carrying its settings.
+TEST(Summarize, PutsRunsOfOneGenomeSideBySideWithTheirSettings)
+{
+    const DialogueSession session = dialogueSession(4);
+    const fs::path folder = session.directory->path();
+    session.directory->write("genome.fa", fastaRecord("genome", sampleLetters().substr(0, 60000)));
+    session.directory->write("other.fa", fastaRecord("other", sampleLetters().substr(60000, 60000)));
+    const std::vector<std::string> quick = {"run", "-b", "5", "--no-evidence", "-q", "--seed", "3"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> words = quick;
+        words.insert(words.end(), more.begin(), more.end());
+        return words;
+    };
+    for (const auto& arguments : {with({"--null-windows", "50", "-o", "k4", "genome.fa", "other.fa"}),
+                                  with({"-k", "3", "-p", "0.01", "--no-calibrate", "-o", "k3", "genome.fa"})}) {
+        const BinaryRun run = tarnevo(folder, arguments);
+        ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;
+    }
+    const BinaryRun report = tarnevo(folder, {"report", "--genome", "genome.txt", "--cutoff", "0.05", "-o", "session"});
+    ASSERT_TRUE(report.exited && report.exitStatus == 0) << report.describe() << report.err;
+
+    const BinaryRun summary = tarnevo(folder, {"summarize", "k4", "k3", "session", "-o", "all"});
+    ASSERT_TRUE(summary.exited && summary.exitStatus == 0) << summary.describe() << summary.err;
+    std::vector<std::string> rows;
+    std::istringstream lines(readFile(folder / "all/summary.tsv"));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 23u) << line;
+        // genome, letters, report, length, run, measure, k, window, fdr, cutoff, refine_cutoff, null model
+        std::string kept;
+        for (const int i : {0, 2, 10, 11, 12, 13, 14, 15, 19, 20, 21, 22}) kept += (kept.empty() ? "" : " ") + cells[i];
+        rows.push_back(kept);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "genome letters report length run measure k window fdr cutoff refine_cutoff null_model",
+                        "genome 60000 ../k4/genome/report.html 60000 ../k4 4 4 5000 0.1 - - empirical",
+                        "genome 60000 ../k3/genome/report.html 60000 ../k3 4 3 5000 0.1 0.01 - none",  // the refinement by the FDR
+                        "genome 300000 ../session/report.html 300000 ../session NA NA NA - 0.05 NA NA",
+                        "other 60000 ../k4/other/report.html 60000 ../k4 4 4 5000 0.1 - - empirical"}));
+    const std::string index = readFile(folder / "all/index.html");
+    EXPECT_NE(index.find("../k3/genome/report.html"), std::string::npos);
+    EXPECT_NE(index.find("../session/report.html"), std::string::npos);
 }
 
 TEST(Summarize, ErrorsSayWhichCommandMetThem)
