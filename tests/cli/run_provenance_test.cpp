@@ -141,5 +141,33 @@ TEST(Provenance, ABadSourceDateEpochIsAUsageError)
     EXPECT_FALSE(fs::exists(directory / "out"));
 }
 
+// An output folder an earlier version wrote: its genome folder is replaced
+// and its table kept, rewritten with this version's header.
+TEST(SummaryTable, ARunAddsToTheTableOfAnEarlierVersion)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("chr", sampleLetters().substr(0, 80000)));
+    const std::string earlierHeader =
+        "genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\t"
+        "refined_island_bases\tseed\tseconds\treport\n";
+    fs::create_directories(directory / "out/g");
+    fs::create_directories(directory / "out/h");
+    directory.write("out/g/summary.tsv", earlierHeader + "g\t1\t10\t0.5000\t0\t0\t-\t-\t3\t0.250\treport.html\n");
+    directory.write("out/g/report.html", "");
+    directory.write("out/h/report.html", "");
+    const std::string hRow = "h\t1\t10\t0.5000\t0\t0\t-\t-\t3\t0.250\th/report.html";
+    directory.write("out/summary.tsv",
+                    earlierHeader + hRow + "\n" + "g\t1\t10\t0.5000\t0\t0\t-\t-\t3\t0.250\tg/report.html\n");
+    const BinaryRun result = run(directory.path(), with(quick, {"-o", "out", "g.fa"}));
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    const std::string table = readFile(directory / "out/summary.tsv");
+    EXPECT_EQ(table.rfind(earlierHeader.substr(0, earlierHeader.size() - 1) + "\tlength\trun\tmeasure\t", 0), 0u)
+        << table;
+    EXPECT_NE(table.find("\n" + hRow + "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\n"), std::string::npos) << table;
+    EXPECT_TRUE(std::regex_search(table, std::regex("\ng\t1\t80000\t[^\n]*\tg/report.html\t80000\t\\.\t4\t4\t5000\t5000\t2500\t5\t"
+                                                    "0\\.1\t0\\.05\t-\tnone\n")))
+        << table;
+}
+
 }  // namespace
 }  // namespace tarnevo
