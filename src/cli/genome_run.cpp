@@ -259,25 +259,25 @@ long long refinementWindowCount(const std::vector<IslandList>& islands, const Re
 
 // Islands given with --islands: BED (record, start, end; 0-based, end
 // exclusive), or for a genome of one record the islands-file form.
-std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, const Genome& genome)
+// The file read is added to the inputs of provenance.
+std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, const Genome& genome,
+                                         Provenance& provenance)
 {
     const std::optional<std::string> text = readInputFile(path);
     if (!text) throw Failure(path.string() + ": no such islands file");
+    provenance.inputs.push_back({path.string(), text->size(), sha256Hex(*text)});
     return parseGivenIslands(*text, path.string(), genome.file, genome.name);
 }
 
-// How the results are made: the command line as given, the genome file (and
-// the islands file) with their size and checksum, the seed and the date.
+// How the results are made: the command line as given, the genome file with
+// its size and checksum (an islands file joins when it is read), the seed
+// and the date.
 Provenance provenanceOf(const RunOptions& options, const std::filesystem::path& path, const Genome& genome,
                         std::uint32_t seed)
 {
     Provenance provenance{TARNEVO_VERSION, {"tarnevo", "run"}, {}, seed, options.date};
     provenance.command.insert(provenance.command.end(), options.arguments.begin(), options.arguments.end());
     provenance.inputs.push_back({path.string(), genome.file.inputBytes, genome.file.inputSha256});
-    if (options.islandsFile) {
-        const std::optional<std::string> text = readInputFile(*options.islandsFile);
-        if (text) provenance.inputs.push_back({options.islandsFile->string(), text->size(), sha256Hex(*text)});
-    }
     return provenance;
 }
 
@@ -570,7 +570,7 @@ private:
     {
         std::vector<IslandList> refinementIslands(genome_.file.records.size());
         if (options_.islandsFile) {
-            refinementIslands = readGivenIslands(*options_.islandsFile, genome_);
+            refinementIslands = readGivenIslands(*options_.islandsFile, genome_, run_.results.provenance);
             if (refinementWindowCount(refinementIslands, options_.refinement()) == 0)
                 throw Failure(options_.islandsFile->string() + ": no island is longer than the refinement window of " +
                               std::to_string(options_.refineWindow) + " letters, so no window would be tested");

@@ -109,6 +109,24 @@ TEST(Provenance, StandardInputIsNamedAndChecksummedAsRead)
         << bed;
 }
 
+TEST(Provenance, AGivenIslandsFileIsAnInputToo)
+{
+    ScratchDirectory directory;
+    const std::string genome = fastaRecord("chr", sampleLetters().substr(0, 80000));
+    const std::string islands = "chr\t20000\t45000\n";
+    directory.write("g.fa", genome);
+    directory.write("i.bed", islands);
+    const BinaryRun result = run(directory.path(), {"--islands", "i.bed", "--refine-cutoff", "0.05", "--no-calibrate",
+                                                    "--no-evidence", "--seed", "2", "-q", "-o", "out", "g.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    const std::string provenance = provenanceOf(readFile(directory / "out/g/islands.gff3"));
+    EXPECT_NE(provenance.find("#!input g.fa bytes=" + std::to_string(genome.size()) + " sha256=" + sha256Hex(genome) +
+                              "\n#!input i.bed bytes=" + std::to_string(islands.size()) + " sha256=" +
+                              sha256Hex(islands) + "\n#!seed 2\n"),
+              std::string::npos)
+        << provenance;
+}
+
 // With the date fixed, a rerun of the same command writes every file that
 // does not show the run time byte for byte as before, provenance included.
 TEST(Provenance, SourceDateEpochMakesARerunByteIdentical)
