@@ -208,7 +208,7 @@ def first_phase_p_values(path, record=None):
     with open(path, encoding="utf-8") as handle:
         header = None
         for line in handle:
-            if line.startswith("#") and "one-sided" in line:
+            if line.startswith("# ") and "one-sided" in line:  # not a "#!" provenance line
                 factor = 2.0
             if line.startswith("#") or not line.strip():
                 continue

@@ -15,6 +15,7 @@
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/sha256.hpp"
 #include "formats/bed_file.hpp"
 #include "formats/genome_report.hpp"
 #include "formats/islands_file.hpp"
@@ -258,11 +259,26 @@ long long refinementWindowCount(const std::vector<IslandList>& islands, const Re
 
 // Islands given with --islands: BED (record, start, end; 0-based, end
 // exclusive), or for a genome of one record the islands-file form.
-std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, const Genome& genome)
+// The file read is added to the inputs of provenance.
+std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, const Genome& genome,
+                                         Provenance& provenance)
 {
     const std::optional<std::string> text = readInputFile(path);
     if (!text) throw Failure(path.string() + ": no such islands file");
+    provenance.inputs.push_back({path.string(), text->size(), sha256Hex(*text)});
     return parseGivenIslands(*text, path.string(), genome.file, genome.name);
+}
+
+// How the results are made: the command line as given, the genome file with
+// its size and checksum (an islands file joins when it is read), the seed
+// and the date.
+Provenance provenanceOf(const RunOptions& options, const std::filesystem::path& path, const Genome& genome,
+                        std::uint32_t seed)
+{
+    Provenance provenance{TARNEVO_VERSION, {"tarnevo", "run"}, {}, seed, options.date};
+    provenance.command.insert(provenance.command.end(), options.arguments.begin(), options.arguments.end());
+    provenance.inputs.push_back({path.string(), genome.file.inputBytes, genome.file.inputSha256});
+    return provenance;
 }
 
 void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
@@ -378,6 +394,26 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
     return list;
 }
 
+// The settings columns of the genome's row in summary.tsv.
+std::vector<std::pair<std::string* (*)(SummaryRow&), std::string>> summarySettings(const RunOptions& o)
+{
+    const bool byFdr = (!o.islandsFile && o.firstByFdr()) || (o.refine && o.refinementByFdr());
+    const std::string nullModel = !o.calibration ? "none"
+                                  : o.calibration->model == NullModel::empirical ? "empirical"
+                                                                                  : "median";
+    return {{[](SummaryRow& r) { return &r.measure; }, std::to_string(o.first.measure.number())},
+            {[](SummaryRow& r) { return &r.k; }, std::to_string(o.first.kmerLength)},
+            {[](SummaryRow& r) { return &r.window; }, std::to_string(o.first.windowSize)},
+            {[](SummaryRow& r) { return &r.increment; }, std::to_string(o.first.windowIncrement)},
+            {[](SummaryRow& r) { return &r.step; }, std::to_string(o.first.windowStep)},
+            {[](SummaryRow& r) { return &r.samples; }, std::to_string(o.first.sampleCount)},
+            {[](SummaryRow& r) { return &r.fdr; }, byFdr ? formatDefault(o.falseDiscoveryRate) : "-"},
+            {[](SummaryRow& r) { return &r.cutoff; }, o.cutOffPValue ? formatDefault(*o.cutOffPValue) : "-"},
+            {[](SummaryRow& r) { return &r.refineCutoff; },
+             o.refine && o.refineCutOffPValue ? formatDefault(*o.refineCutOffPValue) : "-"},
+            {[](SummaryRow& r) { return &r.nullModel; }, nullModel}};
+}
+
 // The letters of one replicon as the engine scans them: a view of the
 // genome's letters when its records lie back to back there, a copy otherwise.
 class RepliconLetters {
@@ -430,12 +466,21 @@ void writeGenomeFolder(const RunOptions& options, const std::string& name, const
 
 SummaryRow summaryRowOf(const GenomeRun& run, std::string report)
 {
-    const GenomeResults& results = run.results;
+    SummaryRow row = summaryRowOf(run.results, run.letters, run.gcFraction, std::move(report));
+    for (const auto& [column, value] : run.settings) *column(row) = value;
+    return row;
+}
+
+SummaryRow summaryRowOf(const GenomeResults& results, std::int64_t letters, double gcFraction, std::string report)
+{
     SummaryRow row;
     row.genome = results.name;
     row.records = static_cast<int>(results.records.size());
-    row.letters = run.letters;
-    row.gcFraction = run.gcFraction;
+    row.letters = letters;
+    row.gcFraction = gcFraction;
+    std::int64_t length = 0;
+    for (const RecordResult& record : results.records) length += record.length;
+    row.length = std::to_string(length);
     row.refinedIslands = results.refined ? 0 : notRefined;
     row.refinedIslandBases = results.refined ? 0 : notRefined;
     for (const IslandResult& island : results.islands) {
@@ -468,12 +513,14 @@ public:
     {
         run_.folder = options.outputFolder / genome_.name;
         run_.letters = static_cast<std::int64_t>(genome_.letters.size());
+        run_.settings = summarySettings(options);
         run_.gcFraction = gcFraction(genome_.letters);
         GenomeResults& results = run_.results;
         results.name = genome_.name;
         results.seed = seed;
         results.version = TARNEVO_VERSION;
         results.parameters = parameterList(options);
+        results.provenance = provenanceOf(options, path, genome_, seed);
         results.refined = options.refine;
         for (const SequenceRecord& record : genome_.file.records)
             results.records.push_back(
@@ -523,7 +570,7 @@ private:
     {
         std::vector<IslandList> refinementIslands(genome_.file.records.size());
         if (options_.islandsFile) {
-            refinementIslands = readGivenIslands(*options_.islandsFile, genome_);
+            refinementIslands = readGivenIslands(*options_.islandsFile, genome_, run_.results.provenance);
             if (refinementWindowCount(refinementIslands, options_.refinement()) == 0)
                 throw Failure(options_.islandsFile->string() + ": no island is longer than the refinement window of " +
                               std::to_string(options_.refineWindow) + " letters, so no window would be tested");

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/progress.hpp"
 #include "cli/run_options.hpp"
@@ -24,6 +27,8 @@ struct GenomeRun {
     double writingSeconds = 0;      // spent writing the result files, after the scan
     long long firstWindowsJudged = 0;    // windows the first phase tested (0 with --islands)
     long long refinedWindowsJudged = 0;  // windows the refinement tested (0 without it)
+    // The run's settings as columns of its summary row: a column and its text.
+    std::vector<std::pair<std::string* (*)(SummaryRow&), std::string>> settings;
 };
 
 // Reads, scans and writes one genome: its folder in the output folder is
@@ -34,6 +39,10 @@ struct GenomeRun {
 // is written is an Interruption, with the same outcome.
 // The genome's row of a summary table, with report as its report path.
 SummaryRow summaryRowOf(const GenomeRun& run, std::string report);
+
+// The row of a genome's results: records, lengths, islands and seed; the
+// settings columns are left "NA".
+SummaryRow summaryRowOf(const GenomeResults& results, std::int64_t letters, double gcFraction, std::string report);
 
 GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& genome, std::uint32_t seed,
                     Progress& progress);

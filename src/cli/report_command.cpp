@@ -4,15 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <utility>
 
 #include "cli/deferred_signals.hpp"
+#include "cli/genome_run.hpp"
+#include "core/atomic_file.hpp"
 #include "composition/genome_sequence.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/sha256.hpp"
+#include "formats/provenance.hpp"
+#include "formats/result_text.hpp"
 #include "formats/genome_report.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
@@ -47,19 +54,21 @@ using ResultRow = ScanRecord;
 
 // The rows of a dialogue scan result file: window size, centre, P-value. A
 // missing file is a phase that did not run; a row that cannot be read is an error.
-std::optional<std::vector<ResultRow>> readResultRows(const fs::path& file)
+std::optional<std::vector<ResultRow>> readResultRows(const fs::path& file, Provenance& provenance)
 {
     const std::optional<std::string> text = readInputFile(file);
     if (!text) return std::nullopt;
+    provenance.inputs.push_back({file.string(), text->size(), sha256Hex(*text)});
     return parseScanRecords(*text, nameForMessages(file));
 }
 
 using IslandPairs = std::vector<IslandLine>;
 
-std::optional<IslandPairs> readIslandPairs(const fs::path& file)
+std::optional<IslandPairs> readIslandPairs(const fs::path& file, Provenance& provenance)
 {
     const std::optional<std::string> text = readInputFile(file);
     if (!text) return std::nullopt;
+    provenance.inputs.push_back({file.string(), text->size(), sha256Hex(*text)});
     return parseIslandLines(*text, nameForMessages(file));
 }
 
@@ -147,6 +156,23 @@ int runReportCommand(const std::vector<std::string>& arguments)
         throw Failure("tarnevo report: --outdir \"\": must name a folder (see tarnevo report --help)",
                       usageErrorStatus);
 
+    // The session's files record neither the measure (measures 1 and 4, 2 and
+    // 5, 3 and 6 write files of the same names) nor the cut-offs: what was
+    // not given is assumed, and one line says so.
+    std::vector<std::string> assumed;
+    if (app.count("--measure") == 0) assumed.push_back("--measure " + std::to_string(measure));
+    if (app.count("--cutoff") == 0) assumed.push_back("--cutoff " + formatDefault(cutOff));
+    const auto assumedValue = [&](const char* option, const std::string& value) {
+        return app.count(option) == 0 ? value + " (assumed)" : value;
+    };
+    Provenance provenance{TARNEVO_VERSION, {"tarnevo", "report"}, {}, std::nullopt, {}};
+    provenance.command.insert(provenance.command.end(), arguments.begin(), arguments.end());
+    try {
+        provenance.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
+    } catch (const Failure& failure) {
+        throw Failure("tarnevo report: " + std::string(failure.what()), failure.status());
+    }
+
     const fs::path dir(folder);
     const auto named = [&](const std::string& given, const std::string& byMeasure) {
         return given.empty() ? dir / byMeasure : fs::path(given);
@@ -154,33 +180,62 @@ int runReportCommand(const std::vector<std::string>& arguments)
     const auto sequence = readGenomeFile(genome);
     if (!sequence) throw Failure(genome + ": cannot be opened for reading");
     if (fs::is_directory(genome)) throw Failure(genome + ": is a folder, not a genome file");
+    if (const std::optional<std::string> bytes = readInputFile(genome))
+        provenance.inputs.push_back({genome, bytes->size(), sha256Hex(*bytes)});
 
     GenomeResults results;
     results.name = genomeNameOf(genome);
     results.version = TARNEVO_VERSION;
-    results.parameters = {{"measure", std::to_string(measure)}, {"from", "dialogue files in " + folder}};
+    results.parameters = {{"measure", assumedValue("--measure", std::to_string(measure))},
+                          {"cutoff", assumedValue("--cutoff", formatDefault(cutOff))},
+                          {"from", "dialogue files in " + folder}};
     results.records.push_back({results.name, sequence->length(), gcFraction(sequence->letters),
                                gcTrack(sequence->letters, 5000)});
 
-    const auto firstRows = readResultRows(named(firstResult, firstPhaseResultFileName(measure)));
+    const auto firstRows = readResultRows(named(firstResult, firstPhaseResultFileName(measure)), provenance);
     if (!firstRows)
         throw Failure(named(firstResult, firstPhaseResultFileName(measure)).string() +
                       ": cannot be opened for reading; the first phase's scan result file is needed");
-    const auto firstPairs = readIslandPairs(named(firstIslands, firstPhaseIslandsFileName(measure)));
+    const auto firstPairs = readIslandPairs(named(firstIslands, firstPhaseIslandsFileName(measure)), provenance);
     addPhase(results, sequence->letters, IslandPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
 
-    const auto refinedRows = readResultRows(named(refinementResult, refinementResultFileName(measure)));
-    const auto refinedPairs = readIslandPairs(named(refinementIslands, refinementIslandsFileName(measure)));
+    const auto refinedRows = readResultRows(named(refinementResult, refinementResultFileName(measure)), provenance);
+    const auto refinedPairs = readIslandPairs(named(refinementIslands, refinementIslandsFileName(measure)), provenance);
     results.refined = refinedRows || refinedPairs;
+    if (results.refined) {
+        if (app.count("--refine-cutoff") == 0) assumed.push_back("--refine-cutoff " + formatDefault(refineCutOff));
+        results.parameters.insert(results.parameters.end() - 1,
+                                  {"refine-cutoff", assumedValue("--refine-cutoff", formatDefault(refineCutOff))});
+    }
+    results.provenance = std::move(provenance);
+    if (!assumed.empty()) {
+        std::string line;
+        for (const std::string& item : assumed) line += (line.empty() ? "" : ", ") + item;
+        std::cerr << "tarnevo report: warning: the session's files do not record " +
+                         std::string(assumed.size() == 1 ? "it" : "them") + ", so the report assumes " + line +
+                         " (give the values the session used)\n";
+    }
     if (results.refined)
         addPhase(results, sequence->letters, IslandPhase::refined, refinedRows.value_or(std::vector<ResultRow>{}),
                  refinedPairs.value_or(IslandPairs{}), refineCutOff);
 
     numberIslands(results);
     const fs::path output = outputFolder.empty() ? fs::path(results.name + "-report") : fs::path(outputFolder);
+    // Its own table, as a genome folder of tarnevo run has, so that
+    // `tarnevo summarize` takes the folder; the settings it was not given are NA.
+    const auto bases = std::count_if(sequence->letters.begin(), sequence->letters.end(), [](char c) {
+        return std::string_view("ACGTacgt").find(c) != std::string_view::npos;
+    });
+    SummaryRow row = summaryRowOf(results, bases, gcFraction(sequence->letters), "report.html");
+    if (app.count("--measure") > 0) row.measure = std::to_string(measure);
+    row.fdr = "-";
+    if (app.count("--cutoff") > 0) row.cutoff = formatDefault(cutOff);
+    row.refineCutoff = !results.refined ? "-" : app.count("--refine-cutoff") > 0 ? formatDefault(refineCutOff) : "NA";
+    const std::string table = std::string(summaryHeader) + "\n" + formatSummaryRow(row);
     {
         const DeferredSignals signals;  // a stop signal acts once every file is whole
         writeGenomeReport(results, output);
+        writeFileAtomically(output / std::string(summaryFileName), table);
     }
     std::cerr << "tarnevo report: " << results.islands.size() << " islands of " << results.name << " -> "
               << output.string() << '\n';

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <random>
 #include <iostream>
 #include <set>
 #include <thread>
 
 #include "core/failure.hpp"
+#include "formats/provenance.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/sequence_file.hpp"
 
@@ -291,6 +294,12 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     options.evidence.searchRibosomalRna = !command.noRibosomalRna;
     options.evidence.threads = options.threads;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
+    options.arguments = arguments;
+    try {
+        options.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
+    } catch (const Failure& failure) {
+        throw Failure("tarnevo run: " + std::string(failure.what()), failure.status());
+    }
     checkOptions(options);
     return options;
 }

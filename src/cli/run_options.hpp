@@ -66,6 +66,11 @@ struct RunOptions {
     bool quiet = false;
     std::vector<std::filesystem::path> genomes;  // "-" is standard input
     std::optional<std::string> genomeName;       // --name: the name of the one genome
+    // What the results' provenance records: the arguments as given (after
+    // "tarnevo run"), and the date of the run, UTC, ISO 8601: the clock's
+    // when the options are read, or SOURCE_DATE_EPOCH's when it is set.
+    std::vector<std::string> arguments;
+    std::string date;
 
     // The genome's name, which names its folder: --name, or the file's name
     // without its sequence extensions (genomeNameOf; "-" is "stdin").

@@ -95,8 +95,9 @@ bool isReplaceableFolder(const Folder& output, const std::string& name)
     struct stat status {};
     if (::fstat(table.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     std::string start;
-    if (readUpTo(table.get(), summaryHeader.size() + 1, start) != 0) return false;
-    return start == std::string(summaryHeader) + "\n";
+    // The header of this version begins with the earlier one, then a tab.
+    if (readUpTo(table.get(), earlierSummaryHeader.size() + 1, start) != 0) return false;
+    return start == std::string(earlierSummaryHeader) + "\n" || start == std::string(earlierSummaryHeader) + "\t";
 }
 
 void checkGenomeFolders(const RunOptions& options, const Folder& output)

@@ -69,7 +69,8 @@ std::string islandsBedText(const GenomeResults& results)
     std::string text = "# tarnevo islands of " + oneLine(results.name) +
                        ": name = island id" +
                        (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA|support") : std::string()) +
-                       ", score = min(1000, round(100 * -log10 best P))\n";
+                       ", score = min(1000, round(100 * -log10 best P))\n" +
+                       provenanceComments(results.provenance);
     for (const IslandResult* island : islands) {
         text += island->record + '\t' + std::to_string(island->start) + '\t' + std::to_string(island->end) +
                 '\t' + bedName(results, *island) + '\t' + std::to_string(bedScore(island->bestPValue)) + "\t.\n";

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "formats/provenance.hpp"
+
 namespace tarnevo {
 
 // The two passes of a scan: the first phase tries several window sizes over the
@@ -139,6 +141,7 @@ struct GenomeResults {
     GeneSearch transferRnaSearch = GeneSearch::off;  // tRNA and tmRNA genes
     GeneSearch ribosomalRnaSearch = GeneSearch::off;
     std::vector<RnaGeneResult> genes;         // by record order, then start
+    Provenance provenance;                    // how the results were made; absent for a model made in memory
 };
 
 // G+C fraction of the A, C, G and T letters (either case) among letters; other

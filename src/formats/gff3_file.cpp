@@ -129,7 +129,7 @@ std::string escapeGffAttribute(std::string_view value)
 std::string islandsGff3Text(const GenomeResults& results)
 {
     checkIslands(results, "islands.gff3");
-    std::string text = "##gff-version 3\n";
+    std::string text = "##gff-version 3\n" + provenanceComments(results.provenance);
     for (const RecordResult& record : results.records)
         text +=
             "##sequence-region " + escapeGffSeqid(record.name) + " 1 " + std::to_string(record.length) + '\n';

@@ -234,6 +234,20 @@ std::string islandTable(const GenomeResults& results)
            header + "</thead>\n<tbody>\n" + rows + "</tbody>\n</table>\n";
 }
 
+// How the results were made, as the other result files carry it in their
+// "#!" lines: one row per line, the command and the inputs in monospace.
+std::string provenanceBlock(const GenomeResults& results)
+{
+    if (!results.provenance.present()) return {};
+    std::string rows;
+    for (const std::string& line : provenanceLines(results.provenance)) {
+        const std::size_t blank = line.find(' ');
+        rows += "<tr><th>" + escapeXml(line.substr(0, blank)) + "</th><td><code>" +
+                escapeXml(line.substr(blank + 1)) + "</code></td></tr>\n";
+    }
+    return "<h2>Provenance</h2>\n<table class=\"summary\" id=\"provenance\">\n" + rows + "</table>\n";
+}
+
 }  // namespace
 
 std::string reportHtmlText(const GenomeResults& results)
@@ -244,7 +258,7 @@ std::string reportHtmlText(const GenomeResults& results)
            escapeXml(title) + " - tarnevo</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
            escapeXml(title) + "</h1>\n<h2>Summary</h2>\n" + summary(results) + "<h2>Parameters</h2>\n" +
            parameters(results) + "<h2>Picture</h2>\n<div id=\"plot\">\n" + plotSvgElement(results) +
-           "</div>\n<h2>Islands</h2>\n" + islandTable(results) + "<script>" + script +
+           "</div>\n<h2>Islands</h2>\n" + islandTable(results) + provenanceBlock(results) + "<script>" + script +
            "</script>\n</body>\n</html>\n";
 }
 

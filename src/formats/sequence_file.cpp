@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
+#include "core/sha256.hpp"
 
 namespace tarnevo {
 
@@ -74,6 +75,9 @@ public:
     // Whether the first member carries bgzip's BC field, and whether the input
     // ended with bgzip's end-of-file member.
     bool isBgzip() const { return bgzip_; }
+    // The bytes read from the descriptor so far, and their SHA-256.
+    std::uint64_t bytesRead() const { return bytesRead_; }
+    std::string digest() { return hash_.hexDigest(); }
     bool endsWithBgzipMarker() const
     {
         return tailSize_ == tail_.size() && tail_ == bgzipEndOfFile;
@@ -117,9 +121,16 @@ private:
             return false;
         }
         if (got == 0) inputEnded_ = true;
+        taken(end, static_cast<std::size_t>(got));
         remember(end, static_cast<std::size_t>(got));
         stream_.avail_in += static_cast<uInt>(got);
         return true;
+    }
+
+    void taken(const unsigned char* bytes, std::size_t count)
+    {
+        bytesRead_ += count;
+        hash_.add(bytes, count);
     }
 
     // Keeps the last bytes of the input, for the end-of-file marker.
@@ -173,6 +184,7 @@ private:
             return 0;
         }
         if (got == 0) inputEnded_ = true;
+        taken(buffer, static_cast<std::size_t>(got));
         return static_cast<int>(got);
     }
 
@@ -205,6 +217,8 @@ private:
     }
 
     int descriptor_;
+    std::uint64_t bytesRead_ = 0;
+    Sha256 hash_;
     std::vector<unsigned char> input_;
     z_stream stream_{};
     bool started_ = false;
@@ -601,6 +615,8 @@ SequenceFile readOwnedDescriptor(const UniqueDescriptor& descriptor, const std::
         }
         SequenceFile file = parser.finish();
         file.notices = std::move(notices);
+        file.inputBytes = source.bytesRead();
+        file.inputSha256 = source.digest();
         return file;
     } catch (const Failure&) {
         // Damaged compressed data can inflate to plausible bytes, and gzip's

@@ -64,6 +64,10 @@ struct SequenceFile {
     // Lines for standard error about a file that was read all the same (a
     // bgzip stream from a pipe without its end-of-file marker).
     std::vector<std::string> notices;
+    // The bytes read from the file or stream, compressed ones as they came,
+    // and their SHA-256: the file's provenance.
+    std::uint64_t inputBytes = 0;
+    std::string inputSha256;
 };
 
 // The bounds of what is read, so that an input that never ends (/dev/zero,

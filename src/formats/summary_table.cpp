@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -25,8 +26,66 @@ namespace tarnevo {
 
 namespace {
 
-constexpr int columnCount = 11;
+constexpr int earlierColumnCount = 11;
+constexpr int columnCount = 23;
 constexpr std::string_view notRefinedText = "-";
+constexpr std::string_view notRecorded = "NA";
+
+// What a column of the later versions (from length on) may hold: "NA", and
+// a whole number in a range, a P-value or "-", a null model, or any name.
+enum class Setting { count, name, measure, kmer, size, pValue, nullModel };
+constexpr Setting settingKinds[columnCount - earlierColumnCount] = {
+    Setting::count, Setting::name,   Setting::measure, Setting::kmer,   Setting::size,     Setting::size,
+    Setting::size,  Setting::size,   Setting::pValue,  Setting::pValue, Setting::pValue,   Setting::nullModel};
+
+template <typename Integer>
+bool wholeIn(std::string_view text, Integer smallest, Integer largest)
+{
+    Integer value{};
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= smallest &&
+           value <= largest;
+}
+
+// Empty when text fits a column of that kind; what it must be otherwise.
+std::string settingProblem(Setting kind, std::string_view text)
+{
+    if (kind == Setting::name)
+        return text.empty() || text.find_first_of("\t\n\r") != std::string_view::npos
+                   ? "a name without tabs or line ends"
+                   : "";
+    if (text == notRecorded) return "";
+    switch (kind) {
+        case Setting::count:
+            return wholeIn<std::int64_t>(text, 0, std::numeric_limits<std::int64_t>::max()) ? "" : "NA or a whole number of 0 or more";
+        case Setting::measure:
+            return wholeIn(text, 1, 6) ? "" : "NA or a whole number from 1 to 6";
+        case Setting::kmer:
+            return wholeIn(text, 1, 7) ? "" : "NA or a whole number from 1 to 7";
+        case Setting::size:
+            return wholeIn(text, 0, std::numeric_limits<int>::max()) ? "" : "NA or a whole number of 0 or more";
+        case Setting::pValue: {
+            if (text == "-") return "";
+            double value = -1;
+            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+            const bool good = !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size() &&
+                              value >= 0 && value <= 1;
+            return good ? "" : "NA, - or a number from 0 to 1";
+        }
+        case Setting::nullModel:
+            return text == "empirical" || text == "median" || text == "none" ? "" : "NA, empirical, median or none";
+        case Setting::name:
+            break;
+    }
+    return "";
+}
+
+// The later columns of a row, in header order.
+std::array<std::string*, columnCount - earlierColumnCount> laterColumns(SummaryRow& row)
+{
+    return {&row.length, &row.run,  &row.measure, &row.k,   &row.window,       &row.increment,
+            &row.step,   &row.samples, &row.fdr,  &row.cutoff, &row.refineCutoff, &row.nullModel};
+}
 
 std::string systemReason(int errorNumber)
 {
@@ -163,17 +222,20 @@ std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
     const TextLines lines = splitTextLines(*text, file.string());
     std::vector<NumberedRow> rows;
     int number = 0;
+    bool earlier = false;  // a table of an earlier version, without the later columns
     for (const std::string_view line : lines.lines) {
         ++number;
         if (number == static_cast<int>(lines.lines.size()) && !lines.lastLineEnded)
             throw Failure(lineName(file, number) + " has no line end: the table was cut short.");
         if (number == 1) {
-            if (line != summaryHeader)
+            earlier = line == earlierSummaryHeader;
+            if (line != summaryHeader && !earlier)
                 throw Failure(lineName(file, 1) + " is not the header of a summary table; expected \"" +
-                              std::string(summaryHeader) + "\".");
+                              std::string(summaryHeader) + "\" (or the earlier \"" +
+                              std::string(earlierSummaryHeader) + "\").");
             continue;
         }
-        rows.push_back({parseSummaryRow(line, lineName(file, number)), number});
+        rows.push_back({parseSummaryRow(line, lineName(file, number), earlier), number});
     }
     if (number == 0)
         throw Failure(file.string() + " is empty; expected the header line \"" + std::string(summaryHeader) +
@@ -316,6 +378,13 @@ std::string formatSummaryRow(const SummaryRow& row)
         throw Failure("The seconds of genome \"" + row.genome + "\" must be 0 or more, not " +
                       std::to_string(row.seconds) + ".");
 
+    SummaryRow later = row;
+    const auto settings = laterColumns(later);
+    for (std::size_t i = 0; i < settings.size(); ++i)
+        if (const std::string problem = settingProblem(settingKinds[i], *settings[i]); !problem.empty())
+            throw Failure("The " + std::string(columnName(earlierColumnCount + static_cast<int>(i))) + " \"" +
+                          *settings[i] + "\" of genome \"" + row.genome + "\" cannot be written in a summary table; expected " +
+                          problem + ".");
     std::string line = row.genome;
     for (const std::string& column :
          {std::to_string(row.records), std::to_string(row.letters), fixed(row.gcFraction, 4),
@@ -326,17 +395,22 @@ std::string formatSummaryRow(const SummaryRow& row)
         line += '\t';
         line += column;
     }
+    for (const std::string* column : settings) {
+        line += '\t';
+        line += *column;
+    }
     line += '\n';
     return line;
 }
 
-SummaryRow parseSummaryRow(std::string_view line, std::string_view where)
+SummaryRow parseSummaryRow(std::string_view line, std::string_view where, bool earlier)
 {
     const std::vector<std::string_view> columns = splitColumns(line);
-    if (static_cast<int>(columns.size()) != columnCount)
+    const int expected = earlier ? earlierColumnCount : columnCount;
+    if (static_cast<int>(columns.size()) != expected)
         throw Failure(std::string(where) + ": " + std::to_string(columns.size()) +
-                      " tab-separated columns; " + "expected " + std::to_string(columnCount) + " (" +
-                      std::string(summaryHeader) + ").");
+                      " tab-separated columns; " + "expected " + std::to_string(expected) + " (" +
+                      std::string(earlier ? earlierSummaryHeader : summaryHeader) + ").");
     const RowParser parse(where, columns);
     SummaryRow row;
     row.genome = parse.text(0);
@@ -358,6 +432,14 @@ SummaryRow parseSummaryRow(std::string_view line, std::string_view where)
     row.seconds =
         parse.decimal(9, 0, std::numeric_limits<double>::infinity(), "a decimal number of 0 or more");
     row.report = parse.text(10);
+    if (earlier) return row;
+    const auto settings = laterColumns(row);
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const int index = earlierColumnCount + static_cast<int>(i);
+        if (const std::string problem = settingProblem(settingKinds[i], columns[index]); !problem.empty())
+            parse.fail(index, problem);
+        *settings[i] = std::string(columns[index]);
+    }
     return row;
 }
 
@@ -438,7 +520,7 @@ std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> 
                                          const std::filesystem::path& outputFolder)
 {
     std::vector<SummaryRow> rows;
-    std::map<std::string, std::string> placeOfGenome;
+    std::map<std::string, std::string> placeOfReport;  // a genome folder reached twice, by its report
     for (const std::filesystem::path& folder : folders) {
         const std::filesystem::path table = folder / summaryFileName;
         std::error_code error;
@@ -451,14 +533,28 @@ std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> 
                           "; expected the output folder of a tarnevo run or one of its genome folders.");
         for (NumberedRow& numbered : readNumberedRows(table)) {
             const std::string place = lineName(table, numbered.line);
-            const auto [seen, isNew] = placeOfGenome.emplace(numbered.row.genome, place);
+            const std::string report =
+                std::filesystem::absolute(folder / numbered.row.report).lexically_normal().generic_string();
+            const auto [seen, isNew] = placeOfReport.emplace(report, place);
             if (!isNew)
-                throw Failure("The genome \"" + numbered.row.genome + "\" is listed twice: in " +
-                              seen->second + " and in " + place + ".");
+                throw Failure("The genome \"" + numbered.row.genome + "\" is listed twice, with the same report " +
+                              (folder / numbered.row.report).generic_string() + ": in " + seen->second +
+                              " and in " + place + ".");
             numbered.row.report = relativeLink(folder / numbered.row.report, outputFolder);
+            // The row is named by the folder it came from, relative to the
+            // new table as its report is; one of an index made by summarize
+            // keeps the run it names.
+            numbered.row.run =
+                relativeLink(numbered.row.run == "." ? folder : folder / numbered.row.run, outputFolder);
             rows.push_back(std::move(numbered.row));
         }
     }
+    // The runs of one genome side by side, in the order the genomes first come.
+    std::map<std::string, std::size_t> firstPlace;
+    for (std::size_t i = 0; i < rows.size(); ++i) firstPlace.emplace(rows[i].genome, i);
+    std::stable_sort(rows.begin(), rows.end(), [&](const SummaryRow& a, const SummaryRow& b) {
+        return firstPlace.at(a.genome) < firstPlace.at(b.genome);
+    });
     return rows;
 }
 

@@ -4,6 +4,20 @@
 //
 //   genome records letters gc_fraction first_islands first_island_bases
 //   refined_islands refined_island_bases seed seconds report
+//   length run measure k window increment step samples fdr cutoff
+//   refine_cutoff null_model
+//
+// letters counts the A, C, G and T letters the scan reads; length is the
+// records' length as written (N runs and other letters included), the "bp"
+// of report.html. run names the run the row comes from: "." in the tables a
+// run writes, the folder given to `tarnevo summarize` in the tables it
+// writes, so that runs of one genome stand side by side. The columns from
+// measure on are the run's settings: fdr is "-" when both phases call by
+// cut-offs, cutoff and refine_cutoff "-" when the phase calls by the false
+// discovery rate (or was not run), null_model "empirical", "median" or
+// "none". Tables of earlier versions end at report; their rows are read with
+// "NA" (not recorded) in every later column, and a table written anew has
+// the whole header.
 //
 // Counts and lengths are plain decimal integers; the GC fraction has four
 // decimals, the seconds three. A refinement that was not run is written "-" in
@@ -40,6 +54,11 @@ struct SummaryRow {
     std::uint32_t seed = 0;  // seed of the sample generator, so that the run can be repeated
     double seconds = 0;      // wall time of the genome's scan
     std::string report;      // relative path of the genome's report.html, see above
+    // The columns of later versions, as text: "NA" when not recorded.
+    std::string length = "NA";  // bp as written
+    std::string run = ".";
+    std::string measure = "NA", k = "NA", window = "NA", increment = "NA", step = "NA", samples = "NA";
+    std::string fdr = "NA", cutoff = "NA", refineCutoff = "NA", nullModel = "NA";
 
     bool operator==(const SummaryRow&) const = default;
 };
@@ -47,10 +66,16 @@ struct SummaryRow {
 // Both refinement columns of a genome scanned without the refinement.
 inline constexpr int notRefined = -1;
 
-// The header line, without its line end.
-inline constexpr std::string_view summaryHeader =
+// The header of the tables of earlier versions, which are still read.
+inline constexpr std::string_view earlierSummaryHeader =
     "genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\t"
     "refined_island_bases\tseed\tseconds\treport";
+
+// The header line, without its line end: the earlier one and the later columns.
+inline constexpr std::string_view summaryHeader =
+    "genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\t"
+    "refined_island_bases\tseed\tseconds\treport\tlength\trun\tmeasure\tk\twindow\tincrement\tstep\tsamples\t"
+    "fdr\tcutoff\trefine_cutoff\tnull_model";
 
 // value with exactly decimals digits after the point, as the table and its
 // index write fractions and seconds; any finite double fits. Throws Failure for
@@ -68,7 +93,9 @@ std::string formatSummaryRow(const SummaryRow& row);
 // Reads one line, without its line end. where names the line in messages
 // ("out/summary.tsv, line 3"); a line that is not a row throws Failure (status
 // 1) that starts with where and names the field, its text and what it must be.
-SummaryRow parseSummaryRow(std::string_view line, std::string_view where);
+// earlier: a row of an earlier version's table (11 columns), whose later
+// columns are then "NA" (and run ".").
+SummaryRow parseSummaryRow(std::string_view line, std::string_view where, bool earlier = false);
 
 // Every row of a table file, in file order. Throws Failure naming the file
 // (and the line) when it cannot be read, its first line is not the header, a

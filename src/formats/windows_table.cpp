@@ -108,6 +108,7 @@ std::string windowsTsvText(const GenomeResults& results)
         }
         text += '\n';
     }
+    text += provenanceComments(results.provenance);
     // With the islands' evidence, each window names the island it lies in and
     // that island's confidence class ("." for a window in none).
     const bool evidence = std::any_of(results.islands.begin(), results.islands.end(),
@@ -132,7 +133,7 @@ std::string windowsBedGraphText(const GenomeResults& results)
 {
     for (const RecordResult& record : results.records) checkColumnName(record.name, "windows.bedgraph");
     checkWindows(results, "windows.bedgraph");
-    std::string text = "track type=bedGraph name=\"tarnevo refinement\" description=\"" +
+    std::string text = provenanceComments(results.provenance) + "track type=bedGraph name=\"tarnevo refinement\" description=\"" +
                        quotable(results.name) +
                        ": -log10 P of the refinement windows, largest where windows overlap\"\n";
     for (std::size_t index : recordsByName(results)) {

@@ -6,10 +6,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/sha256.hpp"
 #include "e2e/run_binary.hpp"
+#include "support/provenance_lines.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/session_fixtures.hpp"
 
@@ -19,6 +22,7 @@ namespace {
 using testing_support::BinaryRun;
 using testing_support::runBinary;
 using testing_support::ScratchDirectory;
+using testing_support::withoutProvenance;
 using namespace testing_support::session_fixtures;
 
 const fs::path binary = TARNEVO_BINARY;
@@ -48,12 +52,68 @@ TEST(Report, GivesTheFilesOfTheSameRunFromTheCommandLine)
     ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;
 
     for (const char* file : {"islands.bed", "islands.gff3", "windows.tsv", "windows.bedgraph"}) {
-        const std::string fromReport = readFile(folder / "report" / file);
+        // Each file says how it was made, and the two were made by other commands from other files.
+        const std::string fromReport = withoutProvenance(readFile(folder / "report" / file));
         EXPECT_FALSE(fromReport.empty()) << file;
-        EXPECT_EQ(fromReport, readFile(folder / "run/genome" / file)) << file;
+        EXPECT_EQ(fromReport, withoutProvenance(readFile(folder / "run/genome" / file))) << file;
     }
     EXPECT_NE(readFile(folder / "report/islands.bed").find("refined_3"), std::string::npos);
     EXPECT_NE(readFile(folder / "report/report.html").find("<svg"), std::string::npos);
+}
+
+// The session's files record neither the measure nor the cut-offs: what the
+// command line leaves out is assumed, in one warning line and in the report.
+TEST(Report, SaysWhatItAssumed)
+{
+    const DialogueSession session = dialogueSession(4);
+    const fs::path folder = session.directory->path();
+    struct Case {
+        std::vector<std::string> given;
+        std::string warning;  // empty: none
+    };
+    const std::vector<Case> cases = {
+        {{}, "tarnevo report: warning: the session's files do not record them, so the report assumes --measure 4, "
+             "--cutoff 0.1, --refine-cutoff 0.1 (give the values the session used)\n"},
+        {{"--measure", "1", "--refine-cutoff", "0.001"},
+         "tarnevo report: warning: the session's files do not record it, so the report assumes --cutoff 0.1 (give "
+         "the values the session used)\n"},
+        {{"--measure", "4", "--cutoff", "0.05", "--refine-cutoff", "0.001"}, ""}};
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"report", "--genome", "genome.txt", "-o", "report"};
+        arguments.insert(arguments.end(), c.given.begin(), c.given.end());
+        const BinaryRun report = tarnevo(folder, arguments);
+        ASSERT_TRUE(report.exited && report.exitStatus == 0) << report.describe() << report.err;
+        EXPECT_EQ(report.err.substr(0, report.err.rfind("tarnevo report: ")), c.warning) << report.err;  // before the summary line
+        const std::string html = readFile(folder / "report/report.html");
+        const bool measureGiven = c.given.size() > 1 && c.given[0] == "--measure";
+        EXPECT_NE(html.find(measureGiven ? "<tr><th>measure</th><td>" + c.given[1] + "</td>"
+                                         : std::string("<tr><th>measure</th><td>4 (assumed)</td>")),
+                  std::string::npos);
+        EXPECT_EQ(html.find("(assumed)") != std::string::npos, !c.warning.empty());
+    }
+}
+
+// A report's files say how they were made: the command and every file read.
+TEST(Report, RecordsItsProvenance)
+{
+    const DialogueSession session = dialogueSession(4);
+    const fs::path folder = session.directory->path();
+    const BinaryRun report = tarnevo(folder, {"report", "--genome", "genome.txt", "--cutoff", "0.05",
+                                              "--refine-cutoff", "0.001", "-o", "report"});
+    ASSERT_TRUE(report.exited && report.exitStatus == 0) << report.describe() << report.err;
+    const std::string provenance = testing_support::provenanceOf(readFile(folder / "report/islands.gff3"));
+    EXPECT_NE(provenance.find("#!command tarnevo report --genome genome.txt --cutoff 0.05 --refine-cutoff 0.001 -o "
+                              "report\n"),
+              std::string::npos)
+        << provenance;
+    for (const std::string file : {"genome.txt", "./Absolute-first.txt", "./Ab-first-Islands.txt",
+                                   "./Absolute-refinement.txt", "./Ab-refinement-Islands.txt"})
+        EXPECT_NE(provenance.find("#!input " + file + " bytes=" + std::to_string(fs::file_size(folder / file)) +
+                                  " sha256=" + sha256Hex(readFile(folder / file)) + "\n"),
+                  std::string::npos)
+            << file << "\n" << provenance;
+    EXPECT_EQ(provenance.find("#!seed"), std::string::npos);  // the dialogue does not record it
+    EXPECT_EQ(testing_support::provenanceOf(readFile(folder / "report/windows.tsv")), provenance);
 }
 
 TEST(Report, NeedsTheFirstPhaseResultFile)
@@ -86,6 +146,54 @@ TEST(Summarize, BringsTheTablesOfSeparateRunsTogether)
     const std::string index = directory.read("all/index.html");
     EXPECT_NE(index.find("../jobs/alpha/alpha/report.html"), std::string::npos) << index;
     EXPECT_NE(index.find("../jobs/beta/beta/report.html"), std::string::npos) << index;
+}
+
+// Two runs of one genome with other settings, and a report of a dialogue
+// session: one table, the runs side by side, each named by its folder and
+// carrying its settings.
+TEST(Summarize, PutsRunsOfOneGenomeSideBySideWithTheirSettings)
+{
+    const DialogueSession session = dialogueSession(4);
+    const fs::path folder = session.directory->path();
+    session.directory->write("genome.fa", fastaRecord("genome", sampleLetters().substr(0, 60000)));
+    session.directory->write("other.fa", fastaRecord("other", sampleLetters().substr(60000, 60000)));
+    const std::vector<std::string> quick = {"run", "-b", "5", "--no-evidence", "-q", "--seed", "3"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> words = quick;
+        words.insert(words.end(), more.begin(), more.end());
+        return words;
+    };
+    for (const auto& arguments : {with({"--null-windows", "50", "-o", "k4", "genome.fa", "other.fa"}),
+                                  with({"-k", "3", "-p", "0.01", "--no-calibrate", "-o", "k3", "genome.fa"})}) {
+        const BinaryRun run = tarnevo(folder, arguments);
+        ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;
+    }
+    const BinaryRun report = tarnevo(folder, {"report", "--genome", "genome.txt", "--cutoff", "0.05", "-o", "session"});
+    ASSERT_TRUE(report.exited && report.exitStatus == 0) << report.describe() << report.err;
+
+    const BinaryRun summary = tarnevo(folder, {"summarize", "k4", "k3", "session", "-o", "all"});
+    ASSERT_TRUE(summary.exited && summary.exitStatus == 0) << summary.describe() << summary.err;
+    std::vector<std::string> rows;
+    std::istringstream lines(readFile(folder / "all/summary.tsv"));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 23u) << line;
+        // genome, letters, report, length, run, measure, k, window, fdr, cutoff, refine_cutoff, null model
+        std::string kept;
+        for (const int i : {0, 2, 10, 11, 12, 13, 14, 15, 19, 20, 21, 22}) kept += (kept.empty() ? "" : " ") + cells[i];
+        rows.push_back(kept);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "genome letters report length run measure k window fdr cutoff refine_cutoff null_model",
+                        "genome 60000 ../k4/genome/report.html 60000 ../k4 4 4 5000 0.1 - - empirical",
+                        "genome 60000 ../k3/genome/report.html 60000 ../k3 4 3 5000 0.1 0.01 - none",  // the refinement by the FDR
+                        "genome 300000 ../session/report.html 300000 ../session NA NA NA - 0.05 NA NA",
+                        "other 60000 ../k4/other/report.html 60000 ../k4 4 4 5000 0.1 - - empirical"}));
+    const std::string index = readFile(folder / "all/index.html");
+    EXPECT_NE(index.find("../k3/genome/report.html"), std::string::npos);
+    EXPECT_NE(index.find("../session/report.html"), std::string::npos);
 }
 
 TEST(Summarize, ErrorsSayWhichCommandMetThem)

@@ -20,6 +20,7 @@
 #include "formats/scan_rows.hpp"
 #include "islands/island_caller.hpp"
 #include "scan/first_phase.hpp"
+#include "support/provenance_lines.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/test_names.hpp"
 
@@ -27,6 +28,7 @@ namespace tarnevo {
 namespace {
 
 using testing_support::ScratchDirectory;
+using testing_support::withoutProvenance;
 
 std::string fileText(const std::filesystem::path& path)
 {
@@ -86,9 +88,10 @@ TEST_F(CalibratedRun, EachNullModelHasItsHeaderAndParametersAndNoneHasNone)
               (std::vector<std::string>{"measure", "k", "window", "increment", "step", "samples", "cutoff",
                                         "min-windows", "refine-window", "refine-step", "refine-cutoff",
                                         "replicates"}));
-    EXPECT_EQ(
-        fileText(plain.folder / "windows.tsv").rfind("record\tphase\tsize\tstart\tend\tcentre\tp_value\n", 0),
-        0u);
+    // Without a null the table opens with its header (after the provenance).
+    EXPECT_EQ(withoutProvenance(fileText(plain.folder / "windows.tsv"))
+                  .rfind("record\tphase\tsize\tstart\tend\tcentre\tp_value\t", 0),
+              0u);
 
     const GenomeRun calibrated = run("calibrated", {"--null-model", "median", "--null-windows", "400", "-p",
                                                     "0.05", "--refine-cutoff", "0.01", "-n", "2"});
@@ -109,7 +112,7 @@ TEST_F(CalibratedRun, EachNullModelHasItsHeaderAndParametersAndNoneHasNone)
                           0),
               0u)
         << table.substr(0, 200);
-    EXPECT_NE(table.find("\nrecord\tphase\tsize\tstart\tend\tcentre\tp_value\n"), std::string::npos);
+    EXPECT_NE(table.find("\nrecord\tphase\tsize\tstart\tend\tcentre\tp_value\t"), std::string::npos);
     // The correction only makes P-values larger, so fewer windows are recorded.
     EXPECT_LT(calibrated.results.windows.size(), plain.results.windows.size());
 
@@ -191,7 +194,9 @@ TEST_F(CalibratedRun, FilesAreTheSameForEveryThreadCount)
     const GenomeRun one = run("one", {"--null-windows", "300", "--fdr", "0.1", "-t", "1"});
     const GenomeRun many = run("many", {"--null-windows", "300", "--fdr", "0.1", "-t", "6"});
     for (const std::string file : {"windows.tsv", "islands.bed", "islands.gff3", "windows.bedgraph"})
-        EXPECT_EQ(fileText(one.folder / file), fileText(many.folder / file)) << file;
+        EXPECT_EQ(withoutProvenance(fileText(one.folder / file), {"command", "date"}),
+                  withoutProvenance(fileText(many.folder / file), {"command", "date"}))
+            << file;
     for (const auto& entry : std::filesystem::directory_iterator(one.folder / "sample"))
         EXPECT_EQ(fileText(entry.path()), fileText(many.folder / "sample" / entry.path().filename()))
             << entry.path().filename();

@@ -2,6 +2,7 @@
 // the calls of earlier versions write their files byte for byte, a genome
 // without islands gets none at the defaults, and a plasmid is scanned as a
 // replicon of its own, so adding it changes nothing of the chromosome's calls.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/provenance_lines.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/session_fixtures.hpp"
 
@@ -20,6 +22,7 @@ namespace {
 using testing_support::BinaryRun;
 using testing_support::runBinary;
 using testing_support::ScratchDirectory;
+using testing_support::withoutProvenance;
 using namespace testing_support::session_fixtures;
 
 namespace fs = std::filesystem;
@@ -74,7 +77,14 @@ TEST_P(EarlierVersion, OptionsGiveItsFilesByteForByte)
     for (const char* file : {"windows.tsv", "windows.bedgraph", "chromosome/Absolute-first.txt",
                              "chromosome/Ab-first-Islands.txt", "chromosome/Absolute-refinement.txt",
                              "chromosome/Ab-refinement-Islands.txt"})
-        EXPECT_EQ(readFile(written / file), readFile(expected / file)) << file;
+        EXPECT_EQ(withoutProvenance(readFile(written / file)), readFile(expected / file)) << file;
+    // What was taken out is the provenance alone, the same in each file that carries it.
+    const std::string provenance = testing_support::provenanceOf(readFile(written / "windows.tsv"));
+    EXPECT_THAT(provenance, testing::MatchesRegex("#!tarnevo-version [0-9.]+\n#!command tarnevo run .*\n"
+                                                  "#!input .*sample-genome.fa.gz bytes=104441 sha256=[0-9a-f]{64}\n"
+                                                  "#!seed 20241222\n#!date [0-9T:-]+Z\n"));
+    for (const char* file : {"windows.bedgraph", "islands.bed", "islands.gff3"})
+        EXPECT_EQ(testing_support::provenanceOf(readFile(written / file)), provenance) << file;
     const std::string islands = islandLines(readFile(expected / "islands.bed"));
     EXPECT_NE(islands, "");
     EXPECT_EQ(islandLines(readFile(written / "islands.bed")), islands);

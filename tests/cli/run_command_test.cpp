@@ -22,6 +22,7 @@
 #include "e2e/run_binary.hpp"
 #include "formats/result_file_names.hpp"
 #include "islands/island_caller.hpp"
+#include "support/provenance_lines.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/session_fixtures.hpp"
 
@@ -31,6 +32,7 @@ namespace {
 using testing_support::BinaryRun;
 using testing_support::runBinary;
 using testing_support::ScratchDirectory;
+using testing_support::withoutProvenance;
 using namespace testing_support::session_fixtures;
 
 namespace fs = std::filesystem;
@@ -274,12 +276,14 @@ TEST(Threads, EveryThreadCountWritesTheSameFiles)
             if (fs::is_directory(path) || file.ends_with("report.html") || file.ends_with("plot.svg") ||
                 file.ends_with("summary.tsv"))
                 continue;
-            all += file + "\n" + readFile(path);
+            // The command lines differ in -t and -o, and the dates may differ by a second.
+            all += file + "\n" + withoutProvenance(readFile(path), {"command", "date"});
         }
         if (reference.empty()) reference = all;
         EXPECT_EQ(all, reference) << threads << " threads";
     }
     EXPECT_NE(reference.find("Absolute-refinement.txt"), std::string::npos);
+    EXPECT_NE(reference.find("\n#!input g.fa bytes="), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
@@ -345,7 +349,8 @@ TEST(Output, TheSeedIsPrintedAndRepeatsTheRun)
     const BinaryRun again = run(directory.path(), {"-b", "5", "--no-refine", "--seed", seedText, "-o", "two", "g.fa"});
     ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
     EXPECT_EQ(readFile(directory / "one/g/chr/Absolute-first.txt"), readFile(directory / "two/g/chr/Absolute-first.txt"));
-    EXPECT_EQ(readFile(directory / "one/g/islands.bed"), readFile(directory / "two/g/islands.bed"));
+    EXPECT_EQ(withoutProvenance(readFile(directory / "one/g/islands.bed"), {"command", "date"}),
+              withoutProvenance(readFile(directory / "two/g/islands.bed"), {"command", "date"}));
 }
 
 TEST(RefinementAlone, AnIslandsFileThatIsAPipeIsRefusedWithoutWaiting)

@@ -13,6 +13,7 @@
 
 #include "e2e/run_binary.hpp"
 #include "support/external_tool.hpp"
+#include "support/provenance_lines.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/session_fixtures.hpp"
 
@@ -22,6 +23,7 @@ namespace {
 using testing_support::BinaryRun;
 using testing_support::runBinary;
 using testing_support::ScratchDirectory;
+using testing_support::withoutProvenance;
 using namespace testing_support::session_fixtures;
 
 namespace fs = std::filesystem;
@@ -131,7 +133,9 @@ TEST(RunEvidence, AMissingProgramIsOneLineAndItsGenesAreNotSearched)
                                                  "genome.fa"});
     ASSERT_TRUE(off.exited && off.exitStatus == 0) << off.describe() << off.err;
     EXPECT_EQ(off.err, "");
-    EXPECT_EQ(directory.read("off/genome/islands.gff3"), gff3);
+    // Their provenance differs in the command line and perhaps the second.
+    EXPECT_EQ(withoutProvenance(directory.read("off/genome/islands.gff3"), {"command", "date"}),
+              withoutProvenance(gff3, {"command", "date"}));
 }
 
 TEST(RunEvidence, AProgramThatFailsLeavesItsGenesNotSearchedAndTheRunGoesOn)
@@ -174,7 +178,8 @@ TEST(RunEvidence, ReplicateScansGiveConsensusIslandsWithTheirSupport)
     const BinaryRun again = run(directory.path(), {"--seed", "7", "-t", "3", "-q", "--no-trna", "--no-rrna",
                                                    "--replicates", "3", "-o", "again", "genome.fa"});
     ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
-    EXPECT_EQ(directory.read("again/genome/islands.bed"), directory.read("out/genome/islands.bed"));
+    EXPECT_EQ(withoutProvenance(directory.read("again/genome/islands.bed"), {"command", "date"}),
+              withoutProvenance(directory.read("out/genome/islands.bed"), {"command", "date"}));
 }
 
 TEST(RunEvidence, NoEvidenceCannotGoWithReplicates)

@@ -323,7 +323,7 @@ TEST(HostileInput, secondsOf1e300AreWrittenWholeAndReadBack)
     setup.arguments = {"summarize", "out", "-o", "again"};
     const BinaryRun second = runBinary(binary, scratch.path(), "", timeLimit, setup);
     EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.describe() << second.err;
-    EXPECT_EQ(scratch.read("again/summary.tsv"), table);
+    EXPECT_EQ(scratch.read("again/summary.tsv"), table);  // the same reports and runs, seen from again/
 }
 
 }  // namespace

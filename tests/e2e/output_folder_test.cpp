@@ -303,7 +303,7 @@ std::vector<OutputCase> outputCases()
                  scratch.write("new.fa", otherGenome);
              },
          .arguments = {"-o", "res", "new.fa"}, .status = 1,
-         .message = "tarnevo run: res/summary.tsv, line 4: 3 tab-separated columns; expected 11"},
+         .message = "tarnevo run: res/summary.tsv, line 4: 3 tab-separated columns; expected 23"},
         {.name = "genomeFolderIsAPipe",
          .prepare =
              [](const ScratchDirectory& scratch) {

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -62,6 +63,9 @@ struct ChildSetup {
     int standardOutput = -1;  // given to the child as its standard output instead of the pipe (/dev/full, say)
     std::string signalAfter;  // once standard output holds this text, signal is sent to the child
     int signal = 0;
+    // NAME=value entries set in the child's environment beside the parent's
+    // (SOURCE_DATE_EPOCH, say).
+    std::vector<std::string> environment;
 };
 
 namespace run_binary_detail {
@@ -98,8 +102,8 @@ private:
 };
 
 // Runs in the forked child, before exec: only async-signal-safe calls.
-[[noreturn]] inline void becomeBinary(char* const* argv, const char* directory, int in, int out, int err,
-                                      const ChildSetup& setup)
+[[noreturn]] inline void becomeBinary(char* const* argv, char* const* envp, const char* directory, int in, int out,
+                                      int err, const ChildSetup& setup)
 {
     setpgid(0, 0);
     std::signal(SIGPIPE, SIG_DFL);  // the parent ignores it; an ignored signal would survive exec
@@ -116,7 +120,7 @@ private:
     if (setup.changeUser && (setgroups(0, nullptr) != 0 || setgid(setup.groupId) != 0 || setuid(setup.userId) != 0))
         _exit(126);
     if (chdir(directory) != 0) _exit(126);
-    execv(argv[0], argv);
+    execve(argv[0], argv, envp);
     _exit(127);
 }
 
@@ -173,10 +177,23 @@ inline BinaryRun runBinary(const std::filesystem::path& binary, const std::files
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The parent's environment, the names setup.environment sets left out, then those.
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const bool replaced = std::any_of(setup.environment.begin(), setup.environment.end(), [&](const std::string& set) {
+            return text.substr(0, text.find('=') + 1) == std::string_view(set).substr(0, set.find('=') + 1);
+        });
+        if (!replaced) entries.emplace_back(text);
+    }
+    entries.insert(entries.end(), setup.environment.begin(), setup.environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const std::string directoryName = directory.string();
     const pid_t child = fork();
     if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
-    if (child == 0) becomeBinary(argv.data(), directoryName.c_str(), in.read(), out.write(), err.write(), setup);
+    if (child == 0) becomeBinary(argv.data(), envp.data(), directoryName.c_str(), in.read(), out.write(), err.write(), setup);
 
     setpgid(child, child);  // also here, so the group exists whichever runs first
     in.closeRead();

@@ -29,6 +29,8 @@ using testing::StartsWith;
 using testing_support::ScratchDirectory;
 
 const std::string header = std::string(summaryHeader) + "\n";
+// The later columns of a row that records none of them.
+const std::string unrecorded = "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
 
 SummaryRow sampleRow(std::string genome = "ecoli", std::string report = "ecoli/report.html")
 {
@@ -53,23 +55,23 @@ struct FormatCase {
     std::string line;
 };
 
-TEST(FormatSummaryRow, WritesElevenColumnsFixedDecimalsAndADashForNoRefinement)
+TEST(FormatSummaryRow, WritesEveryColumnFixedDecimalsAndADashForNoRefinement)
 {
     const FormatCase cases[] = {
         {sampleRow(),
-         "ecoli\t2\t4641652\t0.5079\t7\t123456\t5\t98000\t20240917\t12.345\tecoli/report.html\n"},
+         "ecoli\t2\t4641652\t0.5079\t7\t123456\t5\t98000\t20240917\t12.345\tecoli/report.html" + unrecorded + "\n"},
         // The fraction is rounded to four decimals, the seconds to three.
         {{"g", 1, 10, 0.123456, 0, 0, 0, 0, 0, 0.00049, "g/report.html"},
-         "g\t1\t10\t0.1235\t0\t0\t0\t0\t0\t0.000\tg/report.html\n"},
+         "g\t1\t10\t0.1235\t0\t0\t0\t0\t0\t0.000\tg/report.html" + unrecorded + "\n"},
         {{"g", 1, 10, 1, 0, 0, 0, 0, 0, 7200, "report.html"},
-         "g\t1\t10\t1.0000\t0\t0\t0\t0\t0\t7200.000\treport.html\n"},
+         "g\t1\t10\t1.0000\t0\t0\t0\t0\t0\t7200.000\treport.html" + unrecorded + "\n"},
         // Beyond the int range, and the largest seed.
         {{"big", 1, 9000000000000LL, 0, 3, 5000000000LL, notRefined, notRefined, 4294967295u, 1.5,
           "big/report.html"},
-         "big\t1\t9000000000000\t0.0000\t3\t5000000000\t-\t-\t4294967295\t1.500\tbig/report.html\n"},
+         "big\t1\t9000000000000\t0.0000\t3\t5000000000\t-\t-\t4294967295\t1.500\tbig/report.html" + unrecorded + "\n"},
         // Names are written as they are, blanks and markup included.
         {{"my <genome>", 1, 5, 0.4, 0, 0, 0, 0, 1, 1, "my <genome>/report.html"},
-         "my <genome>\t1\t5\t0.4000\t0\t0\t0\t0\t1\t1.000\tmy <genome>/report.html\n"},
+         "my <genome>\t1\t5\t0.4000\t0\t0\t0\t0\t1\t1.000\tmy <genome>/report.html" + unrecorded + "\n"},
     };
     for (const FormatCase& c : cases) EXPECT_EQ(formatSummaryRow(c.row), c.line);
 }
@@ -133,7 +135,7 @@ TEST(ParseSummaryRow, NamesThePlaceTheColumnAndWhatItMustBe)
 {
     const std::string good =
         "ecoli\t2\t4641652\t0.5079\t7\t123456\t5\t98000\t20240917\t12.345\tecoli/report.html";
-    ASSERT_EQ(parseSummaryRow(good, "here"), sampleRow());
+    ASSERT_EQ(parseSummaryRow(good, "here", true), sampleRow());
     const BadLineCase cases[] = {
         {"ecoli\t2\t4641652", "3 tab-separated columns; expected 11"},
         {good + "\textra", "12 tab-separated columns; expected 11"},
@@ -160,7 +162,8 @@ TEST(ParseSummaryRow, NamesThePlaceTheColumnAndWhatItMustBe)
         {"e\t2\t10\t0.5\t3000000000\t1\t5\t9\t1\t1\tr", "the first_islands column holds \"3000000000\""},
     };
     for (const BadLineCase& c : cases) {
-        const Failure failure = failureOf([&] { parseSummaryRow(c.line, "runs/summary.tsv, line 4"); });
+        // Rows of an earlier version's table: eleven columns.
+        const Failure failure = failureOf([&] { parseSummaryRow(c.line, "runs/summary.tsv, line 4", true); });
         EXPECT_THAT(failure.what(), StartsWith("runs/summary.tsv, line 4: ")) << c.line;
         EXPECT_THAT(failure.what(), HasSubstr(c.message)) << c.line;
         EXPECT_EQ(failure.status(), runFailedStatus);
@@ -169,11 +172,68 @@ TEST(ParseSummaryRow, NamesThePlaceTheColumnAndWhatItMustBe)
 
 TEST(ParseSummaryRow, ReadsADashInBothRefinementColumnsAsNotRefined)
 {
-    const SummaryRow row = parseSummaryRow("e\t1\t10\t0.5\t2\t30\t-\t-\t1\t1\tr", "here");
+    const SummaryRow row = parseSummaryRow("e\t1\t10\t0.5\t2\t30\t-\t-\t1\t1\tr", "here", true);
     EXPECT_EQ(row.refinedIslands, notRefined);
     EXPECT_EQ(row.refinedIslandBases, notRefined);
     EXPECT_EQ(row.firstIslands, 2);
     EXPECT_EQ(row.firstIslandBases, 30);
+}
+
+// The columns of this version: the run's settings, each read back strictly.
+TEST(ParseSummaryRow, ReadsTheSettingsColumns)
+{
+    const std::string earlier = "ecoli\t2\t4641652\t0.5079\t7\t123456\t5\t98000\t20240917\t12.345\tecoli/report.html";
+    const std::string settings = "\t4641653\truns/a\t4\t4\t5000\t5000\t2500\t30\t0.1\t-\t0.01\tempirical";
+    SummaryRow expected = sampleRow();
+    expected.length = "4641653";
+    expected.run = "runs/a";
+    expected.measure = "4", expected.k = "4", expected.window = "5000", expected.increment = "5000";
+    expected.step = "2500", expected.samples = "30", expected.fdr = "0.1", expected.cutoff = "-";
+    expected.refineCutoff = "0.01", expected.nullModel = "empirical";
+    EXPECT_EQ(parseSummaryRow(earlier + settings, "here"), expected);
+    EXPECT_EQ(formatSummaryRow(expected), earlier + settings + "\n");
+    EXPECT_EQ(parseSummaryRow(earlier + unrecorded, "here"), sampleRow());
+
+    const BadLineCase cases[] = {
+        {earlier, "11 tab-separated columns; expected 23"},
+        {earlier + settings + "\tx", "24 tab-separated columns; expected 23"},
+        {earlier + "\t-1\truns/a\t4\t4\t5000\t5000\t2500\t30\t0.1\t-\t0.01\tempirical",
+         "the length column holds \"-1\"; expected NA or a whole number of 0 or more"},
+        {earlier + "\t1\t\t4\t4\t5000\t5000\t2500\t30\t0.1\t-\t0.01\tempirical", "the run column holds \"\""},
+        {earlier + "\t1\tr\t7\t4\t5000\t5000\t2500\t30\t0.1\t-\t0.01\tempirical",
+         "the measure column holds \"7\"; expected NA or a whole number from 1 to 6"},
+        {earlier + "\t1\tr\t4\t8\t5000\t5000\t2500\t30\t0.1\t-\t0.01\tempirical", "the k column holds \"8\""},
+        {earlier + "\t1\tr\t4\t4\t5e3\t5000\t2500\t30\t0.1\t-\t0.01\tempirical", "the window column holds \"5e3\""},
+        {earlier + "\t1\tr\t4\t4\t5000\t5000\t2500\t30\t1.5\t-\t0.01\tempirical",
+         "the fdr column holds \"1.5\"; expected NA, - or a number from 0 to 1"},
+        {earlier + "\t1\tr\t4\t4\t5000\t5000\t2500\t30\t0.1\t-\tnan\tempirical", "the refine_cutoff column holds \"nan\""},
+        {earlier + "\t1\tr\t4\t4\t5000\t5000\t2500\t30\t0.1\t-\t0.01\tflat",
+         "the null_model column holds \"flat\"; expected NA, empirical, median or none"},
+    };
+    for (const BadLineCase& c : cases)
+        EXPECT_THAT(failureOf([&] { parseSummaryRow(c.line, "here"); }).what(), HasSubstr(c.message)) << c.line;
+    SummaryRow bad = expected;
+    bad.nullModel = "flat";
+    EXPECT_THAT(failureOf([&] { formatSummaryRow(bad); }).what(), HasSubstr("null_model \"flat\""));
+}
+
+// A table an earlier version wrote is read, its later columns NA; the rows
+// replaced into it make it a table of this version.
+TEST(ReadSummaryTable, ReadsTheTablesOfEarlierVersions)
+{
+    const ScratchDirectory directory;
+    const std::string earlierRow = "a\t1\t10\t0.5000\t0\t0\t-\t-\t3\t0.250\ta/report.html\n";
+    directory.write("summary.tsv", std::string(earlierSummaryHeader) + "\n" + earlierRow);
+    SummaryRow a = {"a", 1, 10, 0.5, 0, 0, notRefined, notRefined, 3, 0.25, "a/report.html"};
+    EXPECT_EQ(readSummaryTable(directory / "summary.tsv"), std::vector<SummaryRow>{a});
+    std::filesystem::create_directories(directory / "a");
+    directory.write("a/report.html", "");  // the row of a genome folder still there is kept
+    SummaryRow b = sampleRow("b", "b/report.html");
+    b.measure = "2";
+    const Folder folder = openFolder(directory.path());
+    ASSERT_TRUE(folder);
+    replaceSummaryRow(folder, b);
+    EXPECT_EQ(directory.read("summary.tsv"), header + formatSummaryRow(a) + formatSummaryRow(b));
 }
 
 TEST(ReadSummaryTable, ReadsTheRowsUnderTheHeader)
@@ -453,9 +513,15 @@ TEST(CollectSummaries, ReadsRunFoldersAndGenomeFoldersInTheOrderGiven)
     const std::vector<std::filesystem::path> folders = {directory / "results" / "b", directory / "run"};
     const std::vector<SummaryRow> rows = collectSummaries(folders, directory / "results");
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], sampleRow("b", "b/report.html"));
-    EXPECT_EQ(rows[1], sampleRow("c", "../run/c/report.html"));
-    EXPECT_EQ(rows[2], sampleRow("a", "../run/a/report.html"));
+    // Each row is named by the folder it came from.
+    // Each row is named by the folder it came from, seen from the new table.
+    auto from = [](SummaryRow row, const std::string& run) {
+        row.run = run;
+        return row;
+    };
+    EXPECT_EQ(rows[0], from(sampleRow("b", "b/report.html"), "b"));
+    EXPECT_EQ(rows[1], from(sampleRow("c", "../run/c/report.html"), "../run"));
+    EXPECT_EQ(rows[2], from(sampleRow("a", "../run/a/report.html"), "../run"));
 
     // The page written from them links to the reports where they are.
     writeSummaryIndex(rows, directory / "results");
@@ -465,23 +531,30 @@ TEST(CollectSummaries, ReadsRunFoldersAndGenomeFoldersInTheOrderGiven)
     EXPECT_THAT(page, HasSubstr("href=\"../run/a/report.html\""));
 }
 
-TEST(CollectSummaries, NamesBothPlacesOfAGenomeListedTwice)
+TEST(CollectSummaries, PutsTheRunsOfOneGenomeSideBySide)
 {
     const ScratchDirectory directory;
     writeTable(directory / "one", {"a", "b"}, "");
     writeTable(directory / "two", {"c", "b"}, "");
-    writeTable(directory / "three", {"d", "d"}, "");
-    const std::string one = (directory / "one" / "summary.tsv").string();
-    const std::string two = (directory / "two" / "summary.tsv").string();
-    const std::string three = (directory / "three" / "summary.tsv").string();
-
     const std::vector<std::filesystem::path> across = {directory / "one", directory / "two"};
-    EXPECT_EQ(std::string(failureOf([&] { collectSummaries(across); }).what()),
-              "The genome \"b\" is listed twice: in " + one + ", line 3 and in " + two + ", line 3.");
+    const std::vector<SummaryRow> rows = collectSummaries(across, directory.path());
+    std::vector<std::string> seen;
+    for (const SummaryRow& row : rows) seen.push_back(row.genome + " " + row.report + " " + row.run);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a one/a/report.html one", "b one/b/report.html one",
+                                              "b two/b/report.html two", "c two/c/report.html two"}));
+}
+
+TEST(CollectSummaries, NamesBothPlacesOfAGenomeFolderListedTwice)
+{
+    const ScratchDirectory directory;
+    writeTable(directory / "one", {"a", "b"}, "");
+    writeTable(directory / "three", {"d", "d"}, "");
+    const std::string three = (directory / "three" / "summary.tsv").string();
 
     const std::vector<std::filesystem::path> within = {directory / "three"};
     EXPECT_EQ(std::string(failureOf([&] { collectSummaries(within); }).what()),
-              "The genome \"d\" is listed twice: in " + three + ", line 2 and in " + three + ", line 3.");
+              "The genome \"d\" is listed twice, with the same report " + (directory / "three" / "d/report.html").generic_string() +
+                  ": in " + three + ", line 2 and in " + three + ", line 3.");
 
     const std::vector<std::filesystem::path> sameFolderTwice = {directory / "one", directory / "one"};
     EXPECT_THAT(failureOf([&] { collectSummaries(sameFolderTwice); }).what(),

@@ -155,7 +155,7 @@ check "no private run folder is left" test ! -e "$work/results/.tmp"
 # The summary: a header and one line per sample, in the columns of the summary table.
 summary=$work/results/summary.tsv
 check "the summary starts with its header" \
-    test "$(head -n 1 "$summary")" = "$(printf 'genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\trefined_island_bases\tseed\tseconds\treport')"
+    test "$(head -n 1 "$summary")" = "$(printf 'genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\trefined_island_bases\tseed\tseconds\treport\tlength\trun\tmeasure\tk\twindow\tincrement\tstep\tsamples\tfdr\tcutoff\trefine_cutoff\tnull_model')"
 check "the summary lists the three samples" test "$(tail -n +2 "$summary" | cut -f 1 | sort | tr '\n' ' ')" = "alpha beta gamma "
 summaryMatches() {
     awk -F'\t' 'NR == FNR { records[$1] = $2; letters[$1] = $3; gc[$1] = $4; next }
@@ -169,6 +169,9 @@ summaryMatches() {
             if (difference > 0.00051 || difference < -0.00051) { print $1 ": GC " $4 ", expected " gc[$1]; bad = 1 }
             if ($9 != 7) { print $1 ": seed " $9 ", expected the configured 7"; bad = 1 }
             if ($11 != $1 "/report.html") { print $1 ": report " $11 ", expected " $1 "/report.html"; bad = 1 }
+            if ($12 < $3) { print $1 ": length " $12 " under its " $3 " letters"; bad = 1 }
+            if ($14 !~ /^[1-6]$/ || $15 !~ /^[1-7]$/ || $23 !~ /^(empirical|median|none)$/) {
+                print $1 ": settings not recorded: " $14 " " $15 " " $23; bad = 1 }
         }
         END { for (sample in records) if (!(sample in seen)) { print "missing " sample; bad = 1 } exit bad }' \
         "$scratch/expected.tsv" "$summary" >&2
