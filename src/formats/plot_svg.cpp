@@ -24,7 +24,7 @@ constexpr double smallRecordShare = 0.03;
 constexpr std::size_t maximumListedRecords = 60;  // records named below the panels; the rest are counted
 
 constexpr int zoomWidth = 540;
-constexpr int zoomLeft = 64;
+constexpr int zoomLeft = 76;
 constexpr int zoomRight = 16;
 
 constexpr int labelFont = 11;
@@ -246,6 +246,39 @@ std::string stepPath(const Columns& values, const View& view, double baseline, d
     return path;
 }
 
+// Bars up and down from a middle line, one per column of a value, as two
+// filled paths (above and below); neighbouring columns of the same height
+// share one bar, so a bin wider than a column costs one bar, not many.
+struct DeviationBars {
+    std::string above;
+    std::string below;
+};
+
+DeviationBars deviationBars(const Columns& values, const View& view, double middle, double halfHeight,
+                            double centre, double spread)
+{
+    DeviationBars bars;
+    const auto yOf = [&](double value) {
+        const double deviation = std::clamp((value - centre) / spread, -1.0, 1.0);
+        return std::round((middle - deviation * halfHeight) * 10) / 10;
+    };
+    int c = 0;
+    while (c < view.columns) {
+        if (!values[c]) {
+            ++c;
+            continue;
+        }
+        const double y = yOf(*values[c]);
+        int end = c + 1;
+        while (end < view.columns && values[end] && yOf(*values[end]) == y) ++end;
+        (y <= middle ? bars.above : bars.below) += "M" + number(view.x + c) + " " + number(middle) + " V" +
+                                                   number(y) + " H" + number(view.x + end) + " V" +
+                                                   number(middle) + " Z";
+        c = end;
+    }
+    return bars;
+}
+
 double genomeGc(const GenomeResults& results)
 {
     double weighted = 0.0;
@@ -415,7 +448,7 @@ public:
         if (results_.refined) refinedTrack(index, view, "refinement: -log10 P");
         islandTrack(record, view, tracksTop);
         evidenceTicks(island, view, tracksTop);
-        axis(record, view);
+        axis(view);
         return document(zoomWidth, island.id + " of " + results_.name + " and its flanks", "");
     }
 
@@ -478,7 +511,11 @@ private:
         for (int size : sizes_)
             items.push_back({sizeColour(i++), true, "first phase, " + formatThousands(size) + " bp"});
         if (results_.refined) items.push_back({refinedWindowColour, false, "refinement windows"});
-        items.push_back({thresholdColour, true, "cut-off of the island cores"});
+        bool thresholds = false;
+        for (std::size_t r = 0; r < results_.records.size(); ++r)
+            thresholds = thresholds || thresholdOf(results_, r, IslandPhase::first) ||
+                         thresholdOf(results_, r, IslandPhase::refined);
+        if (thresholds) items.push_back({thresholdColour, true, "cut-off of the island cores"});
         items.push_back({firstIslandColour, false, "first-phase island"});
         if (results_.refined) items.push_back({refinedIslandColour, false, "refined island"});
         if (!results_.knownFile.empty()) items.push_back({knownIslandColour, false, "known island"});
@@ -539,7 +576,7 @@ private:
         windowTrack(index, view, "first phase: -log10 P of the significant windows, by window size");
         if (results_.refined) refinedTrack(index, view, "refinement: -log10 P of the significant windows");
         islandTrack(record, view, tracksTop);
-        axis(record, view);
+        axis(view);
         body_ += "</g>\n";
     }
 
@@ -550,19 +587,12 @@ private:
         const double top = y_;
         const double middle = top + gcHeight / 2.0;
         frame(view, top, gcHeight);
-        std::string rich;
-        std::string poor;
-        const Columns values = binMeans(record, record.gc.fractions, view);
-        for (int c = 0; c < view.columns; ++c) {
-            if (!values[c] || std::isnan(meanGc_)) continue;
-            const double deviation = std::clamp((*values[c] - meanGc_) / gcSpread_, -1.0, 1.0);
-            const double y = middle - deviation * (gcHeight / 2.0 - 1);
-            (deviation >= 0 ? rich : poor) += "M" + number(view.x + c + 0.5) + " " + number(middle) + " V" + number(y);
+        if (!std::isnan(meanGc_)) {
+            const DeviationBars bars = deviationBars(binMeans(record, record.gc.fractions, view), view, middle,
+                                                     gcHeight / 2.0 - 1, meanGc_, gcSpread_);
+            if (!bars.above.empty()) body_ += "<path d=\"" + bars.above + "\" fill=\"" + gcRichColour + "\"/>\n";
+            if (!bars.below.empty()) body_ += "<path d=\"" + bars.below + "\" fill=\"" + gcPoorColour + "\"/>\n";
         }
-        if (!rich.empty())
-            body_ += "<path d=\"" + rich + "\" stroke=\"" + gcRichColour + "\" stroke-width=\"1\"/>\n";
-        if (!poor.empty())
-            body_ += "<path d=\"" + poor + "\" stroke=\"" + gcPoorColour + "\" stroke-width=\"1\"/>\n";
         body_ += line(view.x, middle, view.x + view.columns, middle, "stroke=\"#333333\" stroke-dasharray=\"3 3\"");
         if (!std::isnan(meanGc_)) {
             yLabel(view, top + 2, percent(meanGc_ + gcSpread_, 0));
@@ -579,19 +609,12 @@ private:
         const double top = y_;
         const double middle = top + skewHeight / 2.0;
         frame(view, top, skewHeight);
-        std::string g;
-        std::string c;
-        const Columns values = binMeans(record, record.gc.skews, view);
-        for (int column = 0; column < view.columns; ++column) {
-            if (!values[column]) continue;
-            const double share = std::clamp(*values[column] / skewSpread_, -1.0, 1.0);
-            const double y = middle - share * (skewHeight / 2.0 - 1);
-            (share >= 0 ? g : c) += "M" + number(view.x + column + 0.5) + " " + number(middle) + " V" + number(y);
-        }
-        if (!g.empty())
-            body_ += "<path class=\"skew\" d=\"" + g + "\" stroke=\"" + skewGColour + "\" stroke-width=\"1\"/>\n";
-        if (!c.empty())
-            body_ += "<path class=\"skew\" d=\"" + c + "\" stroke=\"" + skewCColour + "\" stroke-width=\"1\"/>\n";
+        const DeviationBars bars =
+            deviationBars(binMeans(record, record.gc.skews, view), view, middle, skewHeight / 2.0 - 1, 0, skewSpread_);
+        if (!bars.above.empty())
+            body_ += "<path class=\"skew\" d=\"" + bars.above + "\" fill=\"" + skewGColour + "\"/>\n";
+        if (!bars.below.empty())
+            body_ += "<path class=\"skew\" d=\"" + bars.below + "\" fill=\"" + skewCColour + "\"/>\n";
         body_ += line(view.x, middle, view.x + view.columns, middle, "stroke=\"#333333\" stroke-dasharray=\"3 3\"");
         yLabel(view, top + 2, "+" + formatShortest(skewSpread_));
         yLabel(view, middle, "0");
@@ -763,7 +786,7 @@ private:
         const IslandEvidence& e = island.evidence;
         if (!e.present) return;
         const double bottom = y_ - 2;
-        if (!e.repeat.empty()) {
+        if (!e.repeat.empty() && e.repeatMeaningful) {
             const auto repeatLength = static_cast<std::int64_t>(e.repeat.size());
             for (const std::int64_t start : {e.repeatLeftStart, e.repeatRightStart}) {
                 const double x = view.xOf(start);
@@ -780,7 +803,7 @@ private:
                               "class=\"edge\" stroke=\"#555555\" stroke-dasharray=\"2 2\"");
     }
 
-    void axis(const RecordResult& record, const View& view)
+    void axis(const View& view)
     {
         const TickScale ticks = tickScale(view.to - view.from, view.columns);
         const double base = y_;
@@ -792,12 +815,11 @@ private:
             body_ += line(x, base, x, base + 5, "stroke=\"#333333\"");
             const std::string label =
                 position == 0 ? "0" : formatThousands(position / ticks.unit) + " " + ticks.unitName;
-            const bool nearEnd = x + textWidth(label, labelFont) / 2 > end + right - 4;
+            const bool nearEnd = x + textWidth(label, labelFont) / 2 > end + 12;
             body_ += text(x, base + 18, label, labelFont,
                           std::string("class=\"tick\" fill=\"#333333\" text-anchor=\"") +
                               (nearEnd ? "end" : "middle") + "\"");
         }
-        (void)record;
         y_ += 26;
     }
 

@@ -58,7 +58,7 @@ std::vector<std::size_t> zoomedIslands(const GenomeResults& results);
 // A small <svg> element of one island of results and its flanks (half its
 // length on each side, at least 2,000 bp): the windows of both phases with the
 // cut-off lines, the islands and known islands in view, the RNA genes, the
-// island's direct repeat copies and, when its edges were placed, the edges the
+// island's meaningful direct repeat copies and, when its edges were placed, the edges the
 // scan gave, and a position axis.
 std::string islandZoomSvg(const GenomeResults& results, const IslandResult& island);
 
