@@ -411,7 +411,7 @@ public:
             }
         }
         gcSpread_ = std::max(0.05, std::ceil(gcSpread_ / 0.05 - 1e-9) * 0.05);  // whole 5 % steps
-        skewSpread_ = std::max(0.02, std::ceil(skewSpread_ / 0.02 - 1e-9) * 0.02);
+        skewSpread_ = std::max(0.05, std::ceil(skewSpread_ / 0.05 - 1e-9) * 0.05);  // whole 0.05 steps
     }
 
     std::string element()
