@@ -390,17 +390,22 @@ public:
             double& largest = window.phase == IslandPhase::first ? firstLargest : refinedLargest;
             largest = std::max(largest, minusLog10(window.pValue));
         }
-        // The thresholds' lines are part of the data: the scale reaches them.
-        for (std::size_t r = 0; r < results.records.size(); ++r) {
-            if (const auto t = thresholdOf(results, r, IslandPhase::first))
+        // The drawn thresholds' lines are part of the data: the scale reaches them.
+        drawn_ = plottedRecords(results);
+        for (const std::size_t r : drawn_) {
+            if (const auto t = thresholdOf(results, r, IslandPhase::first)) {
                 firstLargest = std::max(firstLargest, minusLog10(t->pValue));
-            if (const auto t = thresholdOf(results, r, IslandPhase::refined))
+                thresholds_ = true;
+            }
+            if (const auto t = thresholdOf(results, r, IslandPhase::refined)) {
                 refinedLargest = std::max(refinedLargest, minusLog10(t->pValue));
+                thresholds_ = true;
+            }
         }
         firstScale_ = fittedScale(firstLargest);
         refinedScale_ = fittedScale(refinedLargest);
         meanGc_ = genomeGc(results);
-        for (std::size_t index : plottedRecords(results)) {
+        for (std::size_t index : drawn_) {
             const RecordResult& record = results.records[index];
             const View view = wholeRecord(record);
             for (const std::optional<double>& value : binMeans(record, record.gc.fractions, view))
@@ -418,7 +423,7 @@ public:
     {
         title();
         legend();
-        for (std::size_t index : plottedRecords(results_)) panel(index);
+        for (std::size_t index : drawn_) panel(index);
         unplotted();
         footer();
         return document(width, "tarnevo islands of " + results_.name, "100%");
@@ -511,11 +516,7 @@ private:
         for (int size : sizes_)
             items.push_back({sizeColour(i++), true, "first phase, " + formatThousands(size) + " bp"});
         if (results_.refined) items.push_back({refinedWindowColour, false, "refinement windows"});
-        bool thresholds = false;
-        for (std::size_t r = 0; r < results_.records.size(); ++r)
-            thresholds = thresholds || thresholdOf(results_, r, IslandPhase::first) ||
-                         thresholdOf(results_, r, IslandPhase::refined);
-        if (thresholds) items.push_back({thresholdColour, true, "cut-off of the island cores"});
+        if (thresholds_) items.push_back({thresholdColour, true, "cut-off of the island cores"});
         items.push_back({firstIslandColour, false, "first-phase island"});
         if (results_.refined) items.push_back({refinedIslandColour, false, "refined island"});
         if (!results_.knownFile.empty()) items.push_back({knownIslandColour, false, "known island"});
@@ -825,7 +826,7 @@ private:
 
     void unplotted()
     {
-        const std::vector<std::size_t> drawn = plottedRecords(results_);
+        const std::vector<std::size_t>& drawn = drawn_;
         std::map<std::string_view, RecordIslands> islandCounts;
         for (const IslandResult& island : results_.islands) {
             auto& counts = islandCounts[island.record];
@@ -895,6 +896,8 @@ private:
     }
 
     const GenomeResults& results_;
+    std::vector<std::size_t> drawn_;  // plottedRecords
+    bool thresholds_ = false;         // a drawn panel has a cut-off line
     std::set<int> sizes_;
     PScale firstScale_;
     PScale refinedScale_;
