@@ -617,9 +617,9 @@ private:
         if (!bars.below.empty())
             body_ += "<path class=\"skew\" d=\"" + bars.below + "\" fill=\"" + skewCColour + "\"/>\n";
         body_ += line(view.x, middle, view.x + view.columns, middle, "stroke=\"#333333\" stroke-dasharray=\"3 3\"");
-        yLabel(view, top + 2, "+" + formatShortest(skewSpread_));
+        yLabel(view, top + 2, "+" + formatFixed(skewSpread_, 2));
         yLabel(view, middle, "0");
-        yLabel(view, top + skewHeight - 2, "-" + formatShortest(skewSpread_));
+        yLabel(view, top + skewHeight - 2, "-" + formatFixed(skewSpread_, 2));
         y_ += skewHeight + trackGap;
     }
 

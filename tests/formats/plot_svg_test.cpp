@@ -329,6 +329,9 @@ TEST(PlotSvg, GcSkewIsATrackWhenTheBinsCarryIt)
     EXPECT_NE(svg.find("GC skew (G - C) / (G + C), 1,000 bp bins"), std::string::npos);
     const std::regex skew(R"re(<path class="skew" d="M)re");
     EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), skew), std::sregex_iterator()), 5);  // up and down in chr2 and chr10; tiny has one bin, of G
+    // The scale is whole steps of 0.05 around 0: +0.05 for skews of 0.04 and -0.03.
+    EXPECT_NE(svg.find(">+0.05</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">-0.05</text>"), std::string::npos);
     for (RecordResult& record : results.records) record.gc.skews.clear();
     svg = plotSvgElement(results);
     EXPECT_EQ(svg.find("GC skew"), std::string::npos);
