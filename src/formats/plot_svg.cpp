@@ -309,6 +309,15 @@ std::string place(const IslandResult& island)
            formatThousands(island.end - island.start) + " bp)";
 }
 
+// The text, or as much of its start as fits in maximumWidth pixels followed
+// by "...", for a line that must not run out of its picture.
+std::string fitted(const std::string& content, int fontSize, double maximumWidth)
+{
+    if (textWidth(content, fontSize) <= maximumWidth) return content;
+    const auto letters = static_cast<std::size_t>(std::max(0.0, maximumWidth / (0.62 * fontSize) - 3));
+    return content.substr(0, letters) + "...";
+}
+
 // Lines of at most maximumWidth pixels, breaking between the given pieces.
 std::vector<std::string> wrap(const std::vector<std::string>& pieces, std::string_view separator,
                               int fontSize, double maximumWidth)
@@ -440,13 +449,17 @@ public:
         const View view{std::max<std::int64_t>(0, island.start - flank),
                         std::min(record.length, island.end + flank), zoomLeft, zoomWidth - zoomLeft - zoomRight};
         y_ = 16;
-        body_ += text(view.x, y_, island.id + ": " + place(island), headingFont, "font-weight=\"bold\"");
-        y_ += 18;
         body_ += text(view.x, y_,
-                      "best P " + formatShortest(island.bestPValue) + ", " + std::to_string(island.windows) +
-                          (island.windows == 1 ? " window" : " windows") + ", G+C " +
-                          percent(island.gcFraction, 1),
-                      labelFont, "fill=\"#333333\"");
+                      island.id + ", " + formatThousands(island.end - island.start) + " bp, best P " +
+                          formatShortest(island.bestPValue),
+                      headingFont, "font-weight=\"bold\"");
+        y_ += 17;
+        const std::string where = island.record + ":" + formatThousands(island.start + 1) + "-" +
+                                  formatThousands(island.end) + ", " + std::to_string(island.windows) +
+                                  (island.windows == 1 ? " window" : " windows") + ", G+C " +
+                                  percent(island.gcFraction, 1);
+        body_ += text(view.x, y_, fitted(where, labelFont, zoomWidth - view.x - 4), labelFont,
+                      "fill=\"#333333\"");
         y_ += 8;
         const double tracksTop = y_;
         windowTrack(index, view, "first phase: -log10 P");

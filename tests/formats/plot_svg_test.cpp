@@ -394,7 +394,17 @@ TEST(PlotSvg, AZoomShowsTheIslandItsFlanksAndItsEvidence)
     EXPECT_EQ(xpathCount(scratch, "zoom.svg", islandBars("refined")), 1);
     EXPECT_EQ(xpathCount(scratch, "zoom.svg", "//*[local-name()='rect'][@class='repeat']"), 2);
     EXPECT_EQ(xpathCount(scratch, "zoom.svg", "//*[local-name()='line'][@class='edge']"), 2);
-    EXPECT_EQ(xpathCount(scratch, "zoom.svg", "//*[local-name()='text'][contains(., 'first_1: chr2:1,001-5,000 (4,000 bp)')]"), 1);
+    EXPECT_EQ(xpathCount(scratch, "zoom.svg", "//*[local-name()='text'][. = 'first_1, 4,000 bp, best P 1e-04']"), 1);
+    EXPECT_EQ(xpathCount(scratch, "zoom.svg", "//*[local-name()='text'][starts-with(., 'chr2:1,001-5,000, 3 windows')]"), 1);
+    // A record name too long for the panel is cut, not run out of the picture.
+    results.records[0].name = std::string(200, 'r');
+    for (IslandResult& i : results.islands) if (i.record == "chr2") i.record = results.records[0].name;
+    for (WindowResult& w : results.windows) if (w.record == "chr2") w.record = results.records[0].name;
+    const std::string cut = islandZoomSvg(results, results.islands[0]);
+    EXPECT_NE(cut.find(std::string(60, 'r') + "...</text>"), std::string::npos);
+    const std::regex shown("<text[^>]*>([^<]*)</text>");
+    for (auto it = std::sregex_iterator(cut.begin(), cut.end(), shown); it != std::sregex_iterator(); ++it)
+        EXPECT_EQ(std::string((*it)[1]).find(std::string(100, 'r')), std::string::npos);
     EXPECT_EQ(xpathCount(scratch, "zoom.svg", "//*[local-name()='text'][@class='tick'][. = '6 kb']"), 1);
     EXPECT_EQ(xpathCount(scratch, "zoom.svg", "//*[local-name()='text'][@class='tick'][. = '8 kb']"), 0);
 }
