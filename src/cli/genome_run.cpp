@@ -18,6 +18,7 @@
 #include "core/sha256.hpp"
 #include "formats/bed_file.hpp"
 #include "formats/genome_report.hpp"
+#include "formats/known_islands.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
@@ -527,6 +528,15 @@ public:
                 {record.name, record.writtenLength, gcFraction(record.letters),
                  gcTrack(record.letters, [&record](std::int64_t i) { return record.writtenPosition(i); },
                          gcBinLetters)});
+        results.replicons.resize(results.records.size());
+        for (const std::vector<int>& replicon : genome_.replicons)
+            for (const int r : replicon)
+                results.replicons[static_cast<std::size_t>(r)] =
+                    genome_.file.records[static_cast<std::size_t>(replicon.front())].name;
+        if (options.knownFile) {
+            results.knownFile = options.knownFile->string();
+            results.known = knownIslandsOf(options.known, results, results.knownFile);
+        }
     }
 
     // The scans (one per replicate seed), the islands with their evidence,
@@ -556,6 +566,8 @@ public:
         run_.results.seconds = std::chrono::duration<double>(writing - started).count();
         // The record folders' files, the genome's own and its row of the table,
         // all made before anything is written; then the folder swapped in whole.
+        for (const FolderFile& file : files_) run_.results.folderFiles.push_back(file.path);
+        run_.results.folderFiles.push_back(std::string(summaryFileName));
         for (FolderFile& file : genomeReportTexts(run_.results)) files_.push_back(std::move(file));
         files_.push_back({std::string(summaryFileName),
                           std::string(summaryHeader) + "\n" + formatSummaryRow(summaryRowOf(run_, "report.html"))});

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "core/failure.hpp"
+#include "core/owned_file.hpp"
+#include "formats/known_islands.hpp"
 #include "formats/provenance.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/sequence_file.hpp"
@@ -31,6 +33,7 @@ struct RunCommand {
     RunOptions options;
     std::optional<std::uint32_t> seed;
     std::string islands;
+    std::string known;
     bool noRefine = false;
     bool calibrate = false;
     bool noCalibrate = false;
@@ -119,6 +122,9 @@ struct RunCommand {
         app.add_option("--islands", islands,
                        "run the refinement alone on these islands: a BED file, or for a genome of one record "
                        "an islands file (start TAB end)");
+        app.add_option("--known", known,
+                       "known islands to draw beside the calls in plot.svg and list in report.html: a BED "
+                       "file (record, start, end, name)");
         app.add_flag("--no-evidence", noEvidence,
                      "islands as the scan calls them: no RNA genes, repeats, placed edges or confidence");
         app.add_flag("--no-trna", noTransferRna, "do not search tRNA and tmRNA genes (aragorn)");
@@ -269,6 +275,19 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     options.seed = command.seed;
     options.outputFolder = command.outputFolder_;
     if (!command.islands.empty()) options.islandsFile = command.islands;
+    if (command.app.count("--known") > 0) {
+        if (command.known.empty()) usageError("--known \"\": must name a BED file");
+        options.knownFile = command.known;
+        // Read and checked here, so that a bad line is a usage error before any scan starts.
+        std::optional<std::string> text;
+        try {
+            text = readInputFile(command.known);
+            if (text) options.known = parseKnownIslands(*text, command.known);
+        } catch (const Failure& failure) {
+            usageError("--known " + std::string(failure.what()));
+        }
+        if (!text) usageError("--known " + command.known + ": no such file");
+    }
     if (command.noCalibrate)
         options.calibration.reset();
     else

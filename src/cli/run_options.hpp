@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "evidence/island_evidence.hpp"
+#include "formats/genome_results.hpp"
 #include "scan/null_windows.hpp"
 #include "scan/replicons.hpp"
 #include "scan/scan_parameters.hpp"
@@ -39,6 +40,10 @@ struct RunOptions {
     std::optional<double> refineCutOffPValue;
     int refineOverlapWindowCount = 2;  // fewest windows a refined island merges
     std::optional<std::filesystem::path> islandsFile;  // refinement alone, on these islands
+    // --known: islands to draw beside the calls, read and checked with the
+    // options; each genome keeps those on its records.
+    std::optional<std::filesystem::path> knownFile;
+    std::vector<KnownIsland> known;
 
     double falseDiscoveryRate = 0.1;
     std::optional<double> extendPValue = 0.1;  // unset: islands of the cores alone

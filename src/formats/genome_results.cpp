@@ -47,6 +47,21 @@ double fractionOf(BaseCounts counts)
     return static_cast<double>(counts.gc) / static_cast<double>(counts.bases);
 }
 
+// (G - C) / (G + C) over the letters, either case; NaN without G or C.
+TARNEVO_VECTOR_CLONES
+double gcSkew(std::string_view letters)
+{
+    std::int64_t g = 0;
+    std::int64_t c = 0;
+    for (const char letter : letters) {
+        const auto lower = static_cast<unsigned char>(letter | 0x20);
+        g += static_cast<std::int64_t>(lower == 'g');
+        c += static_cast<std::int64_t>(lower == 'c');
+    }
+    if (g + c == 0) return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(g - c) / static_cast<double>(g + c);
+}
+
 std::int64_t overlap(const IslandResult& a, const IslandResult& b)
 {
     return std::min(a.end, b.end) - std::max(a.start, b.start);
@@ -73,8 +88,9 @@ GcTrack gcTrack(std::string_view letters, const WrittenPosition& writtenPosition
     for (std::int64_t start = 0; start < total; start += binLetters) {
         const std::int64_t length = std::min(binLetters, total - start);
         track.starts.push_back(writtenPosition(start));
-        track.fractions.push_back(
-            gcFraction(letters.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length))));
+        const std::string_view bin = letters.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+        track.fractions.push_back(gcFraction(bin));
+        track.skews.push_back(gcSkew(bin));
     }
     return track;
 }

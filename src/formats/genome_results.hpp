@@ -31,6 +31,9 @@ struct GcTrack {
     std::int64_t binLength = 0;  // letters per bin; the last bin may be shorter
     std::vector<std::int64_t> starts;
     std::vector<double> fractions;
+    // GC skew of bin i, (G - C) / (G + C) over its G and C letters (NaN for a
+    // bin with neither); empty when not measured.
+    std::vector<double> skews;
 };
 
 struct RecordResult {
@@ -126,6 +129,17 @@ struct InflationResult {
     std::string replicon;  // the replicon's first record, when the genome has several
 };
 
+// A known island given with `tarnevo run --known`: a BED line's record,
+// start (0-based) and end (excluded), its name (the fourth field, or empty)
+// and the line it came from.
+struct KnownIsland {
+    std::string record;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::string name;
+    int line = 0;
+};
+
 struct GenomeResults {
     std::string name;
     std::vector<RecordResult> records;  // in the order of the sequence file
@@ -142,6 +156,15 @@ struct GenomeResults {
     GeneSearch ribosomalRnaSearch = GeneSearch::off;
     std::vector<RnaGeneResult> genes;         // by record order, then start
     Provenance provenance;                    // how the results were made; absent for a model made in memory
+    // Per record of records, the name of the first record of its replicon
+    // (the scan's unit, which per-replicon parameters name); empty when the
+    // results do not say.
+    std::vector<std::string> replicons;
+    std::string knownFile;           // the file of the known islands, as given; empty for none
+    std::vector<KnownIsland> known;  // the known islands on this genome's records, in the file's order
+    // Further files of the results' folder (the record folders' files,
+    // summary.tsv), by their path in it, for the report to link to.
+    std::vector<std::string> folderFiles;
 };
 
 // G+C fraction of the A, C, G and T letters (either case) among letters; other
@@ -153,7 +176,7 @@ double gcFraction(std::string_view letters);
 using WrittenPosition = std::function<std::int64_t(std::int64_t letterIndex)>;
 
 // Cuts letters into bins of binLetters letters (the last one may be shorter)
-// and measures the G+C fraction of each. The start of a bin is the written
+// and measures the G+C fraction and the GC skew of each. The start of a bin is the written
 // position of its first letter. binLetters must be positive.
 GcTrack gcTrack(std::string_view letters, const WrittenPosition& writtenPosition, std::int64_t binLetters);
 

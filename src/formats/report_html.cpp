@@ -1,6 +1,7 @@
 #include "formats/report_html.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -15,10 +16,12 @@ namespace {
 
 const char* const style = R"(
 body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; font-size: 14px; color: #222;
-       margin: 24px auto; max-width: 1100px; padding: 0 12px; }
+       margin: 24px auto; max-width: 1400px; padding: 0 12px; }
 h1 { font-size: 22px; } h2 { font-size: 17px; margin-top: 28px; }
 table { border-collapse: collapse; }
-td, th { padding: 3px 10px; border-bottom: 1px solid #e2e2e2; text-align: left; }
+td, th { padding: 3px 10px; border-bottom: 1px solid #e2e2e2; text-align: left; white-space: nowrap; }
+.scroll { overflow-x: auto; max-width: 100%; }
+td.name { max-width: 24em; overflow: hidden; text-overflow: ellipsis; }
 td.number, th.number { text-align: right; font-variant-numeric: tabular-nums; }
 table.summary th { font-weight: normal; color: #555; }
 #islands th { cursor: pointer; user-select: none; background: #f3f3f3; white-space: nowrap; }
@@ -27,6 +30,11 @@ table.summary th { font-weight: normal; color: #555; }
 #islands tbody tr:hover { background: #fff4e8; }
 .note { color: #555; }
 svg { max-width: 100%; height: auto; }
+#plot svg { width: 100%; }
+ul.files { columns: 2 22em; padding-left: 1.2em; }
+ul.files li { white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+.zooms { display: flex; flex-wrap: wrap; gap: 12px; }
+.zooms figure { margin: 0; border: 1px solid #e2e2e2; width: 540px; max-width: 100%; }
 )";
 
 const char* const script = R"(
@@ -65,6 +73,14 @@ std::string cell(std::string_view shown, std::string_view value, bool number)
 {
     return std::string("<td") + (number ? " class=\"number\"" : "") + " data-value=\"" + escapeXml(value) +
            "\">" + escapeXml(shown) + "</td>";
+}
+
+// A cell of a name that may be long (a record's): on one line, cut with an
+// ellipsis past its width, the whole name in its tooltip.
+std::string nameCell(std::string_view name, std::string_view value)
+{
+    return "<td class=\"name\" title=\"" + escapeXml(name) + "\" data-value=\"" + escapeXml(value) + "\">" +
+           escapeXml(name) + "</td>";
 }
 
 std::string percent(double fraction)
@@ -215,7 +231,7 @@ std::string islandTable(const GenomeResults& results)
             if (!island.parentFirst.empty() && results.islands[j].id == island.parentFirst)
                 parent = static_cast<std::int64_t>(j);
         rows += "<tr data-id=\"" + escapeXml(island.id) + "\">" + cell(island.id, std::to_string(i), false) +
-                cell(island.record, std::to_string(recordIndex(results, island.record)), false) +
+                nameCell(island.record, std::to_string(recordIndex(results, island.record))) +
                 cell(phaseName(island.phase), island.phase == IslandPhase::first ? "0" : "1", false) +
                 cell(formatThousands(island.start + 1), std::to_string(island.start + 1), true) +
                 cell(formatThousands(island.end), std::to_string(island.end), true) +
@@ -230,8 +246,91 @@ std::string islandTable(const GenomeResults& results)
     return "<p class=\"note\">Positions count from 1, both ends included (as in islands.gff3; islands.bed "
            "counts "
            "from 0 and excludes the end). Click a column header to sort by it.</p>\n"
-           "<table id=\"islands\">\n<thead>" +
-           header + "</thead>\n<tbody>\n" + rows + "</tbody>\n</table>\n";
+           "<div class=\"scroll\">\n<table id=\"islands\">\n<thead>" +
+           header + "</thead>\n<tbody>\n" + rows + "</tbody>\n</table>\n</div>\n";
+}
+
+// A path of the results' folder as a relative address: letters, digits and
+// "-._~/" as they are, every other byte percent-encoded.
+std::string addressOf(std::string_view path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string address;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            address += c;
+        } else {
+            address += '%';
+            address += hex[byte >> 4];
+            address += hex[byte & 15];
+        }
+    }
+    return address;
+}
+
+// Links to every file of the results' folder: the genome's own files, then
+// the record folders' files and the summary table when the results name them.
+std::string fileLinks(const GenomeResults& results)
+{
+    const std::pair<const char*, const char*> described[] = {
+        {"islands.bed", "the islands of both phases, BED (from 0, end excluded)"},
+        {"islands.gff3", "the islands as GFF3 features (from 1, both ends included)"},
+        {"windows.tsv", "the significant windows of both phases, a table"},
+        {"windows.bedgraph", "-log10 P of the significant windows, bedGraph"},
+        {"plot.svg", "the picture above"},
+        {"report.html", "this page"}};
+    std::string items;
+    const auto item = [&](std::string_view path, std::string_view what) {
+        items += "<li><a href=\"" + escapeXml(addressOf(path)) + "\">" + escapeXml(path) + "</a>" +
+                 (what.empty() ? "" : " - " + escapeXml(what)) + "</li>\n";
+    };
+    for (const auto& [name, what] : described) item(name, what);
+    for (const std::string& path : results.folderFiles) item(path, path == "summary.tsv" ? "the genome's row of the table of genomes" : "");
+    return "<ul class=\"files\" id=\"files\">\n" + items + "</ul>\n";
+}
+
+// The known islands of --known, each with the called islands it overlaps.
+std::string knownTable(const GenomeResults& results)
+{
+    std::string rows;
+    for (const KnownIsland& known : results.known) {
+        std::string overlapping;
+        for (const IslandResult& island : results.islands)
+            if (island.record == known.record && island.start < known.end && known.start < island.end)
+                overlapping += (overlapping.empty() ? "" : ", ") + island.id;
+        rows += "<tr class=\"known\"><td>" + escapeXml(known.name.empty() ? "-" : known.name) + "</td>" +
+                nameCell(known.record, known.record) + "<td class=\"number\">" + formatThousands(known.start + 1) +
+                "</td><td class=\"number\">" + formatThousands(known.end) + "</td><td class=\"number\">" +
+                formatThousands(known.end - known.start) + "</td><td>" +
+                escapeXml(overlapping.empty() ? "none" : overlapping) + "</td></tr>\n";
+    }
+    return "<p class=\"note\">" + std::to_string(results.known.size()) + " known islands of " +
+           escapeXml(results.knownFile) + " on this genome's records, positions from 1 with both ends included.</p>\n" +
+           (rows.empty() ? std::string()
+                         : "<div class=\"scroll\">\n<table id=\"known\">\n<thead><tr><th>name</th><th>record</th>"
+                           "<th class=\"number\">start</th><th class=\"number\">end</th><th class=\"number\">"
+                           "length</th><th>called islands overlapping it</th></tr></thead>\n<tbody>\n" +
+                               rows + "</tbody>\n</table>\n</div>\n");
+}
+
+// One small picture per island, of the best maximumZoomPanels by best P.
+std::string zoomPanels(const GenomeResults& results)
+{
+    const std::vector<std::size_t> zoomed = zoomedIslands(results);
+    if (zoomed.empty()) return "<p class=\"note\">No islands.</p>\n";
+    std::string note = zoomed.size() < results.islands.size()
+                           ? "The " + std::to_string(zoomed.size()) + " islands of smallest best P, of " +
+                                 std::to_string(results.islands.size()) + " (at most " +
+                                 std::to_string(maximumZoomPanels) + " are drawn); each with its flanks."
+                           : "Each island with its flanks.";
+    std::string figures;
+    for (const std::size_t i : zoomed) {
+        const IslandResult& island = results.islands[i];
+        figures += "<figure class=\"zoom\" id=\"zoom-" + escapeXml(island.id) + "\">\n" +
+                   islandZoomSvg(results, island) + "</figure>\n";
+    }
+    return "<p class=\"note\">" + escapeXml(note) + "</p>\n<div class=\"zooms\">\n" + figures + "</div>\n";
 }
 
 // How the results were made, as the other result files carry it in their
@@ -256,9 +355,11 @@ std::string reportHtmlText(const GenomeResults& results)
     const std::string title = "Genomic islands in " + results.name;
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
            escapeXml(title) + " - tarnevo</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
-           escapeXml(title) + "</h1>\n<h2>Summary</h2>\n" + summary(results) + "<h2>Parameters</h2>\n" +
-           parameters(results) + "<h2>Picture</h2>\n<div id=\"plot\">\n" + plotSvgElement(results) +
-           "</div>\n<h2>Islands</h2>\n" + islandTable(results) + provenanceBlock(results) + "<script>" + script +
+           escapeXml(title) + "</h1>\n<div id=\"plot\">\n" + plotSvgElement(results) + "</div>\n" +
+           "<h2>Files</h2>\n" + fileLinks(results) + "<h2>Summary</h2>\n" + summary(results) +
+           "<h2>Parameters</h2>\n" + parameters(results) + "<h2>Islands</h2>\n" + islandTable(results) +
+           (results.knownFile.empty() ? std::string() : "<h2>Known islands</h2>\n" + knownTable(results)) +
+           "<h2>Islands up close</h2>\n" + zoomPanels(results) + provenanceBlock(results) + "<script>" + script +
            "</script>\n</body>\n</html>\n";
 }
 

@@ -90,6 +90,7 @@ TEST_P(UsageError, IsOneLineWithStatusTwoBeforeAnythingIsWritten)
     fs::create_directories(directory / "b");
     directory.write("a/same.fa", fastaRecord("x", "acgtacgt"));
     directory.write("b/same.fa.gz", fastaRecord("x", "acgtacgt"));
+    directory.write("bad.bed", "# known islands\nchr\t10\t20\tone\nchr\tten\t20\ttwo\n");
 
     std::vector<std::string> arguments = {"-o", "out"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -118,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"unknownOption", {"--colour", "g.fa"}, "--colour"},
                     UsageCase{"noGenome", {}, "genomes"},
                     UsageCase{"sameGenomeName", {"a/same.fa", "b/same.fa.gz"}, "same"},
-                    UsageCase{"islandsWithoutRefinement", {"--islands", "i.bed", "--no-refine", "g.fa"}, "--islands"}),
+                    UsageCase{"islandsWithoutRefinement", {"--islands", "i.bed", "--no-refine", "g.fa"}, "--islands"},
+                    UsageCase{"knownMalformedLine", {"--known", "bad.bed", "g.fa"}, "--known bad.bed:3: start \"ten\""},
+                    UsageCase{"knownMissing", {"--known", "none.bed", "g.fa"}, "--known none.bed: no such file"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -362,6 +365,44 @@ TEST(RefinementAlone, AnIslandsFileThatIsAPipeIsRefusedWithoutWaiting)
     ASSERT_TRUE(result.exited) << result.describe();
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.err.find("islands.bed: not a regular file"), std::string::npos) << result.err;
+}
+
+// Known islands (--known) are drawn in plot.svg and listed in report.html
+// with the called islands they overlap; lines of records the genome lacks are
+// left out, and one past its record's end is an error naming the line.
+TEST(KnownIslands, AreDrawnAndListedBesideTheCalls)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("chr", sampleLetters()));
+    directory.write("known.bed", "chr\t141000\t171000\tPAI-A\nother\t0\t100\tPAI-B\n");
+    const std::vector<std::string> common = {"-b", "8", "-n", "2", "--seed", "11", "-q", "--no-evidence"};
+    std::vector<std::string> arguments = common;
+    arguments.insert(arguments.end(), {"--known", "known.bed", "-o", "out", "g.fa"});
+    const BinaryRun result = run(directory.path(), arguments);
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    const std::string svg = readFile(directory / "out/g/plot.svg");
+    std::size_t drawn = 0;
+    for (std::size_t at = svg.find("<rect class=\"known\""); at != std::string::npos;
+         at = svg.find("<rect class=\"known\"", at + 1))
+        ++drawn;
+    EXPECT_EQ(drawn, 1u);
+    EXPECT_NE(svg.find("PAI-A: chr:141,001-171,000"), std::string::npos);
+    const std::string html = readFile(directory / "out/g/report.html");
+    const std::size_t table = html.find("<table id=\"known\">");
+    ASSERT_NE(table, std::string::npos);
+    EXPECT_NE(html.find("<td>PAI-A</td>", table), std::string::npos);
+    EXPECT_EQ(html.find("PAI-B"), std::string::npos);
+    EXPECT_NE(html.find("first_", html.find("<td>PAI-A</td>", table)), std::string::npos);
+
+    directory.write("past.bed", "chr\t1000\t2000\nchr\t299000\t400000\n");
+    arguments = common;
+    arguments.insert(arguments.end(), {"--known", "past.bed", "-o", "past", "g.fa"});
+    const BinaryRun past = run(directory.path(), arguments);
+    ASSERT_TRUE(past.exited) << past.describe();
+    EXPECT_EQ(past.exitStatus, 1);
+    EXPECT_NE(past.err.find("past.bed:2: the end 400000 lies past the end of record chr"), std::string::npos)
+        << past.err;
+    EXPECT_FALSE(fs::exists(directory / "past/g/plot.svg"));
 }
 
 // The refinement alone, on the first-phase islands of a whole run given as

@@ -58,6 +58,16 @@ TEST(GcTrack, CutsIntoBinsWithAShorterLastOne)
     EXPECT_DOUBLE_EQ(track.fractions[2], 1.0);  // gc
 }
 
+TEST(GcTrack, MeasuresTheSkewOfEachBin)
+{
+    const GcTrack track = gcTrack("GGGGaaaaGCgcCcCNNNNN", 5);
+    ASSERT_EQ(track.skews.size(), 4u);
+    EXPECT_DOUBLE_EQ(track.skews[0], 1.0);   // GGGGa: G alone
+    EXPECT_DOUBLE_EQ(track.skews[1], 0.0);   // aaaGC
+    EXPECT_DOUBLE_EQ(track.skews[2], -0.6);  // gcCcC: (1 - 4) / 5, either case
+    EXPECT_TRUE(std::isnan(track.skews[3]));  // NNNNN: neither G nor C
+}
+
 TEST(GcTrack, StartsAreTheWrittenPositionsOfTheBinsFirstLetters)
 {
     // Letters 0-3 stood at 0-3 in the file, then 100 dropped Ns, so letter i >= 4 stood at i + 100;

@@ -1,7 +1,9 @@
 // report.html: rendered by headless Chromium, whose DOM must hold the inline
-// SVG and the island table with one row per island; header clicks, driven
-// through the page's own click handler by the "#click=" address, must sort the
-// rows by the column's numeric key. The page itself reaches for nothing outside.
+// SVG first, with its cut-off lines, fitted axes and known islands, the island
+// table with one row per island and a zoomed panel per island; header clicks,
+// driven through the page's own click handler by the "#click=" address, must
+// sort the rows by the column's numeric key. The page reaches for nothing
+// outside and links to every file of its folder.
 #include "formats/report_html.hpp"
 
 #include <gtest/gtest.h>
@@ -60,8 +62,13 @@ TEST(ReportHtml, ChromiumShowsThePictureAndOneTableRowPerIsland)
     ScratchDirectory scratch;
     writeReportHtml(testing_support::sampleResults(), scratch / "report.html");
     const std::string dom = renderedDom(scratch, "file://" + (scratch / "report.html").string());
-    EXPECT_EQ(countOf(dom, "<svg"), 1u);
-    EXPECT_EQ(countOf(dom, "class=\"island first\""), 3u);
+    // The picture, then one zoomed panel per island.
+    EXPECT_EQ(countOf(dom, "<svg"), 1u + 7u);
+    EXPECT_EQ(countOf(dom, "<figure class=\"zoom\""), 7u);
+    EXPECT_LT(dom.find("<div id=\"plot\">"), dom.find("<table class=\"summary\">"));
+    // Four in the picture; in the zooms, each first-phase island in its own and
+    // in that of the refined island inside it (refined_2 lies in none).
+    EXPECT_EQ(countOf(dom, "class=\"island first\""), 4u + 6u);
     EXPECT_EQ(countOf(dom, "<table id=\"islands\">"), 1u);
     EXPECT_EQ(rowIds(dom), (std::vector<std::string>{"first_1", "first_2", "first_3", "first_4", "refined_1",
                                                      "refined_2", "refined_3"}));
@@ -115,12 +122,83 @@ INSTANTIATE_TEST_SUITE_P(
                  {"first_3", "first_4", "refined_3", "first_1", "refined_1", "first_2", "refined_2"}}),
     [](const ::testing::TestParamInfo<SortCase>& info) { return info.param.name; });
 
+// What the picture must show once Chromium has rendered the page: the
+// cut-off line of each phase in every panel, axes whose top tick is near the
+// data's largest value, the known islands, and one zoom per island.
+TEST(ReportHtml, ChromiumShowsTheCutOffLinesFittedAxesKnownIslandsAndZooms)
+{
+    TARNEVO_REQUIRE_TOOL("chromium");
+    GenomeResults results = testing_support::sampleResults();
+    results.parameters = {{"fdr-cutoff", "0.001"}, {"refine-cutoff", "1e-06"}};
+    results.knownFile = "known.bed";
+    results.known = {{"chr2", 2000, 6000, "PAI-1", 1}};
+    ScratchDirectory scratch;
+    writeReportHtml(results, scratch / "report.html");
+    const std::string dom = renderedDom(scratch, "file://" + (scratch / "report.html").string());
+    const std::string plot = dom.substr(dom.find("<div id=\"plot\">"), dom.find("</div>", dom.find("<div id=\"plot\">")) - dom.find("<div id=\"plot\">"));
+    EXPECT_EQ(countOf(plot, "<line class=\"threshold first\" data-p=\"0.001\""), 3u);
+    EXPECT_EQ(countOf(plot, "<line class=\"threshold refined\" data-p=\"1e-06\""), 3u);
+    // First phase: largest 4 (1e-4), cut-off 3; refinement: largest 12 (1e-12).
+    EXPECT_EQ(countOf(plot, "class=\"p-tick\" data-value=\"4\""), 3u);
+    EXPECT_EQ(countOf(plot, "class=\"p-tick\" data-value=\"5\""), 0u);
+    EXPECT_EQ(countOf(plot, "class=\"p-tick\" data-value=\"12.5\""), 3u);
+    EXPECT_EQ(countOf(plot, "class=\"p-tick\" data-value=\"20\""), 0u);
+    EXPECT_EQ(countOf(plot, "<rect class=\"known\""), 1u);
+    EXPECT_EQ(countOf(dom, "<tr class=\"known\"><td>PAI-1</td>"), 1u);
+    EXPECT_EQ(countOf(dom, "<figure class=\"zoom\""), 7u);
+    EXPECT_NE(dom.find("<figure class=\"zoom\" id=\"zoom-refined_2\">"), std::string::npos);
+    // The zoom of first_1 (chr2, 1,001-5,000) shows the known island beside it, that of first_3 (chr10) does not.
+    const std::size_t first1 = dom.find("id=\"zoom-first_1\"");
+    EXPECT_LT(dom.find("<rect class=\"known\"", first1), dom.find("</figure>", first1));
+    const std::size_t first3 = dom.find("id=\"zoom-first_3\"");
+    EXPECT_GT(dom.find("<rect class=\"known\"", first3), dom.find("</figure>", first3));
+}
+
+TEST(ReportHtml, ZoomsStopAtFiftyAndSaySo)
+{
+    GenomeResults results = testing_support::sampleResults();
+    for (int i = 0; i < 60; ++i)
+        results.islands.push_back({"chr2", IslandPhase::first, 100 * i, 100 * i + 50, 1, 0.5, 0.5, "", "", {}});
+    numberIslands(results);
+    const std::string html = reportHtmlText(results);
+    EXPECT_EQ(countOf(html, "<figure class=\"zoom\""), 50u);
+    EXPECT_NE(html.find("The 50 islands of smallest best P, of 67 (at most 50 are drawn)"), std::string::npos);
+}
+
+TEST(ReportHtml, LinksToEveryFileOfItsFolder)
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.folderFiles = {"chr2/Absolute-first.txt", "chr #10/Ab-first-Islands.txt", "summary.tsv"};
+    const std::string html = reportHtmlText(results);
+    for (const char* file : {"islands.bed", "islands.gff3", "windows.tsv", "windows.bedgraph", "plot.svg",
+                             "report.html", "chr2/Absolute-first.txt", "chr%20%2310/Ab-first-Islands.txt",
+                             "summary.tsv"})
+        EXPECT_EQ(countOf(html, "<a href=\"" + std::string(file) + "\">"), 1u) << file;
+}
+
+TEST(ReportHtml, LongNamesAndNumbersDoNotWrap)
+{
+    const std::string html = reportHtmlText(testing_support::sampleResults());
+    EXPECT_NE(html.find("white-space: nowrap; }\n.scroll { overflow-x: auto;"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"name\" title=\"chr10\" data-value=\"1\">chr10</td>"), std::string::npos);
+    EXPECT_NE(html.find("<div class=\"scroll\">\n<table id=\"islands\">"), std::string::npos);
+}
+
 TEST(ReportHtml, NeedsNothingFromOutsideThePage)
 {
     const std::string html = reportHtmlText(testing_support::sampleResults());
     EXPECT_EQ(countOf(html, "<link"), 0u);
     EXPECT_EQ(countOf(html, " src="), 0u);
-    EXPECT_EQ(countOf(html, " href="), 0u);
+    // Links go to the files beside the page only: relative, and never up.
+    const std::regex link(R"re( href="([^"]*)")re");
+    int links = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it, ++links) {
+        const std::string target = (*it)[1];
+        EXPECT_EQ(target.find(':'), std::string::npos) << target;
+        EXPECT_NE(target.front(), '/') << target;
+        EXPECT_EQ(target.find(".."), std::string::npos) << target;
+    }
+    EXPECT_EQ(links, 6);
     EXPECT_EQ(countOf(html, "@import"), 0u);
     EXPECT_EQ(countOf(html, "url("), 0u);
     // The only address is the SVG namespace, which names and does not fetch.

@@ -1,7 +1,8 @@
 // A small genome's results with known islands for the result-file tests. Its
 // records come in an order that differs from the byte order of their names
 // (chr2 before chr10), so a file sorted by name differs from one in genome
-// order, and the last record is too short to get a panel of its own in the plot.
+// order, and the last record is short (under 3 % of the genome) but holds an
+// island, so it gets a panel of its own in the plot.
 //
 //   chr2  (20,000 bp)  first_1 [1000, 5000)   refined_1 [1500, 4500) in first_1
 //                      first_2 [9000, 12000)  refined_2 [15000, 16000), in none
@@ -28,6 +29,7 @@ inline GenomeResults sampleResults()
         for (std::int64_t start = 0; start < length; start += 1000) {
             result.gc.starts.push_back(start);
             result.gc.fractions.push_back(gc + (start % 3000 == 0 ? 0.05 : -0.02));
+            result.gc.skews.push_back(start % 2000 == 0 ? 0.04 : -0.03);
         }
         return result;
     };
