@@ -281,10 +281,50 @@ std::string cell(std::string_view text, bool number = true)
     return std::string(number ? "<td class=\"n\">" : "<td>") + escapeXml(text) + "</td>";
 }
 
+// A count with its thousands grouped by commas, as a reader expects in a table
+// (5,682,321); a minus sign stays in front.
+std::string grouped(std::int64_t value)
+{
+    const std::string digits = std::to_string(value);
+    const std::size_t first = digits[0] == '-' ? 1 : 0;
+    std::string text = digits.substr(0, first);
+    for (std::size_t i = first; i < digits.size(); ++i) {
+        if (i > first && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
 std::string islandCells(int islands, std::int64_t bases)
 {
     if (islands == notRefined) return cell("not run", false) + cell("", false);
-    return cell(std::to_string(islands)) + cell(std::to_string(bases));
+    return cell(grouped(islands)) + cell(grouped(bases));
+}
+
+// The share of the genome's letters in the islands of its last phase, in per cent.
+std::string islandShare(const SummaryRow& row)
+{
+    const std::int64_t bases = row.refinedIslands == notRefined ? row.firstIslandBases : row.refinedIslandBases;
+    if (row.letters <= 0) return cell("", false);
+    return cell(fixed(100.0 * static_cast<double>(bases) / static_cast<double>(row.letters), 2));
+}
+
+// The settings a row records, as words ("measure 4, k 4, ..."); those the
+// table does not hold (NA) are left out, so a table of an earlier version
+// shows none.
+std::string settingsOf(const SummaryRow& row)
+{
+    const std::pair<const char*, const std::string*> settings[] = {
+        {"measure", &row.measure}, {"k", &row.k}, {"window", &row.window}, {"increment", &row.increment},
+        {"step", &row.step}, {"samples", &row.samples}, {"fdr", &row.fdr}, {"cutoff", &row.cutoff},
+        {"refine-cutoff", &row.refineCutoff}, {"null", &row.nullModel}};
+    std::string text;
+    for (const auto& [name, value] : settings) {
+        if (*value == "NA" || value->empty()) continue;
+        if (!text.empty()) text += ", ";
+        text += std::string(name) + ' ' + *value;
+    }
+    return text;
 }
 
 std::string indexPage(std::span<const SummaryRow> rows)
@@ -308,21 +348,23 @@ std::string indexPage(std::span<const SummaryRow> rows)
         "td.n { text-align: right; font-variant-numeric: tabular-nums; }\n"
         "</style>\n</head>\n<body>\n";
     page += "<h1>Genomic islands of " + count + "</h1>\n";
-    page += "<p>" + std::to_string(letters) + " letters in all. Each genome links to its own report.</p>\n";
+    page += "<p>" + grouped(letters) + " letters in all. Each genome links to its own report.</p>\n";
     page +=
         "<table>\n"
         "<thead><tr><th>Genome</th><th>Records</th><th>Letters</th><th>GC %</th>"
         "<th>First-phase islands</th><th>Letters in them</th>"
-        "<th>Refined islands</th><th>Letters in them</th><th>Seed</th><th>Seconds</th></tr></thead>\n"
+        "<th>Refined islands</th><th>Letters in them</th><th>% in islands</th><th>Seed</th><th>Seconds</th>"
+        "<th>Run</th><th>Settings</th></tr></thead>\n"
         "<tbody>\n";
     for (const SummaryRow& row : rows) {
         page += "<tr><td><a href=\"" + escapeXml(encodeUrlPath(row.report)) + "\">" +
                 escapeXml(row.genome) + "</a></td>";
-        page += cell(std::to_string(row.records)) + cell(std::to_string(row.letters)) +
-                cell(fixed(100 * row.gcFraction, 2));
+        page += cell(grouped(row.records)) + cell(grouped(row.letters)) + cell(fixed(100 * row.gcFraction, 2));
         page += islandCells(row.firstIslands, row.firstIslandBases);
         page += islandCells(row.refinedIslands, row.refinedIslandBases);
-        page += cell(std::to_string(row.seed)) + cell(fixed(row.seconds, 1)) + "</tr>\n";
+        page += islandShare(row);
+        page += cell(std::to_string(row.seed)) + cell(fixed(row.seconds, 1)) + cell(row.run, false) +
+                cell(settingsOf(row), false) + "</tr>\n";
     }
     page += "</tbody>\n</table>\n</body>\n</html>\n";
     return page;

@@ -415,8 +415,12 @@ TEST(WriteSummaryIndex, WritesTheTableAndAPageLinkingEachReport)
 {
     const ScratchDirectory directory;
     const std::filesystem::path out = directory / "results";
+    SummaryRow withSettings = sampleRow("alpha", "alpha/report.html");
+    withSettings.measure = "4";
+    withSettings.fdr = "0.1";
+    withSettings.nullModel = "empirical";
     const std::vector<SummaryRow> rows = {
-        sampleRow("alpha", "alpha/report.html"),
+        withSettings,
         {"my <odd> & \"quoted\" 'genome'", 1, 10, 0.5, 0, 0, notRefined, notRefined, 1, 2,
          "odd name #1/report.html"},
     };
@@ -430,8 +434,14 @@ TEST(WriteSummaryIndex, WritesTheTableAndAPageLinkingEachReport)
     EXPECT_THAT(page, HasSubstr("<a href=\"alpha/report.html\">alpha</a>"));
     EXPECT_THAT(page, HasSubstr("<a href=\"odd%20name%20%231/report.html\">"
                                 "my &lt;odd&gt; &amp; &quot;quoted&quot; &#39;genome&#39;</a>"));
-    EXPECT_THAT(page, HasSubstr("<td class=\"n\">4641652</td><td class=\"n\">50.79</td>"));
+    // Counts with their thousands grouped, the share of the genome in the
+    // refined islands (98,000 of 4,641,652 letters), the settings a row holds.
+    EXPECT_THAT(page, HasSubstr("<td class=\"n\">4,641,652</td><td class=\"n\">50.79</td>"));
+    EXPECT_THAT(page, HasSubstr("<td class=\"n\">123,456</td>"));
+    EXPECT_THAT(page, HasSubstr("<td class=\"n\">2.11</td>"));
+    EXPECT_THAT(page, HasSubstr("4,641,662 letters in all"));
     EXPECT_THAT(page, HasSubstr("<td>not run</td>"));
+    EXPECT_THAT(page, HasSubstr("<td>measure 4, fdr 0.1, null empirical</td></tr>"));
     EXPECT_THAT(page, HasSubstr("2 genomes"));
     EXPECT_EQ(page.find("<odd>"), std::string::npos);
     EXPECT_EQ(page.find("://"), std::string::npos);  // nothing fetched from anywhere
