@@ -15,6 +15,7 @@
 
 #include "composition/kmer_codes.hpp"
 #include "core/failure.hpp"
+#include "support/literal_profile.hpp"
 #include "support/reference_scan.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/test_names.hpp"
@@ -24,6 +25,7 @@ namespace {
 
 using testing_support::randomGenome;
 using testing_support::ScratchDirectory;
+using testing_support::writeWindowProfile;
 
 
 constexpr int k = 2;
