@@ -1,8 +1,8 @@
 // How a probing window's profiles reach its judgement: a front end supplies a
-// ProfileHandOff. The dialogue's writes the profiles to files and reads them
-// back for every window; the memory hand-off here rounds every value exactly
-// as that round trip through a profile file does, so both give the same
-// profiles bit for bit.
+// ProfileHandOff. The dialogue's hand-off writes the profiles to files and
+// reads them back for every window; the memory hand-off here rounds every
+// value exactly as that round trip through a profile file does, so both give
+// the same profiles bit for bit.
 #pragma once
 
 #include <span>
