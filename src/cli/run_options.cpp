@@ -8,7 +8,6 @@
 #include <ctime>
 #include <random>
 #include <iostream>
-#include <set>
 #include <thread>
 
 #include "core/failure.hpp"
@@ -234,7 +233,6 @@ void checkOptions(const RunOptions& options)
     if (options.islandsFile && !options.refine) usageError("--islands and --no-refine cannot be used together");
     if (options.islandsFile && options.genomes.size() != 1)
         usageError("--islands needs exactly one genome, not " + std::to_string(options.genomes.size()));
-    std::set<std::string> names;
     std::map<std::string, std::string> seen;
     for (const auto& genome : options.genomes) {
         const std::string name = genomeNameOf(genome);

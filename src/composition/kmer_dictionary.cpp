@@ -9,12 +9,6 @@ namespace tarnevo {
 
 namespace {
 
-int depthOf(const KmerNode* node)
-{
-    if (node == nullptr) return 0;
-    return 1 + std::max(depthOf(node->left.get()), depthOf(node->right.get()));
-}
-
 void resetSubtree(KmerNode* node)
 {
     if (node == nullptr) return;
@@ -50,11 +44,6 @@ void KmerDictionary::insertWord(std::string_view word, std::string_view prefix, 
     node->prefix = prefix;
     node->suffix = suffix;
     *link = std::move(node);
-}
-
-int KmerDictionary::depth() const
-{
-    return depthOf(root_.get());
 }
 
 void KmerDictionary::indexNodes()

@@ -40,9 +40,6 @@ public:
     const KmerNode& nodeOfCode(std::size_t code) const { return *nodesInOrder_[code]; }
     std::size_t size() const { return nodesInOrder_.size(); }
 
-    // Greatest number of nodes on a path from the root (0 for an empty tree).
-    int depth() const;
-
 private:
     friend void buildDictionary(KmerDictionary& dictionary, int kmerLength);
     void indexNodes();

@@ -166,11 +166,6 @@ NameKind kindOfName(const std::filesystem::path& path)
     return NameKind::other;
 }
 
-bool isOursToReplace(NameKind kind)
-{
-    return kind == NameKind::absent || kind == NameKind::regularFile || kind == NameKind::symbolicLink;
-}
-
 std::optional<std::string> describeForeignFile(const std::filesystem::path& path)
 {
     struct stat status {};

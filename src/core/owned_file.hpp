@@ -132,9 +132,6 @@ NameKind kindOfName(const std::filesystem::path& path);
 // What lies at name inside folder, without following a link there.
 NameKind kindOfNameIn(const Folder& folder, std::string_view name);
 
-// Whether a run may remove or replace what lies at path (see above).
-bool isOursToReplace(NameKind kind);
-
 // "a directory", "a named pipe", ... for a message about what blocks a name;
 // nothing when the name is ours to replace.
 std::optional<std::string> describeForeignFile(const std::filesystem::path& path);

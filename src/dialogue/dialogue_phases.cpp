@@ -7,12 +7,12 @@
 
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "dialogue/file_hand_off.hpp"
 #include "dialogue/interruption.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
 #include "scan/first_phase.hpp"
-#include "scan/profile_hand_off.hpp"
 #include "scan/refinement.hpp"
 
 namespace tarnevo {

@@ -119,19 +119,4 @@ std::optional<std::string> islandListProblem(const IslandIntegers& read, int gen
     return std::nullopt;
 }
 
-IslandList makeIslandList(const std::vector<int>& integers, int genomeLength)
-{
-    IslandList islands;
-    for (std::size_t i = 0; i + 1 < integers.size(); i += 2) islands.push_back({integers[i], integers[i + 1]});
-    if (!islands.empty() && islands.back().end > genomeLength) islands.back().end = genomeLength;
-    return islands;
-}
-
-long long totalIslandLength(const IslandList& islands)
-{
-    long long total = 0;
-    for (const Island& island : islands) total += static_cast<long long>(island.end) - island.start;
-    return total;
-}
-
 }  // namespace tarnevo

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "islands/island_list.hpp"
+
 namespace tarnevo {
 
 class IslandsFile {
@@ -39,14 +41,6 @@ private:
     std::filesystem::path file_;
     std::string text_;
 };
-
-struct Island {
-    int start = 0;  // first letter of the island
-    int end = 0;    // the letter at end stays in the background
-};
-
-// The islands of one sequence as pairs (start, end), in file order.
-using IslandList = std::vector<Island>;
 
 // The integers of an islands file, read until the first that cannot be read.
 struct IslandIntegers {
@@ -85,11 +79,5 @@ IslandIntegers parseIslandIntegers(std::string_view text);
 // integer, a file that is not a regular file or is longer than
 // longestInputFile; the last end may reach past the genome); nothing when they can.
 std::optional<std::string> islandListProblem(const IslandIntegers& read, int genomeLength);
-
-// Pairs the integers into islands, the last end clamped to the genome.
-IslandList makeIslandList(const std::vector<int>& integers, int genomeLength);
-
-// The sum of end - start over the islands.
-long long totalIslandLength(const IslandList& islands);
 
 }  // namespace tarnevo

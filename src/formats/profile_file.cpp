@@ -366,19 +366,6 @@ char* profileText(std::string& text, std::size_t lines)
 
 }  // namespace
 
-int writeWindowProfile(int kmerLength, std::string_view window, int windowLength, ProfileFile& file,
-                       KmerDictionary& dictionary, DistanceMeasure measure, ProfileScratch& scratch)
-{
-    assert(scratch.kmerLength == kmerLength && dictionary.kmerLength() == kmerLength);
-    (void)kmerLength;
-    std::ranges::fill(scratch.counts, 0u);
-    // The window's first windowLength letters (substr stops at the end of the view).
-    countWindowWords(window.substr(0, static_cast<std::size_t>(std::max(windowLength, 0))),
-                     scratch.kmerLength, scratch.counts);
-    writeCountedProfile(windowLength, file, dictionary, measure, scratch);
-    return 0;
-}
-
 void writeCountedProfile(int windowLength, ProfileFile& file, KmerDictionary& dictionary,
                          DistanceMeasure measure, ProfileScratch& scratch)
 {

@@ -80,17 +80,12 @@ void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& 
 // gives back for a line of that many micro-units.
 double profileMicroUnitsAsValue(double units);
 
-// Counts the window's words (letters folded to lower case) into the dictionary's
-// counters and appends one profile of 4^k lines to file; returns 0. The caller
-// resets the counters first (resetCounts), as the scans do before every profile.
-// A window shorter than k counts nothing and writes 4^k lines of 0.000000.
-// The counters it leaves are exactly those the word-by-word walk would leave.
-int writeWindowProfile(int kmerLength, std::string_view window, int windowLength, ProfileFile& file,
-                       KmerDictionary& dictionary, DistanceMeasure measure, ProfileScratch& scratch);
-
-// The same profile when the window's word counts are already in scratch.counts
-// (counted by code, case-blind): adds them to the dictionary's counters and
-// writes the profile of a window of windowLength letters.
+// Appends one profile of 4^k lines to file for a window of windowLength letters
+// whose word counts are in scratch.counts (counted by code, case-blind), adding
+// them to the dictionary's counters: the counters it leaves are exactly those
+// the word-by-word walk would leave. The caller resets the counters first
+// (resetCounts), as the scans do before every profile. A window shorter than k
+// writes 4^k lines of 0.000000.
 void writeCountedProfile(int windowLength, ProfileFile& file, KmerDictionary& dictionary,
                          DistanceMeasure measure, ProfileScratch& scratch);
 

@@ -1,8 +1,8 @@
-// How a probing window's profiles reach its judgement. The dialogue hands them
-// over through the two profile files (freqOutgp for the window, freqOther for
-// its 3·b samples), written, closed and read back for every window; every other
-// front end hands them over in memory, rounded exactly as that round trip
-// rounds them, so both give the same profiles bit for bit.
+// How a probing window's profiles reach its judgement: a front end supplies a
+// ProfileHandOff. The dialogue's hand-off writes the profiles to files and
+// reads them back for every window; the memory hand-off here rounds every
+// value exactly as that round trip through a profile file does, so both give
+// the same profiles bit for bit.
 #pragma once
 
 #include <span>
@@ -11,17 +11,10 @@
 
 #include "composition/distance_measure.hpp"
 #include "composition/kmer_count_index.hpp"
-#include "composition/kmer_dictionary.hpp"
 #include "composition/window_profile.hpp"
-#include "core/environment.hpp"
-#include "formats/profile_file.hpp"
 #include "scan/window_judgement.hpp"
 
 namespace tarnevo {
-
-// The profile files, in the working folder.
-inline constexpr char windowProfileFileName[] = "freqOutgp";
-inline constexpr char sampleProfileFileName[] = "freqOther";
 
 // What one thread needs to profile and judge a window, sized once per phase.
 struct WindowWork {
@@ -69,46 +62,6 @@ public:
 
 private:
     ProfileModel model_;
-};
-
-enum class ScanPhase { first, refinement };
-
-// The dialogue's hand-off. Both files are removed when the phase starts, so
-// nothing an earlier run left mixes in. freqOutgp is created new for every
-// window (an old one is removed first), each sample is appended to freqOther
-// with an open and close of its own, and both are read back; freqOther is
-// removed after every window, freqOutgp after every window size (first phase)
-// or after the last window (refinement, which says "freqOutgp is deleted").
-// Files are created exclusively and appended to without following a link;
-// every write and close is checked, and a failure ends the phase with a
-// Failure naming the file and the reason. The dictionary's counters carry
-// each profile on its way to the file. A phase that ends early takes both
-// files with it.
-class FileHandOff final : public ProfileHandOff {
-public:
-    FileHandOff(const Environment& environment, KmerDictionary& dictionary, DistanceMeasure measure,
-                ScanPhase phase);
-    ~FileHandOff() override;
-    FileHandOff(const FileHandOff&) = delete;
-    FileHandOff& operator=(const FileHandOff&) = delete;
-
-    void handOver(const HandOffWindow& window, WindowWork& work) override;
-    bool isConcurrent() const override { return false; }
-    void windowDone() override;
-    void sizeDone() override;
-    void phaseDone() override;
-
-private:
-    ProfileFile createWindowProfileFile();
-    void writeProfile(ProfileFile& file, const KmerCountIndex& index, int start, int size, WindowWork& work);
-    void readBack(const char* name, std::span<double> values);
-    bool deleteWindowProfileFile();
-
-    const Environment& environment_;
-    KmerDictionary& dictionary_;
-    DistanceMeasure measure_;
-    ScanPhase phase_;
-    std::string readBuffer_;
 };
 
 }  // namespace tarnevo

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/islands_file.hpp"
+#include "islands/island_list.hpp"
 #include "scan/null_windows.hpp"
 #include "scan/profile_hand_off.hpp"
 #include "scan/scan_parameters.hpp"

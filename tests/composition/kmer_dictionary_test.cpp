@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,18 @@ std::vector<const KmerNode*> nodesInOrder(const KmerDictionary& dictionary)
     std::vector<const KmerNode*> nodes;
     walkInOrder(dictionary.root(), nodes);
     return nodes;
+}
+
+// Greatest number of nodes on a path from node down (0 for an empty tree).
+int depthOf(const KmerNode* node)
+{
+    if (node == nullptr) return 0;
+    return 1 + std::max(depthOf(node->left.get()), depthOf(node->right.get()));
+}
+
+int depthOf(const KmerDictionary& dictionary)
+{
+    return depthOf(dictionary.root());
 }
 
 // The word of lexical rank code, first letter most significant.
@@ -64,7 +77,7 @@ TEST_P(DictionaryShape, HoldsEveryWordInLexicalOrderAtDepthThreeKPlusOne)
     buildDictionary(dictionary, k);
 
     EXPECT_EQ(dictionary.kmerLength(), k);
-    EXPECT_EQ(dictionary.depth(), depth);
+    EXPECT_EQ(depthOf(dictionary), depth);
     const std::vector<const KmerNode*> nodes = nodesInOrder(dictionary);
     ASSERT_EQ(nodes.size(), wordCount(k));
     ASSERT_EQ(dictionary.size(), wordCount(k));
@@ -124,7 +137,7 @@ TEST(KmerDictionary, BuildingTwiceWithTheSameKChangesNothing)
     buildDictionary(dictionary, 3);
 
     EXPECT_EQ(nodesInOrder(dictionary), before);  // the very same nodes, in the same places
-    EXPECT_EQ(dictionary.depth(), 10);
+    EXPECT_EQ(depthOf(dictionary), 10);
     EXPECT_EQ(dictionary.nodeOfCode(5).count, 7);
     EXPECT_EQ(dictionary.nodeOfCode(9).prefixCount, 4);
     for (std::size_t code = 0; code < before.size(); ++code)
@@ -139,7 +152,7 @@ TEST(KmerDictionary, BuildingWithAnotherKStartsANewDictionary)
     EXPECT_EQ(dictionary.kmerLength(), 2);
     EXPECT_EQ(dictionary.size(), 16u);
     EXPECT_EQ(nodesInOrder(dictionary).size(), 16u);
-    EXPECT_EQ(dictionary.depth(), 7);
+    EXPECT_EQ(depthOf(dictionary), 7);
 }
 
 TEST(KmerDictionary, InsertingAPresentWordKeepsTheNodeAsItIs)
@@ -156,7 +169,7 @@ TEST(KmerDictionary, InsertingAPresentWordKeepsTheNodeAsItIs)
     EXPECT_EQ(nodes[1]->prefix, "g");
     EXPECT_EQ(nodes[1]->suffix, "c");
     EXPECT_EQ(dictionary.root()->word, "gc");
-    EXPECT_EQ(dictionary.depth(), 2);
+    EXPECT_EQ(depthOf(dictionary), 2);
 }
 
 TEST(KmerDictionary, ResetPutsEveryNodeBackToZeroOneOne)

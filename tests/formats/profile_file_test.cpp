@@ -25,6 +25,7 @@ namespace {
 
 using testing_support::literalWindowProfile;
 using testing_support::ScratchDirectory;
+using testing_support::writeWindowProfile;
 
 std::string formatted(double value)
 {
@@ -410,8 +411,7 @@ TEST(WriteWindowProfile, LeavesTheSameCountersAndBytesAsTheWordByWordWalk)
                 {
                     ProfileFile fastFile(directory / "fast", ProfileFileMode::createNew);
                     ProfileFile literalFile(directory / "literal", ProfileFileMode::createNew);
-                    EXPECT_EQ(writeWindowProfile(k, window, windowLength, fastFile, fast, measure, scratch),
-                              0);
+                    writeWindowProfile(k, window, windowLength, fastFile, fast, measure, scratch);
                     literalWindowProfile(k, window, windowLength, literalFile, literal, measure);
                 }
                 expectSameCounters(fast, literal);

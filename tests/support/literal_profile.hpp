@@ -4,6 +4,7 @@
 // share its prefix and its suffix. Nothing here is fast; it is plainly right.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "composition/distance_measure.hpp"
+#include "composition/kmer_codes.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "formats/profile_file.hpp"
 
@@ -102,6 +104,17 @@ inline void literalWindowProfile(int k, std::string_view window, int windowLengt
         text += line;
     }
     file.write(text);
+}
+
+// The fast path the literal walk checks, from letters: the window's first
+// windowLength letters counted by code (folded to lower case) into
+// scratch.counts, then writeCountedProfile.
+inline void writeWindowProfile(int k, std::string_view window, int windowLength, ProfileFile& file,
+                               KmerDictionary& dictionary, DistanceMeasure measure, ProfileScratch& scratch)
+{
+    std::fill(scratch.counts.begin(), scratch.counts.end(), 0u);
+    countWindowWords(window.substr(0, static_cast<std::size_t>(std::max(windowLength, 0))), k, scratch.counts);
+    writeCountedProfile(windowLength, file, dictionary, measure, scratch);
 }
 
 }  // namespace tarnevo::testing_support

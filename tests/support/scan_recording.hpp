@@ -14,6 +14,7 @@
 
 #include "composition/kmer_dictionary.hpp"
 #include "core/environment.hpp"
+#include "dialogue/file_hand_off.hpp"
 #include "formats/scan_result_file.hpp"
 #include "scan/first_phase.hpp"
 #include "scan/profile_hand_off.hpp"
