@@ -208,9 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
         fullDisk("windowProfile", Session(), uniformGenome(3000), 100, "freqOutgp"),
         // 15 sample profiles take 2160 bytes.
         fullDisk("sampleProfiles", Session(), uniformGenome(3000), 1000, "freqOther"),
-        // k = 1 and 9 samples take 324 bytes; the records of many window sizes pass 400.
-        fullDisk("scanResult", Session{.kmerLength = "1", .sampleCount = "3", .windowIncrement = "500"},
-                 stripedGenome(), 400, "Absolute-first.txt")),
+        // k = 1 and 15 samples take 540 bytes; the records of many window sizes pass 700. Five
+        // pairs, not three: with three, samples of the striped genome's stretches now and then
+        // give three equal differences, a t-test the kit cannot evaluate (a clock-seeded run
+        // ended so about once in 150).
+        fullDisk("scanResult", Session{.kmerLength = "1", .sampleCount = "5", .windowIncrement = "500"},
+                 stripedGenome(), 700, "Absolute-first.txt")),
     [](const auto& info) { return info.param.name; });
 
 // --- what an earlier run left ----------------------------------------------
