@@ -20,23 +20,14 @@ namespace tarnevo {
 namespace {
 
 using testing_support::BinaryRun;
-using testing_support::runBinary;
+using testing_support::runTarnevoRun;
 using testing_support::ScratchDirectory;
 using testing_support::withoutProvenance;
 using namespace testing_support::session_fixtures;
 
 namespace fs = std::filesystem;
 
-const fs::path binary = TARNEVO_BINARY;
 const fs::path source = TARNEVO_SOURCE_DIR;
-
-BinaryRun run(const fs::path& directory, std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), "run");
-    testing_support::ChildSetup setup;
-    setup.arguments = arguments;
-    return runBinary(binary, directory, "", std::chrono::seconds(120), setup);
-}
 
 // Record, start, end and name of every island line of a BED file.
 std::string islandLines(const std::string& bed, const std::string& record = "")
@@ -69,7 +60,7 @@ TEST_P(EarlierVersion, OptionsGiveItsFilesByteForByte)
     std::vector<std::string> arguments = GetParam().arguments;
     for (const std::string word : {"--seed", "20241222", "-q", "-o", "out"}) arguments.push_back(word);
     arguments.push_back((source / "data/sample-genome.fa.gz").string());
-    const BinaryRun result = run(directory.path(), arguments);
+    const BinaryRun result = runTarnevoRun(directory.path(), arguments);
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
 
     const fs::path expected = source / "tests/cli/earlier-calls" / GetParam().name;
@@ -115,11 +106,11 @@ TEST(IslandFreeGenome, GetsNoIslandAtTheDefaults)
 {
     ScratchDirectory directory;
     directory.write("uniform.fa", fastaRecord("uniform", uniformLetters(1'200'000, 17)));
-    const BinaryRun defaults = run(directory.path(), {"--seed", "5", "-q", "-o", "out", "uniform.fa"});
+    const BinaryRun defaults = runTarnevoRun(directory.path(), {"--seed", "5", "-q", "-o", "out", "uniform.fa"});
     ASSERT_TRUE(defaults.exited && defaults.exitStatus == 0) << defaults.describe() << defaults.err;
     EXPECT_EQ(islandLines(readFile(directory / "out/uniform/islands.bed")), "");
     // The test's own P-values, as earlier versions judged them, call islands here.
-    const BinaryRun plain = run(directory.path(), {"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01",
+    const BinaryRun plain = runTarnevoRun(directory.path(), {"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01",
                                                    "--seed", "5", "-q", "-o", "plain", "uniform.fa"});
     ASSERT_TRUE(plain.exited && plain.exitStatus == 0) << plain.describe() << plain.err;
     EXPECT_NE(islandLines(readFile(directory / "plain/uniform/islands.bed")), "");
@@ -141,7 +132,7 @@ TEST(Replicons, APlasmidIsNoIslandAndChangesNothingOfTheChromosome)
     directory.write("alone.fa", chromosome);
     directory.write("both.fa", chromosome + fastaRecord("pGC plasmid of the sample", plasmidLetters()));
     for (const char* genome : {"alone.fa", "both.fa"}) {
-        const BinaryRun result = run(directory.path(), {"--seed", "9", "-q", "-o", "out", genome});
+        const BinaryRun result = runTarnevoRun(directory.path(), {"--seed", "9", "-q", "-o", "out", genome});
         ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     }
     const std::string alone = islandLines(readFile(directory / "out/alone/islands.bed"), "chromosome");
@@ -151,7 +142,7 @@ TEST(Replicons, APlasmidIsNoIslandAndChangesNothingOfTheChromosome)
 
     // Pooled and judged by the test's own P-values, as earlier versions did, the
     // plasmid is called an island.
-    const BinaryRun pooled = run(directory.path(), {"--replicons", "pool", "--no-calibrate", "-p", "0.0001",
+    const BinaryRun pooled = runTarnevoRun(directory.path(), {"--replicons", "pool", "--no-calibrate", "-p", "0.0001",
                                                     "--refine-cutoff", "0.01", "--seed", "9", "-q", "-o", "pool",
                                                     "both.fa"});
     ASSERT_TRUE(pooled.exited && pooled.exitStatus == 0) << pooled.describe() << pooled.err;

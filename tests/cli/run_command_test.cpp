@@ -31,6 +31,7 @@ namespace {
 
 using testing_support::BinaryRun;
 using testing_support::runBinary;
+using testing_support::runTarnevoRun;
 using testing_support::ScratchDirectory;
 using testing_support::withoutProvenance;
 using namespace testing_support::session_fixtures;
@@ -45,14 +46,6 @@ void writeGzip(const fs::path& path, const std::string& text)
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(gzwrite(file, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
     ASSERT_EQ(gzclose(file), Z_OK);
-}
-
-BinaryRun run(const fs::path& directory, std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), "run");
-    testing_support::ChildSetup setup;
-    setup.arguments = arguments;
-    return runBinary(binary, directory, "", std::chrono::seconds(120), setup);
 }
 
 std::vector<std::string> filesUnder(const fs::path& folder)
@@ -94,7 +87,7 @@ TEST_P(UsageError, IsOneLineWithStatusTwoBeforeAnythingIsWritten)
 
     std::vector<std::string> arguments = {"-o", "out"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const BinaryRun result = run(directory.path(), arguments);
+    const BinaryRun result = runTarnevoRun(directory.path(), arguments);
 
     ASSERT_TRUE(result.exited) << result.describe();
     EXPECT_EQ(result.exitStatus, 2) << result.err;
@@ -140,7 +133,7 @@ TEST_P(DialogueIdentity, TheCommandLineWritesTheDialoguesFilesByteForByte)
     ScratchDirectory directory;
     directory.write("sample.fasta", fastaRecord("chromosome one", sampleLetters()));
     const BinaryRun result =
-        run(directory.path(), {"-m", std::to_string(measure.number()), "-k", "3", "-w", "5000", "-i", "5000", "-s",
+        runTarnevoRun(directory.path(), {"-m", std::to_string(measure.number()), "-k", "3", "-w", "5000", "-i", "5000", "-s",
                                "2500", "-b", "8", "-p", "0.05", "-n", "2", "--refine-window", "4001", "--refine-step",
                                "1000", "--refine-cutoff", "0.001", "--refine-min-windows", "1", "--no-calibrate", "--seed",
                                std::to_string(sessionSeed), "-t", "4",
@@ -191,7 +184,7 @@ TEST(SeveralRecords, IslandsLieInTheirRecordAtTheirWrittenPositions)
     const std::string genome = fastaRecord("plasmid", sampleLetters().substr(0, 45000)) +
                                fastaRecord("chromosome", std::string(nRun, 'N') + sampleLetters());
     writeGzip(directory / "isolate.fna.gz", genome);
-    const BinaryRun result = run(directory.path(), {"-b", "10", "-p", "0.05", "-n", "2", "--refine-cutoff", "0.001",
+    const BinaryRun result = runTarnevoRun(directory.path(), {"-b", "10", "-p", "0.05", "-n", "2", "--refine-cutoff", "0.001",
                                                     "--seed", "7", "-o", "out", "isolate.fna.gz"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
 
@@ -216,7 +209,7 @@ TEST(SeveralRecords, NamesThatWouldShareAResultFolderAreRefused)
     ScratchDirectory directory;
     directory.write("g.fa", fastaRecord("a|b", sampleLetters().substr(0, 30000)) +
                                 fastaRecord("a_b", sampleLetters().substr(30000, 30000)));
-    const BinaryRun result = run(directory.path(), {"-b", "5", "--seed", "1", "-o", "out", "g.fa"});
+    const BinaryRun result = runTarnevoRun(directory.path(), {"-b", "5", "--seed", "1", "-o", "out", "g.fa"});
     ASSERT_TRUE(result.exited) << result.describe();
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.err.find("records a|b and a_b would share the result folder a_b"), std::string::npos)
@@ -229,7 +222,7 @@ TEST(SeveralRecords, AShortRecordIsNamedAndOnlyLendsSampleMaterial)
     ScratchDirectory directory;
     directory.write("g.fa", fastaRecord("tiny", sampleLetters().substr(0, 3000)) +
                                 fastaRecord("big", sampleLetters().substr(0, 60000)));
-    const BinaryRun result = run(directory.path(), {"-b", "5", "--seed", "1", "--no-refine", "-o", "out", "g.fa"});
+    const BinaryRun result = runTarnevoRun(directory.path(), {"-b", "5", "--seed", "1", "--no-refine", "-o", "out", "g.fa"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     EXPECT_NE(result.err.find("record tiny (3000 letters)"), std::string::npos) << result.err;
     EXPECT_FALSE(fs::exists(directory / "out/g/tiny"));
@@ -242,7 +235,7 @@ TEST(SeveralRecords, ManyShortRecordsGiveTenLinesAndOneThatCountsTheRest)
     std::string genome = fastaRecord("big", sampleLetters().substr(0, 60000));
     for (int i = 0; i < 500; ++i) genome += fastaRecord("c" + std::to_string(i), sampleLetters().substr(i * 40, 40));
     directory.write("g.fa", genome);
-    const BinaryRun result = run(directory.path(), {"-b", "5", "--seed", "1", "--no-refine", "-o", "out", "g.fa"});
+    const BinaryRun result = runTarnevoRun(directory.path(), {"-b", "5", "--seed", "1", "--no-refine", "-o", "out", "g.fa"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     EXPECT_NE(result.err.find("record c9 (40 letters) is not longer than the first window (5000)"), std::string::npos)
         << result.err;
@@ -269,7 +262,7 @@ TEST(Threads, EveryThreadCountWritesTheSameFiles)
     std::string reference;
     for (const std::string threads : {"1", "2", "5", "15"}) {
         const std::string folder = "out" + threads;
-        const BinaryRun result = run(directory.path(), {"-b", "6", "-p", "0.05", "-n", "2", "--seed", "99", "-t",
+        const BinaryRun result = runTarnevoRun(directory.path(), {"-b", "6", "-p", "0.05", "-n", "2", "--seed", "99", "-t",
                                                         threads, "-q", "-o", folder, "g.fa"});
         ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
         std::string all;
@@ -303,7 +296,7 @@ TEST(Output, NothingIsWrittenOutsideTheOutputFolderAndNoTemporaryIsLeft)
     }
     directory.write("damaged.fa.gz", damaged.substr(0, damaged.size() / 2));
     const BinaryRun result =
-        run(directory.path(), {"-b", "5", "--seed", "3", "-o", "results/here", "good.fa", "damaged.fa.gz"});
+        runTarnevoRun(directory.path(), {"-b", "5", "--seed", "3", "-o", "results/here", "good.fa", "damaged.fa.gz"});
     ASSERT_TRUE(result.exited) << result.describe();
     EXPECT_EQ(result.exitStatus, 1) << result.err;
     EXPECT_NE(result.err.find("damaged.fa.gz"), std::string::npos) << result.err;
@@ -327,7 +320,7 @@ TEST(Output, TheSummaryLineCountsInTheSingularForOne)
     const std::string letters = sampleLetters().substr(0, 60000);
     directory.write("one.fa", fastaRecord("chr", letters));
     directory.write("two.fa", fastaRecord("chr", letters) + fastaRecord("plasmid", letters.substr(0, 20000)));
-    const BinaryRun result = run(directory.path(), {"-b", "5", "--seed", "3", "-o", "out", "one.fa", "two.fa"});
+    const BinaryRun result = runTarnevoRun(directory.path(), {"-b", "5", "--seed", "3", "-o", "out", "one.fa", "two.fa"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     EXPECT_NE(result.err.find("tarnevo: one: 1 record, 60000 letters, "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("tarnevo: two: 2 records, 80000 letters, "), std::string::npos) << result.err;
@@ -344,12 +337,12 @@ TEST(Output, TheSeedIsPrintedAndRepeatsTheRun)
 {
     ScratchDirectory directory;
     directory.write("g.fa", fastaRecord("chr", sampleLetters().substr(0, 60000)));
-    const BinaryRun first = run(directory.path(), {"-b", "5", "--no-refine", "-o", "one", "g.fa"});
+    const BinaryRun first = runTarnevoRun(directory.path(), {"-b", "5", "--no-refine", "-o", "one", "g.fa"});
     ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.describe() << first.err;
     const auto at = first.err.find("--seed ");
     ASSERT_NE(at, std::string::npos) << first.err;
     const std::string seedText = first.err.substr(at + 7, first.err.find(')', at) - at - 7);
-    const BinaryRun again = run(directory.path(), {"-b", "5", "--no-refine", "--seed", seedText, "-o", "two", "g.fa"});
+    const BinaryRun again = runTarnevoRun(directory.path(), {"-b", "5", "--no-refine", "--seed", seedText, "-o", "two", "g.fa"});
     ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
     EXPECT_EQ(readFile(directory / "one/g/chr/Absolute-first.txt"), readFile(directory / "two/g/chr/Absolute-first.txt"));
     EXPECT_EQ(withoutProvenance(readFile(directory / "one/g/islands.bed"), {"command", "date"}),
@@ -361,7 +354,7 @@ TEST(RefinementAlone, AnIslandsFileThatIsAPipeIsRefusedWithoutWaiting)
     ScratchDirectory directory;
     directory.write("g.fa", fastaRecord("chr", sampleLetters().substr(0, 30000)));
     ASSERT_EQ(mkfifo((directory / "islands.bed").c_str(), 0600), 0);
-    const BinaryRun result = run(directory.path(), {"--islands", "islands.bed", "-o", "out", "g.fa"});
+    const BinaryRun result = runTarnevoRun(directory.path(), {"--islands", "islands.bed", "-o", "out", "g.fa"});
     ASSERT_TRUE(result.exited) << result.describe();
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.err.find("islands.bed: not a regular file"), std::string::npos) << result.err;
@@ -378,7 +371,7 @@ TEST(KnownIslands, AreDrawnAndListedBesideTheCalls)
     const std::vector<std::string> common = {"-b", "8", "-n", "2", "--seed", "11", "-q", "--no-evidence"};
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), {"--known", "known.bed", "-o", "out", "g.fa"});
-    const BinaryRun result = run(directory.path(), arguments);
+    const BinaryRun result = runTarnevoRun(directory.path(), arguments);
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     const std::string svg = readFile(directory / "out/g/plot.svg");
     std::size_t drawn = 0;
@@ -397,7 +390,7 @@ TEST(KnownIslands, AreDrawnAndListedBesideTheCalls)
     directory.write("past.bed", "chr\t1000\t2000\nchr\t299000\t400000\n");
     arguments = common;
     arguments.insert(arguments.end(), {"--known", "past.bed", "-o", "past", "g.fa"});
-    const BinaryRun past = run(directory.path(), arguments);
+    const BinaryRun past = runTarnevoRun(directory.path(), arguments);
     ASSERT_TRUE(past.exited) << past.describe();
     EXPECT_EQ(past.exitStatus, 1);
     EXPECT_NE(past.err.find("past.bed:2: the end 400000 lies past the end of record chr"), std::string::npos)
@@ -417,7 +410,7 @@ TEST(RefinementAlone, OnGivenIslandsRescansWhatTheWholeRunRescanned)
         arguments.insert(arguments.begin(), common.begin(), common.end());
         return arguments;
     };
-    const BinaryRun whole = run(directory.path(), withCommon({"-o", "whole", "g.fa"}));
+    const BinaryRun whole = runTarnevoRun(directory.path(), withCommon({"-o", "whole", "g.fa"}));
     ASSERT_TRUE(whole.exited && whole.exitStatus == 0) << whole.describe() << whole.err;
     std::string firstIslands;
     std::istringstream lines(readFile(directory / "whole/g/islands.bed"));
@@ -426,7 +419,7 @@ TEST(RefinementAlone, OnGivenIslandsRescansWhatTheWholeRunRescanned)
     ASSERT_FALSE(firstIslands.empty());
     directory.write("first.bed", firstIslands);
 
-    const BinaryRun alone = run(directory.path(), withCommon({"--islands", "first.bed", "-o", "alone", "g.fa"}));
+    const BinaryRun alone = runTarnevoRun(directory.path(), withCommon({"--islands", "first.bed", "-o", "alone", "g.fa"}));
     ASSERT_TRUE(alone.exited && alone.exitStatus == 0) << alone.describe() << alone.err;
     const std::string refined = readFile(directory / "whole/g/chr/Absolute-refinement.txt");
     ASSERT_FALSE(refined.empty());
@@ -437,7 +430,7 @@ TEST(RefinementAlone, OnGivenIslandsRescansWhatTheWholeRunRescanned)
 
     directory.write("first.txt", readFile(directory / "whole/g/chr/Ab-first-Islands.txt"));
     const BinaryRun fromIslandsFile =
-        run(directory.path(), withCommon({"--islands", "first.txt", "-o", "islands-file", "g.fa"}));
+        runTarnevoRun(directory.path(), withCommon({"--islands", "first.txt", "-o", "islands-file", "g.fa"}));
     ASSERT_TRUE(fromIslandsFile.exited && fromIslandsFile.exitStatus == 0)
         << fromIslandsFile.describe() << fromIslandsFile.err;
     EXPECT_EQ(readFile(directory / "islands-file/g/chr/Absolute-refinement.txt"), refined);

@@ -21,25 +21,16 @@ namespace tarnevo {
 namespace {
 
 using testing_support::BinaryRun;
-using testing_support::runBinary;
+using testing_support::runTarnevoRun;
 using testing_support::ScratchDirectory;
 using testing_support::withoutProvenance;
 using namespace testing_support::session_fixtures;
 
 namespace fs = std::filesystem;
 
-const fs::path binary = TARNEVO_BINARY;
 const std::string site = "GTTCGAGTCCGGCCTTCG";
 constexpr std::size_t attL = 140900;  // the left copy of the site, 0-based
 constexpr std::size_t attR = 171000;  // the right copy
-
-BinaryRun run(const fs::path& directory, std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), "run");
-    testing_support::ChildSetup setup;
-    setup.arguments = arguments;
-    return runBinary(binary, directory, "", std::chrono::seconds(300), setup);
-}
 
 // The sample genome with E. coli's leuX gene planted so that its attachment
 // site begins at attL, near the left edge of the island planted at
@@ -71,7 +62,7 @@ TEST(RunEvidence, PlacesTheEdgesOfAnIslandOnItsAttachmentSites)
     TARNEVO_REQUIRE_TOOL("gt");
     ScratchDirectory directory;
     directory.write("genome.fa", genomeWithAttachmentSites());
-    const BinaryRun result = run(directory.path(), {"--seed", "7", "-t", "2", "-q", "-o", "out", "genome.fa"});
+    const BinaryRun result = runTarnevoRun(directory.path(), {"--seed", "7", "-t", "2", "-q", "-o", "out", "genome.fa"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     EXPECT_EQ(result.err, "");
     const std::string gff3 = directory.read("out/genome/islands.gff3");
@@ -109,7 +100,7 @@ TEST(RunEvidence, AMissingProgramIsOneLineAndItsGenesAreNotSearched)
 {
     ScratchDirectory directory;
     directory.write("genome.fa", genomeWithAttachmentSites());
-    const BinaryRun result = run(directory.path(), {"--seed", "7", "-t", "2", "--aragorn", "/nonexistent/aragorn",
+    const BinaryRun result = runTarnevoRun(directory.path(), {"--seed", "7", "-t", "2", "--aragorn", "/nonexistent/aragorn",
                                                     "--no-rrna", "-o", "out", "genome.fa"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     const std::string line =
@@ -129,7 +120,7 @@ TEST(RunEvidence, AMissingProgramIsOneLineAndItsGenesAreNotSearched)
     EXPECT_NE(island.find("left_edge=composition"), std::string::npos) << island;
 
     // Turned off: the same, without a word.
-    const BinaryRun off = run(directory.path(), {"--seed", "7", "-t", "2", "-q", "--no-trna", "--no-rrna", "-o", "off",
+    const BinaryRun off = runTarnevoRun(directory.path(), {"--seed", "7", "-t", "2", "-q", "--no-trna", "--no-rrna", "-o", "off",
                                                  "genome.fa"});
     ASSERT_TRUE(off.exited && off.exitStatus == 0) << off.describe() << off.err;
     EXPECT_EQ(off.err, "");
@@ -144,7 +135,7 @@ TEST(RunEvidence, AProgramThatFailsLeavesItsGenesNotSearchedAndTheRunGoesOn)
     directory.write("genome.fa", genomeWithAttachmentSites());
     directory.write("broken-barrnap", "#!/bin/sh\necho 'cannot read the models' >&2\nexit 3\n");
     fs::permissions(directory / "broken-barrnap", fs::perms::owner_all);
-    const BinaryRun result = run(directory.path(), {"--seed", "7", "-t", "2", "--replicates", "1", "--barrnap",
+    const BinaryRun result = runTarnevoRun(directory.path(), {"--seed", "7", "-t", "2", "--replicates", "1", "--barrnap",
                                                     (directory / "broken-barrnap").string(), "-o", "out", "genome.fa"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     EXPECT_NE(result.err.find("broken-barrnap failed with exit status 3: cannot read the models: rRNA genes not "
@@ -160,7 +151,7 @@ TEST(RunEvidence, ReplicateScansGiveConsensusIslandsWithTheirSupport)
 {
     ScratchDirectory directory;
     directory.write("genome.fa", fastaRecord("chromosome", sampleLetters()));
-    const BinaryRun result = run(directory.path(), {"--seed", "7", "-t", "2", "-q", "--no-trna", "--no-rrna",
+    const BinaryRun result = runTarnevoRun(directory.path(), {"--seed", "7", "-t", "2", "-q", "--no-trna", "--no-rrna",
                                                     "--replicates", "3", "-o", "out", "genome.fa"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     const std::string gff3 = directory.read("out/genome/islands.gff3");
@@ -175,7 +166,7 @@ TEST(RunEvidence, ReplicateScansGiveConsensusIslandsWithTheirSupport)
     for (const std::size_t planted : {58000u, 156000u, 237000u}) EXPECT_FALSE(refinedIslandAt(gff3, planted).empty()) << planted;
 
     // The replicates are drawn from the seed: the same seed gives the same consensus.
-    const BinaryRun again = run(directory.path(), {"--seed", "7", "-t", "3", "-q", "--no-trna", "--no-rrna",
+    const BinaryRun again = runTarnevoRun(directory.path(), {"--seed", "7", "-t", "3", "-q", "--no-trna", "--no-rrna",
                                                    "--replicates", "3", "-o", "again", "genome.fa"});
     ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
     EXPECT_EQ(withoutProvenance(directory.read("again/genome/islands.bed"), {"command", "date"}),
@@ -185,7 +176,7 @@ TEST(RunEvidence, ReplicateScansGiveConsensusIslandsWithTheirSupport)
 TEST(RunEvidence, NoEvidenceCannotGoWithReplicates)
 {
     ScratchDirectory directory;
-    const BinaryRun result = run(directory.path(), {"--no-evidence", "--replicates", "2", "genome.fa"});
+    const BinaryRun result = runTarnevoRun(directory.path(), {"--no-evidence", "--replicates", "2", "genome.fa"});
     ASSERT_TRUE(result.exited) << result.describe();
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_NE(result.err.find("--no-evidence and --replicates 2"), std::string::npos) << result.err;

@@ -255,4 +255,17 @@ inline BinaryRun runBinary(const std::filesystem::path& binary, const std::files
     return run;
 }
 
+#ifdef TARNEVO_BINARY
+// `tarnevo run` with these arguments in directory, with nothing on its
+// standard input, within timeLimit.
+inline BinaryRun runTarnevoRun(const std::filesystem::path& directory, std::vector<std::string> arguments,
+                               std::chrono::milliseconds timeLimit = std::chrono::seconds(120))
+{
+    arguments.insert(arguments.begin(), "run");
+    ChildSetup setup;
+    setup.arguments = std::move(arguments);
+    return runBinary(TARNEVO_BINARY, directory, "", timeLimit, setup);
+}
+#endif
+
 }  // namespace tarnevo::testing_support
