@@ -69,4 +69,24 @@ bool parseFiniteField(std::string_view field, double& value)
            std::isfinite(value);
 }
 
+void forEachTableRow(
+    std::string_view text, const std::string& fileName, std::size_t fieldCount,
+    const std::string& expectedRow,
+    const std::function<void(std::span<const std::string_view> fields, const RowFailure& fail)>& each)
+{
+    int number = 0;
+    for (const std::string_view line : splitTextLines(text, fileName).lines) {
+        ++number;
+        const std::vector<std::string_view> fields = blankSeparatedFields(line);
+        if (fields.empty()) continue;
+        const RowFailure fail = [&](const std::string& what) {
+            return Failure(fileName + ", line " + std::to_string(number) + ": " + what + "; expected " +
+                           expectedRow);
+        };
+        if (fields.size() != fieldCount)
+            throw fail(std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields"));
+        each(fields, fail);
+    }
+}
+
 }  // namespace tarnevo

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +42,20 @@ bool parseWholeField(std::string_view field, std::int64_t& value);
 // The whole field as a finite floating-point number ("0.05", "1e-05"); false
 // for anything else, NaN and infinities included.
 bool parseFiniteField(std::string_view field, double& value);
+
+class Failure;
+
+// Makes the Failure of one row: "FILE, line N: WHAT; expected ROW".
+using RowFailure = std::function<Failure(const std::string& what)>;
+
+// The rows of a table of blank-separated fields, each line split as
+// splitTextLines and blankSeparatedFields split it; lines without fields are
+// skipped. A row with other than fieldCount fields throws its RowFailure; each
+// other row goes to each with its fields and the RowFailure that names it.
+// expectedRow says what a row holds ("an island: start, end").
+void forEachTableRow(
+    std::string_view text, const std::string& fileName, std::size_t fieldCount,
+    const std::string& expectedRow,
+    const std::function<void(std::span<const std::string_view> fields, const RowFailure& fail)>& each);
 
 }  // namespace tarnevo

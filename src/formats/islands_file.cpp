@@ -41,17 +41,7 @@ std::vector<IslandLine> parseIslandLines(std::string_view text, const std::strin
 {
     constexpr std::int64_t largest = 2147483647;
     std::vector<IslandLine> islands;
-    int number = 0;
-    for (const std::string_view line : splitTextLines(text, fileName).lines) {
-        ++number;
-        const std::vector<std::string_view> fields = blankSeparatedFields(line);
-        if (fields.empty()) continue;
-        const auto fail = [&](const std::string& what) {
-            return Failure(fileName + ", line " + std::to_string(number) + ": " + what +
-                           "; expected an island: start, end");
-        };
-        if (fields.size() != 2)
-            throw fail(std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields"));
+    forEachTableRow(text, fileName, 2, "an island: start, end", [&](auto fields, const RowFailure& fail) {
         IslandLine island;
         for (int i = 0; i < 2; ++i) {
             std::int64_t& value = i == 0 ? island.start : island.end;
@@ -63,7 +53,7 @@ std::vector<IslandLine> parseIslandLines(std::string_view text, const std::strin
             throw fail("the start " + std::to_string(island.start) + " lies after the end " +
                        std::to_string(island.end));
         islands.push_back(island);
-    }
+    });
     return islands;
 }
 
@@ -98,7 +88,8 @@ std::optional<std::string> islandListProblem(const IslandIntegers& read, int gen
     if (!read.regularFile) return "it is not a regular file";
     if (!read.withinBound) return "it is longer than " + std::to_string(longestInputFile) + " bytes";
     if (!read.wholeFile)
-        return "after " + std::to_string(integers.size()) + " integers it holds something that is not an integer";
+        return "after " + std::to_string(integers.size()) +
+               " integers it holds something that is not an integer";
     if (integers.size() % 2 != 0)
         return "it holds an odd number of integers (" + std::to_string(integers.size()) +
                "), not start and end pairs";
@@ -109,8 +100,8 @@ std::optional<std::string> islandListProblem(const IslandIntegers& read, int gen
         const std::string which = "island " + std::to_string(i + 1) + " (" + std::to_string(start) + " to " +
                                   std::to_string(end) + ")";
         if (start > end) return which + " starts after its end";
-        if (start < 0 || start > genomeLength) return which + " starts outside the genome of " +
-                                                      std::to_string(genomeLength) + " letters";
+        if (start < 0 || start > genomeLength)
+            return which + " starts outside the genome of " + std::to_string(genomeLength) + " letters";
         if (i + 1 < islands && end > genomeLength)
             return which + " ends outside the genome of " + std::to_string(genomeLength) + " letters";
         if (i > 0 && start < integers[2 * i - 1])

@@ -23,7 +23,8 @@ std::string formatCentre(double centre)
 {
     NumberBuffer buffer;
     // Shortest fixed notation that reads back as the same double: 1234567, 700.5.
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), centre, std::chars_format::fixed);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), centre, std::chars_format::fixed);
     return {buffer.data(), result.ptr};
 }
 
@@ -52,17 +53,8 @@ std::vector<ScanRecord> parseScanRecords(std::string_view text, const std::strin
 {
     constexpr std::int64_t largest = 2147483647;
     std::vector<ScanRecord> records;
-    int number = 0;
-    for (const std::string_view line : splitTextLines(text, fileName).lines) {
-        ++number;
-        const std::vector<std::string_view> fields = blankSeparatedFields(line);
-        if (fields.empty()) continue;
-        const auto fail = [&](const std::string& what) {
-            return Failure(fileName + ", line " + std::to_string(number) + ": " + what +
-                           "; expected a scan result row: window size, centre, P-value");
-        };
-        if (fields.size() != 3)
-            throw fail(std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields"));
+    const std::string expected = "a scan result row: window size, centre, P-value";
+    forEachTableRow(text, fileName, 3, expected, [&](auto fields, const RowFailure& fail) {
         std::int64_t size = 0;
         double centre = 0, pValue = 0;
         if (!parseWholeField(fields[0], size) || size < 1 || size > largest)
@@ -74,7 +66,7 @@ std::vector<ScanRecord> parseScanRecords(std::string_view text, const std::strin
         if (!parseFiniteField(fields[2], pValue) || pValue < 0 || pValue > 1)
             throw fail("the P-value \"" + std::string(fields[2]) + "\" is not a number from 0 to 1");
         records.push_back({static_cast<int>(size), centre, pValue});
-    }
+    });
     return records;
 }
 
