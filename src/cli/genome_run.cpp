@@ -16,6 +16,7 @@
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "core/sha256.hpp"
+#include "dialogue/dialogue_phases.hpp"
 #include "formats/bed_file.hpp"
 #include "formats/genome_report.hpp"
 #include "formats/known_islands.hpp"
@@ -658,8 +659,13 @@ private:
             const ScanSequence sequence(letters.letters(), letters.lengths());
             MemoryHandOff handOff(parameters.measure);
             CollectingObserver observer(genome_, progress_, IslandPhase::refined, replicon);
-            const RefinementSummary summary = scanRefinement(sequence, own, parameters, seed_, options_.threads,
-                                                             handOff, observer, options_.calibration);
+            RefinementSummary summary;
+            try {
+                summary = scanRefinement(sequence, own, parameters, seed_, options_.threads, handOff, observer,
+                                         options_.calibration);
+            } catch (const BackgroundTooShort& problem) {
+                throw Failure(describeProblem(problem));
+            }
             run_.refinedWindowsJudged += summary.windowsJudged;
             callIslands(observer, replicon, summary.windowsJudged, IslandPhase::refined);
         }

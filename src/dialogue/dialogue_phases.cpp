@@ -117,6 +117,13 @@ std::string describeProblem(const ParameterProblem& problem, bool refinement)
     return "A parameter is out of range: " + value + ".";
 }
 
+std::string describeProblem(const BackgroundTooShort& problem)
+{
+    return "The background outside the islands holds no stretch of " + std::to_string(problem.windowSize() + 2) +
+           " letters within one record (the longest holds " + std::to_string(problem.longestStretch()) +
+           "), so the refinement cannot draw sample windows of " + std::to_string(problem.windowSize()) + ".";
+}
+
 GenomeSequence loadGenome(const Environment& environment, const std::string& fileName, GenomePhase phase)
 {
     auto genome = readGenomeFile(environment.pathOf(fileName));
@@ -219,7 +226,12 @@ void runRefinement(const Environment& environment, KmerDictionary& dictionary,
     const WorkInProgress work;
     FileHandOff handOff(environment, dictionary, parameters.measure, ScanPhase::refinement);
     DialogueObserver observer(environment, resultFileName, ScanPhase::refinement);
-    scanRefinement(ScanSequence(genome.letters), {islands}, parameters, environment.clock(), 1, handOff, observer);
+    try {
+        scanRefinement(ScanSequence(genome.letters), {islands}, parameters, environment.clock(), 1, handOff,
+                       observer);
+    } catch (const BackgroundTooShort& problem) {
+        throw Failure(describeProblem(problem));
+    }
 }
 
 }  // namespace tarnevo
