@@ -56,7 +56,7 @@ public:
         stopIfInterrupted();  // between windows: the unwinding removes the profile files
         const ProbingWindow& window = outcome.window;
         if (outcome.significant())
-            appendScanRecord(resultFile_, ScanRecord{window.size, window.centre, outcome.result.probability});
+            appendScanLine(resultFile_, SignificantWindow{window.size, window.centre, outcome.result.probability});
         if (phase_ == ScanPhase::refinement) {
             clearScreen(console_);
             console_.out << "A window of " << window.size << " at position " << formatCentre(window.centre)

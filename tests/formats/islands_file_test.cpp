@@ -31,7 +31,7 @@ TEST(IslandList, AnIslandBeforeTheLastThatEndsPastTheGenomeIsAProblem)
 TEST(ParseIslandLines, ReadsStartAndEndPerLine)
 {
     EXPECT_EQ(parseIslandLines("1\t6500\n\n12500 17500\n0\t0\n", "i.txt"),
-              (std::vector<IslandLine>{{1, 6500}, {12500, 17500}, {0, 0}}));
+              (std::vector<Island>{{1, 6500}, {12500, 17500}, {0, 0}}));
     EXPECT_TRUE(parseIslandLines("", "i.txt").empty());
 }
 
