@@ -25,7 +25,8 @@ public:
                     const std::vector<int>& records)
     {
         bool consecutive = true;
-        for (std::size_t i = 1; i < records.size(); ++i) consecutive = consecutive && records[i] == records[i - 1] + 1;
+        for (std::size_t i = 1; i < records.size(); ++i)
+            consecutive = consecutive && records[i] == records[i - 1] + 1;
         std::int64_t total = 0;
         for (const int r : records) {
             lengths_.push_back(request.recordLengths[static_cast<std::size_t>(r)]);
@@ -38,8 +39,9 @@ public:
         }
         copy_.reserve(static_cast<std::size_t>(total));
         for (const int r : records)
-            copy_ += request.letters.substr(static_cast<std::size_t>(offsets[static_cast<std::size_t>(r)]),
-                                            static_cast<std::size_t>(request.recordLengths[static_cast<std::size_t>(r)]));
+            copy_ += request.letters.substr(
+                static_cast<std::size_t>(offsets[static_cast<std::size_t>(r)]),
+                static_cast<std::size_t>(request.recordLengths[static_cast<std::size_t>(r)]));
         view_ = copy_;
     }
     RepliconLetters(const RepliconLetters&) = delete;
@@ -60,7 +62,12 @@ class RepliconObserver final : public ScanObserver {
 public:
     RepliconObserver(GenomeScanObserver& observer, int scan, GenomePhaseKind phase, int replicon,
                      const std::vector<int>& records, PhaseScan& result)
-        : observer_(observer), scan_(scan), phase_(phase), replicon_(replicon), records_(records), result_(result)
+        : observer_(observer),
+          scan_(scan),
+          phase_(phase),
+          replicon_(replicon),
+          records_(records),
+          result_(result)
     {
     }
 
@@ -96,7 +103,8 @@ private:
 // One scan of the genome with one seed.
 class GenomeScanner {
 public:
-    GenomeScanner(const GenomeScanRequest& request, std::uint32_t seed, int scan, GenomeScanObserver& observer)
+    GenomeScanner(const GenomeScanRequest& request, std::uint32_t seed, int scan,
+                  GenomeScanObserver& observer)
         : request_(request), seed_(seed), scan_(scan), observer_(observer)
     {
         std::int64_t offset = 0;
@@ -135,24 +143,28 @@ private:
         phase.records.resize(request_.recordLengths.size());
         long long windows = 0;
         for (const std::vector<int>& replicon : request_.replicons)
-            windows += firstPhaseWindowCount(request_.first, RepliconLetters(request_, offsets_, replicon).lengths());
+            windows += firstPhaseWindowCount(request_.first,
+                                             RepliconLetters(request_, offsets_, replicon).lengths());
         observer_.phaseStarted(scan_, GenomePhaseKind::first, windows);
         std::vector<IslandList> refinementIslands(request_.recordLengths.size());
         for (std::size_t i = 0; i < request_.replicons.size(); ++i) {
             const std::vector<int>& replicon = request_.replicons[i];
-            if (std::none_of(replicon.begin(), replicon.end(), [this](int r) { return scanned(r); })) continue;
+            if (std::none_of(replicon.begin(), replicon.end(), [this](int r) { return scanned(r); }))
+                continue;
             const RepliconLetters letters(request_, offsets_, replicon);
             MemoryHandOff handOff(request_.first.measure);
-            RepliconObserver observer(observer_, scan_, GenomePhaseKind::first, static_cast<int>(i), replicon, phase);
-            const FirstPhaseSummary summary = scanFirstPhase(letters.sequence(), request_.first, seed_,
-                                                             request_.threads, handOff, observer, request_.calibration);
+            RepliconObserver observer(observer_, scan_, GenomePhaseKind::first, static_cast<int>(i), replicon,
+                                      phase);
+            const FirstPhaseSummary summary =
+                scanFirstPhase(letters.sequence(), request_.first, seed_, request_.threads, handOff, observer,
+                               request_.calibration);
             callIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
                         request_.firstCalling);
             for (const int r : replicon)
                 if (scanned(r))
                     refinementIslands[static_cast<std::size_t>(r)] =
                         islandsAsRead(phase.records[static_cast<std::size_t>(r)].islands,
-                                            request_.recordLengths[static_cast<std::size_t>(r)]);
+                                      request_.recordLengths[static_cast<std::size_t>(r)]);
         }
         observer_.phaseFinished(scan_, GenomePhaseKind::first);
         return refinementIslands;
@@ -171,13 +183,15 @@ private:
             const std::vector<int>& replicon = request_.replicons[i];
             std::vector<IslandList> own;
             for (const int r : replicon) own.push_back(islands[static_cast<std::size_t>(r)]);
-            if (std::all_of(own.begin(), own.end(), [](const IslandList& list) { return list.empty(); })) continue;
+            if (std::all_of(own.begin(), own.end(), [](const IslandList& list) { return list.empty(); }))
+                continue;
             const RepliconLetters letters(request_, offsets_, replicon);
             MemoryHandOff handOff(parameters.measure);
-            RepliconObserver observer(observer_, scan_, GenomePhaseKind::refinement, static_cast<int>(i), replicon,
-                                      phase);
-            const RefinementSummary summary = scanRefinement(letters.sequence(), own, parameters, seed_,
-                                                             request_.threads, handOff, observer, request_.calibration);
+            RepliconObserver observer(observer_, scan_, GenomePhaseKind::refinement, static_cast<int>(i),
+                                      replicon, phase);
+            const RefinementSummary summary =
+                scanRefinement(letters.sequence(), own, parameters, seed_, request_.threads, handOff,
+                               observer, request_.calibration);
             callIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
                         request_.refinementCalling);
         }
@@ -191,8 +205,8 @@ private:
     // count as P = 1), extended through the windows at or under the extension
     // level. No threshold keeps no window. Every P-value is taken as the scan
     // result file gives it back, so that the calls are the dialogue's.
-    void callIslands(PhaseScan& phase, int repliconIndex, long long judged, std::vector<SizeInflation> inflations,
-                     const PhaseCalling& calling)
+    void callIslands(PhaseScan& phase, int repliconIndex, long long judged,
+                     std::vector<SizeInflation> inflations, const PhaseCalling& calling)
     {
         const std::vector<int>& replicon = request_.replicons[static_cast<std::size_t>(repliconIndex)];
         RepliconPhase done{repliconIndex, judged, std::move(inflations), std::nullopt};

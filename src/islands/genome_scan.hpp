@@ -39,8 +39,8 @@ struct PhaseCalling {
 };
 
 struct GenomeScanRequest {
-    std::string_view letters;                // every record's letters, back to back
-    std::vector<int> recordLengths;          // in order; they sum to letters.size()
+    std::string_view letters;                 // every record's letters, back to back
+    std::vector<int> recordLengths;           // in order; they sum to letters.size()
     std::vector<std::vector<int>> replicons;  // record indexes scanned together (groupReplicons)
     FirstPhaseParameters first;
     std::optional<RefinementParameters> refinement;  // unset: no refinement
@@ -48,7 +48,7 @@ struct GenomeScanRequest {
     PhaseCalling refinementCalling;
     double falseDiscoveryRate = 0.1;
     std::optional<double> extendPValue = 0.1;  // unset: islands of the cores alone
-    std::optional<Calibration> calibration;   // unset: the window test's own P-values
+    std::optional<Calibration> calibration;    // unset: the window test's own P-values
     // Per record, islands to refine instead of the first phase's (in its own
     // coordinates, ordered, inside the record); unset: the first phase runs.
     std::optional<std::vector<IslandList>> givenIslands;
@@ -68,7 +68,7 @@ struct RepliconPhase {
 // One phase in one record.
 struct RecordPhase {
     std::vector<SignificantWindow> windows;  // in scan order, P-values as the test gave them
-    std::vector<Island> islands;       // the merge's bounds, in order
+    std::vector<Island> islands;             // the merge's bounds, in order
 };
 
 struct PhaseScan {
