@@ -1,15 +1,11 @@
 #include "cli/genome_run.hpp"
 
-#include "cli/report_command.hpp"
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <future>
 #include <map>
-#include <sstream>
 
 #include "cli/deferred_signals.hpp"
 #include "core/atomic_file.hpp"
@@ -23,16 +19,12 @@
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
-#include "islands/genome_scan.hpp"
 #include "formats/output_names.hpp"
 #include "formats/sequence_file.hpp"
 #include "formats/summary_table.hpp"
 #include "evidence/island_evidence.hpp"
-#include "islands/island_caller.hpp"
+#include "islands/genome_scan.hpp"
 #include "formats/result_text.hpp"
-#include "scan/calibration.hpp"
-#include "scan/first_phase.hpp"
-#include "scan/profile_hand_off.hpp"
 #include "scan/refinement.hpp"
 #include "scan/replicons.hpp"
 

@@ -4,6 +4,9 @@
 #include <cassert>
 #include <climits>
 #include <cstddef>
+#include <exception>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "core/failure.hpp"
@@ -100,12 +103,46 @@ private:
     PhaseScan& result_;
 };
 
+// What a scan running beside others tells, kept to be told in order later.
+class DeferredObserver final : public GenomeScanObserver {
+public:
+    void phaseStarted(int scan, GenomePhaseKind phase, long long windows) override
+    {
+        events_.push_back([=](GenomeScanObserver& o) { o.phaseStarted(scan, phase, windows); });
+    }
+    void windowJudged(int scan, int record, const WindowOutcome& outcome) override
+    {
+        events_.push_back([=](GenomeScanObserver& o) { o.windowJudged(scan, record, outcome); });
+    }
+    void notice(int scan, const std::string& line) override
+    {
+        events_.push_back([=](GenomeScanObserver& o) { o.notice(scan, line); });
+    }
+    void inflationMeasured(int scan, GenomePhaseKind phase, int replicon, int size, const Inflation& inflation) override
+    {
+        events_.push_back(
+            [=](GenomeScanObserver& o) { o.inflationMeasured(scan, phase, replicon, size, inflation); });
+    }
+    void phaseFinished(int scan, GenomePhaseKind phase) override
+    {
+        events_.push_back([=](GenomeScanObserver& o) { o.phaseFinished(scan, phase); });
+    }
+
+    void tell(GenomeScanObserver& observer) const
+    {
+        for (const auto& event : events_) event(observer);
+    }
+
+private:
+    std::vector<std::function<void(GenomeScanObserver&)>> events_;
+};
+
 // One scan of the genome with one seed.
 class GenomeScanner {
 public:
-    GenomeScanner(const GenomeScanRequest& request, std::uint32_t seed, int scan,
+    GenomeScanner(const GenomeScanRequest& request, std::uint32_t seed, int scan, int threads,
                   GenomeScanObserver& observer)
-        : request_(request), seed_(seed), scan_(scan), observer_(observer)
+        : request_(request), seed_(seed), scan_(scan), threads_(threads), observer_(observer)
     {
         std::int64_t offset = 0;
         for (const int length : request.recordLengths) {
@@ -156,7 +193,7 @@ private:
             RepliconObserver observer(observer_, scan_, GenomePhaseKind::first, static_cast<int>(i), replicon,
                                       phase);
             const FirstPhaseSummary summary =
-                scanFirstPhase(letters.sequence(), request_.first, seed_, request_.threads, handOff, observer,
+                scanFirstPhase(letters.sequence(), request_.first, seed_, threads_, handOff, observer,
                                request_.calibration);
             callIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
                         request_.firstCalling);
@@ -190,7 +227,7 @@ private:
             RepliconObserver observer(observer_, scan_, GenomePhaseKind::refinement, static_cast<int>(i),
                                       replicon, phase);
             const RefinementSummary summary =
-                scanRefinement(letters.sequence(), own, parameters, seed_, request_.threads, handOff,
+                scanRefinement(letters.sequence(), own, parameters, seed_, threads_, handOff,
                                observer, request_.calibration);
             callIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
                         request_.refinementCalling);
@@ -244,6 +281,7 @@ private:
     const GenomeScanRequest& request_;
     std::uint32_t seed_;
     int scan_;
+    int threads_;
     GenomeScanObserver& observer_;
     std::vector<std::int64_t> offsets_;  // where each record's letters begin
     GenomeScan result_;
@@ -254,9 +292,40 @@ private:
 std::vector<GenomeScan> scanGenome(const GenomeScanRequest& request, std::span<const std::uint32_t> seeds,
                                    GenomeScanObserver& observer)
 {
+    const int count = static_cast<int>(seeds.size());
     std::vector<GenomeScan> scans;
-    for (std::size_t i = 0; i < seeds.size(); ++i)
-        scans.push_back(GenomeScanner(request, seeds[i], static_cast<int>(i), observer).run());
+    if (count < 2 || request.threads < 2) {
+        for (int i = 0; i < count; ++i)
+            scans.push_back(
+                GenomeScanner(request, seeds[static_cast<std::size_t>(i)], i, request.threads, observer).run());
+        return scans;
+    }
+    // The scans share the threads, each its own part (the first the rest of
+    // the division), and none depends on another: the replicates run beside
+    // the first, and what they tell is told in order once the scans before
+    // them are done.
+    const int share = std::max(1, request.threads / count);
+    std::vector<DeferredObserver> deferred(seeds.size() - 1);
+    std::vector<std::future<GenomeScan>> replicates;
+    for (int i = 1; i < count; ++i)
+        replicates.push_back(std::async(std::launch::async, [&, i] {
+            return GenomeScanner(request, seeds[static_cast<std::size_t>(i)], i, share,
+                                 deferred[static_cast<std::size_t>(i - 1)])
+                .run();
+        }));
+    // A failure of a scan is the run's once the scans before it have told all.
+    const int own = std::max(1, request.threads - share * (count - 1));
+    scans.push_back(GenomeScanner(request, seeds[0], 0, own, observer).run());
+    for (std::size_t i = 0; i < replicates.size(); ++i) {
+        std::exception_ptr failure;
+        try {
+            scans.push_back(replicates[i].get());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        deferred[i].tell(observer);
+        if (failure) std::rethrow_exception(failure);
+    }
     return scans;
 }
 

@@ -16,7 +16,7 @@
 
 namespace tarnevo {
 
-// The record of one island-calling call. Row i of the table is
+// The state of one island-calling call. Row i of the table is
 // (windowSizes[i], centres[i], pValues[i]); the three arrays are parallel,
 // hold rowCount entries and always move together.
 struct IslandCaller {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/islands_file.hpp"
@@ -221,6 +222,54 @@ TEST(GenomeScan, ReplicateScansDependOnTheirSeedAloneNeitherOnTheThreadsNorOnThe
     EXPECT_EQ(single[1].seed, 12u);
     // Other seeds draw other samples.
     EXPECT_NE(single[0].first.records[0].windows, single[1].first.records[0].windows);
+}
+
+// Writes down everything the scan tells, in order.
+class TranscriptObserver final : public GenomeScanObserver {
+public:
+    void phaseStarted(int scan, GenomePhaseKind phase, long long windows) override
+    {
+        add(scan, "started " + name(phase) + " " + std::to_string(windows));
+    }
+    void windowJudged(int scan, int record, const WindowOutcome& outcome) override
+    {
+        add(scan, "window " + std::to_string(record) + " " + std::to_string(outcome.window.start) + " " +
+                      std::to_string(outcome.window.size) + " " + std::to_string(outcome.result.probability));
+    }
+    void notice(int scan, const std::string& line) override { add(scan, "notice " + line); }
+    void inflationMeasured(int scan, GenomePhaseKind phase, int replicon, int size, const Inflation& inflation) override
+    {
+        add(scan, "inflation " + name(phase) + " " + std::to_string(replicon) + " " + std::to_string(size) + " " +
+                      std::to_string(inflation.location));
+    }
+    void phaseFinished(int scan, GenomePhaseKind phase) override { add(scan, "finished " + name(phase)); }
+
+    std::vector<std::string> lines;
+    std::thread::id caller = std::this_thread::get_id();
+
+private:
+    static std::string name(GenomePhaseKind phase) { return phase == GenomePhaseKind::first ? "first" : "refinement"; }
+    void add(int scan, const std::string& line)
+    {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        lines.push_back(std::to_string(scan) + " " + line);
+    }
+};
+
+TEST(GenomeScan, TellsTheScansInTurnOnTheCallersThreadHoweverManyThreadsTheyShare)
+{
+    Genome genome;
+    genome.request.calibration = Calibration{100, NullModel::empirical};
+    const std::uint32_t seeds[] = {1, 2, 3};
+    TranscriptObserver alone;
+    scanGenome(genome.request, seeds, alone);
+    genome.request.threads = 6;  // the three scans side by side, two threads each
+    TranscriptObserver beside;
+    scanGenome(genome.request, seeds, beside);
+    ASSERT_GT(alone.lines.size(), 3u);
+    EXPECT_EQ(beside.lines, alone.lines);
+    EXPECT_EQ(alone.lines.front().substr(0, 10), "0 started ");
+    EXPECT_EQ(alone.lines.back(), "2 finished refinement");
 }
 
 // Counts what the scan tells.
