@@ -65,14 +65,6 @@ auto readSessionFile(const fs::path& file, Provenance& provenance, Parse parse)
 
 using IslandPairs = std::vector<Island>;
 
-// The window of a row as island calling merges it: the centre truncated, then
-// half the size (in integers) to either side.
-std::pair<long long, long long> mergedWindow(const SignificantWindow& row)
-{
-    const auto centre = static_cast<long long>(row.centre);
-    return {centre - row.size / 2, centre + row.size / 2};
-}
-
 void addPhase(GenomeResults& results, const std::string& letters, IslandPhase phase,
               const std::vector<SignificantWindow>& rows, const IslandPairs& islands,
               double cutOffPValue)
@@ -91,8 +83,8 @@ void addPhase(GenomeResults& results, const std::string& letters, IslandPhase ph
                             std::clamp<long long>(end, 0, length), 0, 1.0, 0.0, {}, {}, {}};
         const std::int64_t mergeStart = mergeStartOf(line.start);
         for (const SignificantWindow& row : rows) {
-            const auto [mergedStart, mergedEnd] = mergedWindow(row);
-            if (row.pValue > cutOffPValue || mergedStart < mergeStart || mergedEnd > end) continue;
+            const MergedInterval merged = mergedInterval(row);
+            if (row.pValue > cutOffPValue || merged.start < mergeStart || merged.end > end) continue;
             ++island.windows;
             island.bestPValue = std::min(island.bestPValue, row.pValue);
         }

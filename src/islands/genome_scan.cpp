@@ -179,9 +179,11 @@ private:
         PhaseScan& phase = result_.first;
         phase.records.resize(request_.recordLengths.size());
         long long windows = 0;
-        for (const std::vector<int>& replicon : request_.replicons)
-            windows += firstPhaseWindowCount(request_.first,
-                                             RepliconLetters(request_, offsets_, replicon).lengths());
+        for (const std::vector<int>& replicon : request_.replicons) {
+            std::vector<int> lengths;
+            for (const int r : replicon) lengths.push_back(request_.recordLengths[static_cast<std::size_t>(r)]);
+            windows += firstPhaseWindowCount(request_.first, lengths);
+        }
         observer_.phaseStarted(scan_, GenomePhaseKind::first, windows);
         std::vector<IslandList> refinementIslands(request_.recordLengths.size());
         for (std::size_t i = 0; i < request_.replicons.size(); ++i) {

@@ -42,32 +42,13 @@ void walkKeptRows(const Environment& environment, const std::string& scanFileNam
     }
 }
 
-// A closed interval of positions. 64-bit, since a centre near the int limits
-// plus half a window near them passes the 32-bit range.
-struct Interval {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-};
-
 // The centre as island calling takes it: truncated toward zero (1250.5 -> 1250).
 int truncatedCentre(const SignificantWindow& window)
 {
     return static_cast<int>(window.centre);
 }
 
-Interval windowOf(int windowSize, int centre)
-{
-    // Integer division: sizes 1000 and 1001 cover the same interval.
-    const std::int64_t half = windowSize / 2;
-    return {centre - half, centre + half};
-}
-
-Interval windowOf(const SignificantWindow& window)
-{
-    return windowOf(window.size, truncatedCentre(window));
-}
-
-bool shareAPosition(const Interval& window, const Island& island)
+bool shareAPosition(const MergedInterval& window, const Island& island)
 {
     return window.start <= island.end && window.end >= island.start;  // touching at one end counts
 }
@@ -175,12 +156,12 @@ std::vector<Island> mergeRows(std::span<const SignificantWindow> rows, int overl
     IslandCloser closer(islands, overlapWindowCount);
     if (!rows.empty()) {
         const auto islandOf = [](const SignificantWindow& row) {
-            const Interval window = windowOf(row);
+            const MergedInterval window = mergedInterval(row);
             return Island{window.start, window.end, 1, row.pValue};
         };
         Island current = islandOf(rows[0]);
         for (std::size_t i = 1; i < rows.size(); ++i) {
-            const Interval window = windowOf(rows[i]);
+            const MergedInterval window = mergedInterval(rows[i]);
             if (shareAPosition(window, current)) {
                 current.start = std::min(current.start, window.start);
                 current.end = std::max(current.end, window.end);
