@@ -4,9 +4,6 @@
 #include <cassert>
 #include <climits>
 #include <cstddef>
-#include <exception>
-#include <functional>
-#include <future>
 #include <string>
 
 #include "core/failure.hpp"
@@ -103,46 +100,12 @@ private:
     PhaseScan& result_;
 };
 
-// What a scan running beside others tells, kept to be told in order later.
-class DeferredObserver final : public GenomeScanObserver {
-public:
-    void phaseStarted(int scan, GenomePhaseKind phase, long long windows) override
-    {
-        events_.push_back([=](GenomeScanObserver& o) { o.phaseStarted(scan, phase, windows); });
-    }
-    void windowJudged(int scan, int record, const WindowOutcome& outcome) override
-    {
-        events_.push_back([=](GenomeScanObserver& o) { o.windowJudged(scan, record, outcome); });
-    }
-    void notice(int scan, const std::string& line) override
-    {
-        events_.push_back([=](GenomeScanObserver& o) { o.notice(scan, line); });
-    }
-    void inflationMeasured(int scan, GenomePhaseKind phase, int replicon, int size, const Inflation& inflation) override
-    {
-        events_.push_back(
-            [=](GenomeScanObserver& o) { o.inflationMeasured(scan, phase, replicon, size, inflation); });
-    }
-    void phaseFinished(int scan, GenomePhaseKind phase) override
-    {
-        events_.push_back([=](GenomeScanObserver& o) { o.phaseFinished(scan, phase); });
-    }
-
-    void tell(GenomeScanObserver& observer) const
-    {
-        for (const auto& event : events_) event(observer);
-    }
-
-private:
-    std::vector<std::function<void(GenomeScanObserver&)>> events_;
-};
-
 // One scan of the genome with one seed.
 class GenomeScanner {
 public:
-    GenomeScanner(const GenomeScanRequest& request, std::uint32_t seed, int scan, int threads,
+    GenomeScanner(const GenomeScanRequest& request, std::uint32_t seed, int scan,
                   GenomeScanObserver& observer)
-        : request_(request), seed_(seed), scan_(scan), threads_(threads), observer_(observer)
+        : request_(request), seed_(seed), scan_(scan), observer_(observer)
     {
         std::int64_t offset = 0;
         for (const int length : request.recordLengths) {
@@ -181,7 +144,8 @@ private:
         long long windows = 0;
         for (const std::vector<int>& replicon : request_.replicons) {
             std::vector<int> lengths;
-            for (const int r : replicon) lengths.push_back(request_.recordLengths[static_cast<std::size_t>(r)]);
+            for (const int r : replicon)
+                lengths.push_back(request_.recordLengths[static_cast<std::size_t>(r)]);
             windows += firstPhaseWindowCount(request_.first, lengths);
         }
         observer_.phaseStarted(scan_, GenomePhaseKind::first, windows);
@@ -195,7 +159,7 @@ private:
             RepliconObserver observer(observer_, scan_, GenomePhaseKind::first, static_cast<int>(i), replicon,
                                       phase);
             const FirstPhaseSummary summary =
-                scanFirstPhase(letters.sequence(), request_.first, seed_, threads_, handOff, observer,
+                scanFirstPhase(letters.sequence(), request_.first, seed_, request_.threads, handOff, observer,
                                request_.calibration);
             callIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
                         request_.firstCalling);
@@ -229,7 +193,7 @@ private:
             RepliconObserver observer(observer_, scan_, GenomePhaseKind::refinement, static_cast<int>(i),
                                       replicon, phase);
             const RefinementSummary summary =
-                scanRefinement(letters.sequence(), own, parameters, seed_, threads_, handOff,
+                scanRefinement(letters.sequence(), own, parameters, seed_, request_.threads, handOff,
                                observer, request_.calibration);
             callIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
                         request_.refinementCalling);
@@ -283,7 +247,6 @@ private:
     const GenomeScanRequest& request_;
     std::uint32_t seed_;
     int scan_;
-    int threads_;
     GenomeScanObserver& observer_;
     std::vector<std::int64_t> offsets_;  // where each record's letters begin
     GenomeScan result_;
@@ -294,40 +257,14 @@ private:
 std::vector<GenomeScan> scanGenome(const GenomeScanRequest& request, std::span<const std::uint32_t> seeds,
                                    GenomeScanObserver& observer)
 {
-    const int count = static_cast<int>(seeds.size());
+    // One after another, each on every thread: side by side on shares of the
+    // threads the three scans of a 5 Mbp genome took 0.54 s instead of 0.72 s
+    // without the RNA gene search, but at the defaults that search beside them
+    // sets the time, larger genomes gained nothing and a 100 Mbp one needed
+    // 890 MB instead of 513 MB.
     std::vector<GenomeScan> scans;
-    if (count < 2 || request.threads < 2) {
-        for (int i = 0; i < count; ++i)
-            scans.push_back(
-                GenomeScanner(request, seeds[static_cast<std::size_t>(i)], i, request.threads, observer).run());
-        return scans;
-    }
-    // The scans share the threads, each its own part (the first the rest of
-    // the division), and none depends on another: the replicates run beside
-    // the first, and what they tell is told in order once the scans before
-    // them are done.
-    const int share = std::max(1, request.threads / count);
-    std::vector<DeferredObserver> deferred(seeds.size() - 1);
-    std::vector<std::future<GenomeScan>> replicates;
-    for (int i = 1; i < count; ++i)
-        replicates.push_back(std::async(std::launch::async, [&, i] {
-            return GenomeScanner(request, seeds[static_cast<std::size_t>(i)], i, share,
-                                 deferred[static_cast<std::size_t>(i - 1)])
-                .run();
-        }));
-    // A failure of a scan is the run's once the scans before it have told all.
-    const int own = std::max(1, request.threads - share * (count - 1));
-    scans.push_back(GenomeScanner(request, seeds[0], 0, own, observer).run());
-    for (std::size_t i = 0; i < replicates.size(); ++i) {
-        std::exception_ptr failure;
-        try {
-            scans.push_back(replicates[i].get());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        deferred[i].tell(observer);
-        if (failure) std::rethrow_exception(failure);
-    }
+    for (std::size_t i = 0; i < seeds.size(); ++i)
+        scans.push_back(GenomeScanner(request, seeds[i], static_cast<int>(i), observer).run());
     return scans;
 }
 

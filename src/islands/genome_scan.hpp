@@ -107,15 +107,9 @@ public:
     virtual void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) {}
 };
 
-// Scans the genome once per seed. With two threads or more the scans run side
-// by side, each on its share of request.threads (the results are the same
-// for every share); the observer hears every scan in turn, the first as it
-// goes and each other one once the scans before it are done, so it hears
-// what the scans one after another would tell, in the same order. A t-test
-// that cannot be evaluated ends the scan with the kit's Failure; a
-// refinement whose background leaves no sample window throws
-// BackgroundTooShort; a failing scan's failure is thrown once the scans
-// before it have told everything.
+// Scans the genome once per seed, in order. A t-test that cannot be
+// evaluated ends the scan with the kit's Failure; a refinement whose
+// background leaves no sample window throws BackgroundTooShort.
 std::vector<GenomeScan> scanGenome(const GenomeScanRequest& request, std::span<const std::uint32_t> seeds,
                                    GenomeScanObserver& observer);
 

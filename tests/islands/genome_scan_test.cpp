@@ -237,10 +237,11 @@ public:
                       std::to_string(outcome.window.size) + " " + std::to_string(outcome.result.probability));
     }
     void notice(int scan, const std::string& line) override { add(scan, "notice " + line); }
-    void inflationMeasured(int scan, GenomePhaseKind phase, int replicon, int size, const Inflation& inflation) override
+    void inflationMeasured(int scan, GenomePhaseKind phase, int replicon, int size,
+                           const Inflation& inflation) override
     {
-        add(scan, "inflation " + name(phase) + " " + std::to_string(replicon) + " " + std::to_string(size) + " " +
-                      std::to_string(inflation.location));
+        add(scan, "inflation " + name(phase) + " " + std::to_string(replicon) + " " + std::to_string(size) +
+                      " " + std::to_string(inflation.location));
     }
     void phaseFinished(int scan, GenomePhaseKind phase) override { add(scan, "finished " + name(phase)); }
 
@@ -248,7 +249,10 @@ public:
     std::thread::id caller = std::this_thread::get_id();
 
 private:
-    static std::string name(GenomePhaseKind phase) { return phase == GenomePhaseKind::first ? "first" : "refinement"; }
+    static std::string name(GenomePhaseKind phase)
+    {
+        return phase == GenomePhaseKind::first ? "first" : "refinement";
+    }
     void add(int scan, const std::string& line)
     {
         EXPECT_EQ(std::this_thread::get_id(), caller);
@@ -256,14 +260,14 @@ private:
     }
 };
 
-TEST(GenomeScan, TellsTheScansInTurnOnTheCallersThreadHoweverManyThreadsTheyShare)
+TEST(GenomeScan, TellsTheScansInTurnOnTheCallersThreadWhateverTheThreads)
 {
     Genome genome;
     genome.request.calibration = Calibration{100, NullModel::empirical};
     const std::uint32_t seeds[] = {1, 2, 3};
     TranscriptObserver alone;
     scanGenome(genome.request, seeds, alone);
-    genome.request.threads = 6;  // the three scans side by side, two threads each
+    genome.request.threads = 6;
     TranscriptObserver beside;
     scanGenome(genome.request, seeds, beside);
     ASSERT_GT(alone.lines.size(), 3u);
