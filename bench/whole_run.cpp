@@ -4,7 +4,9 @@
 //   files      the dialogue's own phases (runFirstPhase, island calling from the
 //              scan result file, runRefinement): profiles handed over through
 //              freqOutgp and freqOther, one thread
-//   memory/1   the same scans with the profiles handed over in memory, 1 thread
+//   memory/1   the engine's genome scan as tarnevo run calls it (scanGenome):
+//              the profiles handed over in memory, island calling on the
+//              windows as their lines read back, 1 thread
 //   memory/N   the same, on N threads (all cores unless --threads says otherwise)
 //
 // The session: measure 4, k 4, windows 5000 to 20000 by 5000, step 2500, b 10;
@@ -56,7 +58,7 @@
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
-#include "formats/scan_rows.hpp"
+#include "islands/genome_scan.hpp"
 #include "islands/island_caller.hpp"
 #include "scan/first_phase.hpp"
 #include "scan/profile_hand_off.hpp"
@@ -228,24 +230,6 @@ private:
     std::map<std::string, double> values_;
 };
 
-// The windows a first phase of these parameters probes in a genome of this length.
-long long firstPhaseWindowCount(const FirstPhaseParameters& parameters, int length)
-{
-    long long windows = 0;
-    for (const int size : firstPhaseWindowSizes(parameters.windowSize, parameters.windowIncrement, length))
-        windows += static_cast<long long>(probingWindowStarts(size, parameters.windowStep, length).size());
-    return windows;
-}
-
-long long refinementWindowCount(const RefinementParameters& parameters, const IslandList& islands)
-{
-    long long windows = 0;
-    for (const Island& island : islands)
-        windows += static_cast<long long>(
-            refinementWindowStarts(island, parameters.windowSize, parameters.windowStep).size());
-    return windows;
-}
-
 // The islands an islands file holds, as the refinement reads them.
 IslandList readIslands(const fs::path& path, int genomeLength)
 {
@@ -294,9 +278,11 @@ void runThroughFiles(const fs::path& folder, const std::string& genomePath)
     // The windows probed follow from the geometry and the islands file.
     const auto genome = readGenomeFile(genomePath);
     if (!genome) throw Failure("Cannot read the genome " + genomePath);
-    report.set("first.windows", static_cast<double>(firstPhaseWindowCount(first, genome->length())));
-    report.set("refinement.windows", static_cast<double>(refinementWindowCount(
-                                         refinement, readIslands(folder / islandsFile, genome->length()))));
+    const int lengths[] = {genome->length()};
+    report.set("first.windows", static_cast<double>(firstPhaseWindowCount(first, lengths)));
+    report.set("refinement.windows",
+               static_cast<double>(refinementWindowCount({readIslands(folder / islandsFile, genome->length())},
+                                                         refinement.windowSize, refinement.windowStep)));
 
     // The same files under the names every configuration leaves.
     fs::copy_file(folder / firstPhaseResultFileName(sessionMeasure), folder / firstSignificantName);
@@ -308,25 +294,37 @@ void runThroughFiles(const fs::path& folder, const std::string& genomePath)
     writeWholeFile(folder / "dialogue-errors.txt", err.str());
 }
 
-// ---- Configurations memory/N: the engine's scans with the in-memory hand-off
+// ---- Configurations memory/N: the engine's genome scan, as tarnevo run calls it
 
-class CollectingObserver final : public ScanObserver {
+// Every window each phase judged, and when each phase began and ended.
+class SessionObserver final : public GenomeScanObserver {
 public:
-    void windowJudged(const WindowOutcome& outcome) override { outcomes.push_back(outcome); }
-    void notice(const std::string& line) override { std::cerr << "memory: " << line << '\n'; }
-    std::vector<WindowOutcome> outcomes;
-};
+    void phaseStarted(int /*scan*/, GenomePhaseKind phase, long long /*windows*/) override
+    {
+        started_ = Clock::now();
+        current_ = phase == GenomePhaseKind::first ? &first : &refinement;
+    }
+    void windowJudged(int /*scan*/, int /*record*/, const WindowOutcome& outcome) override
+    {
+        current_->outcomes.push_back(outcome);
+    }
+    void notice(int /*scan*/, const std::string& line) override { std::cerr << "memory: " << line << '\n'; }
+    void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) override
+    {
+        current_->seconds = secondsSince(started_);
+    }
 
-// The significant windows as the scan result file holds them.
-std::string significantRecords(const std::vector<WindowOutcome>& outcomes)
-{
-    std::string text;
-    for (const WindowOutcome& outcome : outcomes)
-        if (outcome.significant())
-            text += formatScanRecord(
-                ScanRecord{outcome.window.size, outcome.window.centre, outcome.result.probability});
-    return text;
-}
+    struct Phase {
+        std::vector<WindowOutcome> outcomes;
+        double seconds = 0;  // its scan and its island calling
+    };
+    Phase first;
+    Phase refinement;
+
+private:
+    Clock::time_point started_;
+    Phase* current_ = &first;
+};
 
 // Every window with its t and P-value in hexadecimal, so that equal text means equal bits.
 std::string exactOutcomes(const std::vector<WindowOutcome>& outcomes)
@@ -342,75 +340,50 @@ std::string exactOutcomes(const std::vector<WindowOutcome>& outcomes)
     return text;
 }
 
-// Island calling in memory on the rows the scan result file would hold (the
-// P-values rounded as that file rounds them); returns the islands file's text.
-std::string callIslandsInMemory(const std::string& records, int overlap)
+// The significant windows as the scan result file holds them.
+std::string scanResultText(const std::vector<SignificantWindow>& windows)
 {
-    std::istringstream in(records);
-    std::vector<ScanRow> rows;
-    ScanRow row;
-    while (readScanRow(in, row)) rows.push_back(row);
     std::string text;
-    for (const CalledIsland& island : callIslandsFromRows(std::move(rows), cutOffPValue, overlap))
-        text +=
-            std::to_string(island.start == 0 ? 1 : island.start) + '\t' + std::to_string(island.end) + '\n';
+    for (const SignificantWindow& window : windows) text += formatScanLine(window);
     return text;
-}
-
-GenomeSequence loadGenomeFile(const std::string& genomePath)
-{
-    auto genome = readGenomeFile(genomePath);
-    if (!genome) throw Failure("Cannot read the genome " + genomePath);
-    return std::move(*genome);
 }
 
 void runInMemory(const fs::path& folder, const std::string& genomePath, int threads)
 {
     Report report;
-    MemoryHandOff handOff(sessionMeasure);
+    SessionObserver observer;
+    const auto started = Clock::now();
+    const auto genome = readGenomeFile(genomePath);
+    if (!genome) throw Failure("Cannot read the genome " + genomePath);
+    const double loading = secondsSince(started);
 
-    // Each phase loads the genome itself, as the dialogue's phases do.
-    const FirstPhaseParameters first = firstPhaseParameters(genomePath);
-    CollectingObserver firstObserver;
-    auto started = Clock::now();
-    {
-        const GenomeSequence genome = loadGenomeFile(genomePath);
-        const FirstPhaseSummary summary =
-            scanFirstPhase(ScanSequence(genome.letters), first, sessionSeed, threads, handOff, firstObserver);
-        report.set("first.windows", static_cast<double>(summary.windowsJudged));
-    }
-    report.set("first.seconds", secondsSince(started));
+    GenomeScanRequest request;
+    request.letters = genome->letters;
+    request.recordLengths = {genome->length()};
+    request.replicons = {{0}};
+    request.first = firstPhaseParameters(genomePath);
+    request.refinement = refinementParameters(genomePath, firstIslandsName);
+    request.firstCalling = {cutOffPValue, overlapWindowCount};
+    request.refinementCalling = {cutOffPValue, 1};  // the dialogue's refinement keeps every island
+    request.threads = threads;
+    const std::uint32_t seeds[] = {sessionSeed};
+    const GenomeScan scan = scanGenome(request, seeds, observer).front();
 
-    started = Clock::now();
-    const std::string firstRecords = significantRecords(firstObserver.outcomes);
-    const std::string firstIslands = callIslandsInMemory(firstRecords, overlapWindowCount);
-    report.set("islands.seconds", secondsSince(started));
+    // Island calling happens inside each phase here: its rows are 0, and the
+    // genome's reading counts with the first phase, as the dialogue's does.
+    report.set("first.seconds", loading + observer.first.seconds);
+    report.set("islands.seconds", 0);
+    report.set("refinement.seconds", observer.refinement.seconds);
+    report.set("refinedIslands.seconds", 0);
+    report.set("first.windows", static_cast<double>(scan.first.windowsJudged));
+    report.set("refinement.windows", static_cast<double>(scan.refinement.windowsJudged));
 
-    // The islands go to the refinement as the dialogue's reading of the file
-    // would give them; they are read back from text only to share its checks.
-    writeWholeFile(folder / firstIslandsName, firstIslands);
-    const RefinementParameters refinement = refinementParameters(genomePath, firstIslandsName);
-    CollectingObserver refinementObserver;
-    started = Clock::now();
-    {
-        const GenomeSequence genome = loadGenomeFile(genomePath);
-        const IslandList islands = readIslands(folder / firstIslandsName, genome.length());
-        const RefinementSummary summary = scanRefinement(ScanSequence(genome.letters), {islands}, refinement,
-                                                         sessionSeed, threads, handOff, refinementObserver);
-        report.set("refinement.windows", static_cast<double>(summary.windowsJudged));
-    }
-    report.set("refinement.seconds", secondsSince(started));
-
-    started = Clock::now();
-    const std::string refinementRecords = significantRecords(refinementObserver.outcomes);
-    const std::string refinementIslands = callIslandsInMemory(refinementRecords, 1);
-    report.set("refinedIslands.seconds", secondsSince(started));
-
-    writeWholeFile(folder / firstSignificantName, firstRecords);
-    writeWholeFile(folder / refinementSignificantName, refinementRecords);
-    writeWholeFile(folder / refinementIslandsName, refinementIslands);
-    writeWholeFile(folder / firstOutcomesName, exactOutcomes(firstObserver.outcomes));
-    writeWholeFile(folder / refinementOutcomesName, exactOutcomes(refinementObserver.outcomes));
+    writeWholeFile(folder / firstSignificantName, scanResultText(scan.first.records[0].windows));
+    writeWholeFile(folder / firstIslandsName, islandsFileText(scan.first.records[0].islands));
+    writeWholeFile(folder / refinementSignificantName, scanResultText(scan.refinement.records[0].windows));
+    writeWholeFile(folder / refinementIslandsName, islandsFileText(scan.refinement.records[0].islands));
+    writeWholeFile(folder / firstOutcomesName, exactOutcomes(observer.first.outcomes));
+    writeWholeFile(folder / refinementOutcomesName, exactOutcomes(observer.refinement.outcomes));
     report.write(folder / reportName);
 }
 

@@ -20,34 +20,34 @@ constexpr std::int64_t largest = 2147483647;
 
 void scanRecords(std::string_view text)
 {
-    std::vector<tarnevo::ScanRecord> records;
+    std::vector<tarnevo::SignificantWindow> records;
     try {
-        records = tarnevo::parseScanRecords(text, "rows");
+        records = tarnevo::parseScanResult(text, "rows");
     } catch (const tarnevo::Failure&) {
         return;
     }
-    for (const tarnevo::ScanRecord& record : records) {
-        if (record.windowSize < 1) std::abort();
-        if (!(record.windowCentre >= 0 && record.windowCentre <= static_cast<double>(largest))) std::abort();
+    for (const tarnevo::SignificantWindow& record : records) {
+        if (record.size < 1) std::abort();
+        if (!(record.centre >= 0 && record.centre <= static_cast<double>(largest))) std::abort();
         if (!(record.pValue >= 0 && record.pValue <= 1)) std::abort();
         // What the dialogue writes of a record it reads back.
-        const std::vector<tarnevo::ScanRecord> again =
-            tarnevo::parseScanRecords(tarnevo::formatScanRecord(record), "again");
-        if (again.size() != 1 || again[0].windowSize != record.windowSize ||
-            again[0].windowCentre != record.windowCentre)
+        const std::vector<tarnevo::SignificantWindow> again =
+            tarnevo::parseScanResult(tarnevo::formatScanLine(record), "again");
+        if (again.size() != 1 || again[0].size != record.size ||
+            again[0].centre != record.centre)
             std::abort();
     }
 }
 
 void islandLines(std::string_view text)
 {
-    std::vector<tarnevo::IslandLine> islands;
+    std::vector<tarnevo::Island> islands;
     try {
         islands = tarnevo::parseIslandLines(text, "islands");
     } catch (const tarnevo::Failure&) {
         return;
     }
-    for (const tarnevo::IslandLine& island : islands)
+    for (const tarnevo::Island& island : islands)
         if (island.start < 0 || island.start > island.end || island.end > largest) std::abort();
 }
 

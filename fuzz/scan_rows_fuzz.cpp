@@ -8,19 +8,19 @@
 #include <sstream>
 #include <string>
 
-#include "formats/scan_rows.hpp"
+#include "formats/scan_result_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    tarnevo::ScanRow row;
+    tarnevo::SignificantWindow row;
     std::size_t rows = 0;
-    while (tarnevo::readScanRow(in, row)) {
+    while (tarnevo::readScanWindow(in, row)) {
         if (++rows > size) std::abort();  // each row takes at least one byte per field
     }
-    const tarnevo::ScanRow before = row;
-    if (!tarnevo::readScanRow(in, row) &&
-        (row.windowSize != before.windowSize || row.centre != before.centre ||
+    const tarnevo::SignificantWindow before = row;
+    if (!tarnevo::readScanWindow(in, row) &&
+        (row.size != before.size || std::memcmp(&row.centre, &before.centre, sizeof row.centre) != 0 ||
          std::memcmp(&row.pValue, &before.pValue, sizeof row.pValue) != 0))
         std::abort();  // a failed read changed the row
     return 0;

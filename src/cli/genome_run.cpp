@@ -1,37 +1,30 @@
 #include "cli/genome_run.hpp"
 
-#include "cli/report_command.hpp"
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <future>
 #include <map>
-#include <sstream>
 
 #include "cli/deferred_signals.hpp"
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "core/sha256.hpp"
+#include "dialogue/dialogue_phases.hpp"
 #include "formats/bed_file.hpp"
 #include "formats/genome_report.hpp"
 #include "formats/known_islands.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
-#include "formats/scan_rows.hpp"
 #include "formats/output_names.hpp"
 #include "formats/sequence_file.hpp"
 #include "formats/summary_table.hpp"
 #include "evidence/island_evidence.hpp"
-#include "islands/island_caller.hpp"
+#include "islands/genome_scan.hpp"
 #include "formats/result_text.hpp"
-#include "scan/calibration.hpp"
-#include "scan/first_phase.hpp"
-#include "scan/profile_hand_off.hpp"
 #include "scan/refinement.hpp"
 #include "scan/replicons.hpp"
 
@@ -50,7 +43,7 @@ struct Genome {
     std::vector<std::vector<int>> replicons;  // record indexes scanned together
 };
 
-Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, Progress& progress)
+Genome readRunGenome(const std::filesystem::path& path, const RunOptions& options, Progress& progress)
 {
     Genome genome{options.genomeNameFor(path), readSequenceFile(path), {}, {}, {}, {}};
     for (const std::string& notice : genome.file.notices) progress.line("tarnevo: " + notice);
@@ -107,40 +100,43 @@ Genome loadGenome(const std::filesystem::path& path, const RunOptions& options, 
     return genome;
 }
 
-// Significant windows of one phase, per record, in scan order; and the
-// progress of the scan.
-class CollectingObserver final : public ScanObserver {
+// The replicon's first record, which names the replicon when the genome has
+// several, each with its own null and cut-off; empty for one replicon.
+std::string repliconName(const Genome& genome, int replicon)
+{
+    if (genome.replicons.size() < 2) return {};
+    const int first = genome.replicons[static_cast<std::size_t>(replicon)].front();
+    return genome.file.records[static_cast<std::size_t>(first)].name;
+}
+
+// The progress of the engine's scans in the run's words.
+class ProgressObserver final : public GenomeScanObserver {
 public:
-    // records maps the record index of a window in the scanned replicon to
-    // the genome's.
-    CollectingObserver(const Genome& genome, Progress& progress, IslandPhase phase, std::span<const int> records)
-        : genome_(genome), progress_(progress), phase_(phase), map_(records.begin(), records.end()),
-          records_(genome.file.records.size())
+    ProgressObserver(const Genome& genome, int scans, Progress& progress)
+        : genome_(genome), scans_(scans), progress_(progress)
     {
     }
 
-    void windowJudged(const WindowOutcome& outcome) override
+    void phaseStarted(int scan, GenomePhaseKind phase, long long windows) override
     {
-        const ProbingWindow& window = outcome.window;
-        const auto record = static_cast<std::size_t>(map_[static_cast<std::size_t>(window.record)]);
-        progress_.window(genome_.file.records[record].name, window.size);
-        if (outcome.significant())
-            records_[record].push_back(
-                {ScanRecord{window.size, window.centre, outcome.result.probability}, window.localStart});
+        progress_.phaseStarted(genome_.name, phaseWords(phase) + label(scan), windows);
     }
 
-    void notice(const std::string& line) override { progress_.line("tarnevo: " + genome_.name + ": " + line); }
+    void windowJudged(int /*scan*/, int record, const WindowOutcome& outcome) override
+    {
+        progress_.window(genome_.file.records[static_cast<std::size_t>(record)].name, outcome.window.size);
+    }
 
-    void inflationMeasured(int size, const Inflation& inflation) override
+    void notice(int /*scan*/, const std::string& line) override
+    {
+        progress_.line("tarnevo: " + genome_.name + ": " + line);
+    }
+
+    void inflationMeasured(int /*scan*/, GenomePhaseKind phase, int replicon, int size,
+                           const Inflation& inflation) override
     {
         const bool empirical = inflation.model == NullModel::empirical;
-        // Named only when the genome has several replicons, each with its own null.
-        const std::string replicon =
-            genome_.replicons.size() > 1
-                ? genome_.file.records[static_cast<std::size_t>(map_.front())].name
-                : std::string();
-        inflations_.push_back({phase_, size, inflation.lambda, static_cast<long long>(inflation.nullWindows),
-                               empirical, inflation.fitted, inflation.location, inflation.scale, replicon});
+        const std::string name = repliconName(genome_, replicon);
         const std::string over = " over " + std::to_string(inflation.nullWindows) + " null windows";
         const std::string fit =
             !empirical ? "lambda " + formatFixed(inflation.lambda, 3) + " (median t^2 " +
@@ -151,39 +147,28 @@ public:
                 : "no null fitted, for more than a quarter of the " + std::to_string(inflation.nullWindows) +
                       " null windows have samples without any spread; no window of this size is judged "
                       "significant";
-        progress_.line("tarnevo: " + genome_.name + ": " + (replicon.empty() ? "" : replicon + ", ") +
-                       (phase_ == IslandPhase::first ? "first phase" : "refinement") + ", window " +
-                       std::to_string(size) + ": " + fit);
+        progress_.line("tarnevo: " + genome_.name + ": " + (name.empty() ? "" : name + ", ") + phaseWords(phase) +
+                       ", window " + std::to_string(size) + ": " + fit);
     }
-    const std::vector<InflationResult>& inflations() const { return inflations_; }
 
-    struct Significant {
-        ScanRecord record;  // in letter coordinates of its record
-        int start;
-    };
-    const std::vector<std::vector<Significant>>& records() const { return records_; }
+    void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) override { progress_.phaseFinished(); }
 
 private:
-    const Genome& genome_;
-    Progress& progress_;
-    IslandPhase phase_;
-    std::vector<int> map_;
-    std::vector<std::vector<Significant>> records_;
-    std::vector<InflationResult> inflations_;
-};
+    static std::string phaseWords(GenomePhaseKind phase)
+    {
+        return phase == GenomePhaseKind::first ? "first phase" : "refinement";
+    }
+    // Which of the replicate scans runs: the first is the run's own.
+    std::string label(int scan) const
+    {
+        return scan == 0 ? std::string()
+                         : " (scan " + std::to_string(scan + 1) + " of " + std::to_string(scans_) + ")";
+    }
 
-// The rows island calling reads: each record as its line reads back, so that
-// the P-values are those of the file, rounded to six digits, as in the dialogue.
-std::vector<ScanRow> rowsOf(const std::vector<CollectingObserver::Significant>& significant)
-{
-    std::string text;
-    for (const auto& window : significant) text += formatScanRecord(window.record);
-    std::istringstream in(text);
-    std::vector<ScanRow> rows;
-    ScanRow row;
-    while (readScanRow(in, row)) rows.push_back(row);
-    return rows;
-}
+    const Genome& genome_;
+    int scans_;
+    Progress& progress_;
+};
 
 double writtenCentre(const SequenceRecord& record, double centre)
 {
@@ -191,71 +176,31 @@ double writtenCentre(const SequenceRecord& record, double centre)
     return static_cast<double>(record.writtenPosition(static_cast<std::int64_t>(whole))) + (centre - whole);
 }
 
-std::string scanResultText(const SequenceRecord& record, const std::vector<CollectingObserver::Significant>& windows)
+std::string scanResultText(const SequenceRecord& record, const std::vector<SignificantWindow>& windows)
 {
     std::string text;
-    for (const auto& window : windows) {
-        ScanRecord written = window.record;
-        written.windowCentre = writtenCentre(record, written.windowCentre);
-        text += formatScanRecord(written);
+    for (SignificantWindow written : windows) {
+        written.centre = writtenCentre(record, written.centre);
+        text += formatScanLine(written);
     }
     return text;
 }
 
 // An island's bounds in the record as written. Letter bounds are clamped to
 // the record first: a window's half can reach one letter past its end.
-std::pair<std::int64_t, std::int64_t> writtenBounds(const SequenceRecord& record, const CalledIsland& island)
+std::pair<std::int64_t, std::int64_t> writtenBounds(const SequenceRecord& record, const Island& island)
 {
     const std::int64_t start = std::clamp<std::int64_t>(island.start, 0, record.baseCount());
     const std::int64_t end = std::clamp<std::int64_t>(island.end, start, record.baseCount());
     return {record.writtenPosition(start), record.writtenEnd(end)};
 }
 
-std::string islandsText(const SequenceRecord& record, const std::vector<CalledIsland>& islands)
+std::string islandsText(const SequenceRecord& record, std::vector<Island> islands)
 {
-    std::string text;
-    for (const CalledIsland& island : islands) {
-        // The islands file keeps the merge's own bounds, as island calling writes them.
-        const bool mapped = record.writtenLength != record.baseCount();
-        std::int64_t start = island.start;
-        std::int64_t end = island.end;
-        if (mapped) std::tie(start, end) = writtenBounds(record, island);
-        text += std::to_string(start == 0 ? 1 : start) + '\t' + std::to_string(end) + '\n';
-    }
-    return text;
-}
-
-// The first-phase islands as the refinement takes them from an islands file:
-// a start of 0 reads back as 1, and the last end is clamped to the record.
-IslandList refinementIslandsOf(const std::vector<CalledIsland>& islands, int recordLength)
-{
-    std::vector<int> integers;
-    for (const CalledIsland& island : islands) {
-        integers.push_back(static_cast<int>(island.start == 0 ? 1 : island.start));
-        integers.push_back(static_cast<int>(std::min<std::int64_t>(island.end, INT_MAX)));
-    }
-    const IslandIntegers read{integers, true};
-    if (const auto problem = islandListProblem(read, recordLength)) throw Failure("first-phase islands: " + *problem);
-    return makeIslandList(integers, recordLength);
-}
-
-long long firstPhaseWindowCount(const std::vector<int>& lengths, const FirstPhaseParameters& p)
-{
-    long long windows = 0;
-    const int longest = *std::max_element(lengths.begin(), lengths.end());
-    for (const int size : firstPhaseWindowSizes(p.windowSize, p.windowIncrement, longest))
-        for (const int length : lengths)
-            windows += static_cast<long long>(probingWindowStarts(size, p.windowStep, length).size());
-    return windows;
-}
-
-long long refinementWindowCount(const std::vector<IslandList>& islands, const RefinementParameters& p)
-{
-    long long windows = 0;
-    for (const IslandList& list : islands)
-        for (const Island& island : list)
-            windows += static_cast<long long>(refinementWindowStarts(island, p.windowSize, p.windowStep).size());
-    return windows;
+    // The islands file keeps the merge's own bounds, as island calling writes them.
+    if (record.writtenLength != record.baseCount())
+        for (Island& island : islands) std::tie(island.start, island.end) = writtenBounds(record, island);
+    return islandsFileText(islands);
 }
 
 // Islands given with --islands: BED (record, start, end; 0-based, end
@@ -283,9 +228,9 @@ Provenance provenanceOf(const RunOptions& options, const std::filesystem::path& 
 }
 
 void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
-                const std::vector<CalledIsland>& islands)
+                const std::vector<Island>& islands)
 {
-    for (const CalledIsland& island : islands) {
+    for (const Island& island : islands) {
         const auto [start, end] = writtenBounds(record, island);
         const std::int64_t first = std::clamp<std::int64_t>(island.start, 0, record.baseCount());
         const std::int64_t last = std::clamp<std::int64_t>(island.end, first, record.baseCount());
@@ -297,66 +242,37 @@ void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhas
 }
 
 void addWindows(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
-                const std::vector<CollectingObserver::Significant>& windows)
+                const std::vector<SignificantWindow>& windows)
 {
-    for (const auto& window : windows)
-        results.windows.push_back({record.name, phase, window.record.windowSize,
-                                   record.writtenPosition(window.start),
-                                   record.writtenEnd(window.start + window.record.windowSize),
-                                   writtenCentre(record, window.record.windowCentre),
-                                   pValueAsWritten(window.record.pValue)});
+    for (const SignificantWindow& window : windows) {
+        const auto start = static_cast<std::int64_t>(windowStart(window, phase == IslandPhase::refined));
+        results.windows.push_back({record.name, phase, window.size, record.writtenPosition(start),
+                                   record.writtenEnd(start + window.size), writtenCentre(record, window.centre),
+                                   pValueAsRead(window.pValue)});
+    }
 }
 
-// How one phase of one replicon calls its islands: by the cut-off given, or by
-// cores whose P-value passes Benjamini-Hochberg over every window the phase
-// tested in the replicon (the recorded rows of all its records among all the
-// windows judged; the unrecorded ones count as P = 1), extended through the
-// windows at or under the extension level. No threshold keeps no row: a
-// cut-off below every P-value.
-struct PhaseCalling {
-    double core = 0;
-    std::optional<double> extend;  // only with a false discovery rate
-    std::string shown;             // the core cut-off, for the report's parameters
-};
-
-PhaseCalling phaseCalling(const RunOptions& options, const std::optional<double>& given,
-                          const std::vector<std::vector<ScanRow>>& rows, long long windowsJudged)
+// The null models one phase fitted in one replicon, among the results and
+// their parameters.
+void addInflations(GenomeResults& results, IslandPhase phase, const std::string& replicon,
+                   const std::vector<SizeInflation>& inflations)
 {
-    if (given) return {*given, std::nullopt, formatDefault(*given)};
-    std::vector<double> pValues;
-    for (const auto& record : rows)
-        for (const ScanRow& row : record) pValues.push_back(row.pValue);
-    const std::optional<double> threshold = benjaminiHochbergThreshold(
-        pValues, static_cast<std::size_t>(windowsJudged), options.falseDiscoveryRate);
-    if (!threshold) return {-1, std::nullopt, "none"};
-    return {*threshold, options.extendPValue, formatShortest(*threshold)};
-}
-
-std::vector<CalledIsland> callIslandsOf(const std::vector<ScanRow>& rows, const PhaseCalling& calling,
-                                        int overlapWindowCount)
-{
-    if (calling.extend) return callIslandsWithCores(rows, calling.core, *calling.extend, overlapWindowCount);
-    return callIslandsFromRows(rows, calling.core, overlapWindowCount);
-}
-
-void addInflations(GenomeResults& results, const std::vector<InflationResult>& inflations)
-{
-    for (const InflationResult& inflation : inflations) {
-        results.inflations.push_back(inflation);
-        const std::string replicon = inflation.replicon.empty() ? "" : " " + inflation.replicon;
-        if (inflation.empirical) {
+    const std::string named = replicon.empty() ? "" : " " + replicon;
+    for (const auto& [size, inflation] : inflations) {
+        const bool empirical = inflation.model == NullModel::empirical;
+        results.inflations.push_back({phase, size, inflation.lambda, static_cast<long long>(inflation.nullWindows),
+                                      empirical, inflation.fitted, inflation.location, inflation.scale, replicon});
+        if (empirical) {
             results.parameters.push_back(
-                {std::string(inflation.phase == IslandPhase::first ? "null " : "refine-null ") +
-                     std::to_string(inflation.size) + replicon,
+                {std::string(phase == IslandPhase::first ? "null " : "refine-null ") + std::to_string(size) + named,
                  inflation.fitted ? "location " + formatFixed(inflation.location, 3) + " scale " +
                                         formatFixed(inflation.scale, 3)
                                   : std::string("not fitted")});
             continue;
         }
-        const std::string name =
-            std::string(inflation.phase == IslandPhase::first ? "lambda " : "refine-lambda ") +
-            std::to_string(inflation.size) + replicon;
-        results.parameters.push_back({name, formatFixed(inflation.lambda, 3)});
+        results.parameters.push_back(
+            {std::string(phase == IslandPhase::first ? "lambda " : "refine-lambda ") + std::to_string(size) + named,
+             formatFixed(inflation.lambda, 3)});
     }
 }
 
@@ -415,43 +331,6 @@ std::vector<std::pair<std::string* (*)(SummaryRow&), std::string>> summarySettin
             {[](SummaryRow& r) { return &r.nullModel; }, nullModel}};
 }
 
-// The letters of one replicon as the engine scans them: a view of the
-// genome's letters when its records lie back to back there, a copy otherwise.
-class RepliconLetters {
-public:
-    RepliconLetters(const Genome& genome, const std::vector<int>& records)
-    {
-        bool consecutive = true;
-        for (std::size_t i = 1; i < records.size(); ++i) consecutive = consecutive && records[i] == records[i - 1] + 1;
-        std::int64_t total = 0;
-        for (const int r : records) {
-            lengths_.push_back(genome.lengths[static_cast<std::size_t>(r)]);
-            total += lengths_.back();
-        }
-        const auto first = static_cast<std::size_t>(genome.offsets[static_cast<std::size_t>(records.front())]);
-        if (consecutive) {
-            view_ = std::string_view(genome.letters).substr(first, static_cast<std::size_t>(total));
-            return;
-        }
-        copy_.reserve(static_cast<std::size_t>(total));
-        for (const int r : records)
-            copy_ += std::string_view(genome.letters)
-                         .substr(static_cast<std::size_t>(genome.offsets[static_cast<std::size_t>(r)]),
-                                 static_cast<std::size_t>(genome.lengths[static_cast<std::size_t>(r)]));
-        view_ = copy_;
-    }
-    RepliconLetters(const RepliconLetters&) = delete;
-    RepliconLetters& operator=(const RepliconLetters&) = delete;
-
-    std::string_view letters() const { return view_; }
-    const std::vector<int>& lengths() const { return lengths_; }
-
-private:
-    std::string copy_;
-    std::string_view view_;
-    std::vector<int> lengths_;
-};
-
 // Writes the genome's folder whole into the output folder, with the
 // interrupting signals held back while it is written: one that arrives
 // gives the writing up between two files, which removes what was written.
@@ -509,8 +388,7 @@ public:
         : options_(options),
           progress_(progress),
           seed_(seed),
-          genome_(loadGenome(path, options, progress)),
-          scanned_(genome_.file.records.size(), false)
+          genome_(readRunGenome(path, options, progress))
     {
         run_.folder = options.outputFolder / genome_.name;
         run_.letters = static_cast<std::int64_t>(genome_.letters.size());
@@ -548,13 +426,10 @@ public:
         if (options_.evidence.enabled)
             genes = std::async(std::launch::async,
                                [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
-        scan();
+        const std::vector<GenomeScan> scans = scan();
+        addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;
-        for (const std::uint32_t seed : replicateSeeds(seed_, options_.replicates)) {
-            scanLabel_ = " (scan " + std::to_string(otherScans.size() + 2) + " of " +
-                         std::to_string(options_.replicates) + ")";
-            otherScans.push_back(replicate(seed));
-        }
+        for (std::size_t i = 1; i < scans.size(); ++i) otherScans.push_back(islandsOf(scans[i]));
         if (options_.evidence.enabled) {
             RnaGenes found = genes.get();
             for (const std::string& line : found.notices) progress_.line("tarnevo: " + genome_.name + ": " + line);
@@ -577,151 +452,102 @@ public:
     }
 
 private:
-    // The first phase, or the islands given instead, then the refinement.
-    void scan()
+    // The engine's scans of the genome: the run's own seed, then one per
+    // replicate; the first phase, or the islands given instead, then the
+    // refinement.
+    std::vector<GenomeScan> scan()
     {
-        std::vector<IslandList> refinementIslands(genome_.file.records.size());
+        GenomeScanRequest request;
+        request.letters = genome_.letters;
+        request.recordLengths = genome_.lengths;
+        request.replicons = genome_.replicons;
+        request.first = options_.first;
+        if (options_.refine) request.refinement = options_.refinement();
+        request.firstCalling = {options_.cutOffPValue, options_.overlapWindowCount};
+        request.refinementCalling = {options_.refineCutOffPValue, options_.refineOverlapWindowCount};
+        request.falseDiscoveryRate = options_.falseDiscoveryRate;
+        request.extendPValue = options_.extendPValue;
+        request.calibration = options_.calibration;
+        request.threads = options_.threads;
         if (options_.islandsFile) {
-            refinementIslands = readGivenIslands(*options_.islandsFile, genome_, run_.results.provenance);
-            if (refinementWindowCount(refinementIslands, options_.refinement()) == 0)
+            request.givenIslands = readGivenIslands(*options_.islandsFile, genome_, run_.results.provenance);
+            const RefinementParameters refinement = options_.refinement();
+            if (refinementWindowCount(*request.givenIslands, refinement.windowSize, refinement.windowStep) == 0)
                 throw Failure(options_.islandsFile->string() + ": no island is longer than the refinement window of " +
                               std::to_string(options_.refineWindow) + " letters, so no window would be tested");
-            for (std::size_t r = 0; r < scanned_.size(); ++r) scanned_[r] = !refinementIslands[r].empty();
-        } else {
-            for (std::size_t r = 0; r < scanned_.size(); ++r)
-                scanned_[r] = genome_.file.records[r].baseCount() > options_.first.windowSize;
-            refinementIslands = firstPhase();
         }
-        if (options_.refine) refinement(refinementIslands);
-    }
-
-    // The islands of one more scan with another seed; nothing else of it is kept.
-    std::vector<IslandResult> replicate(std::uint32_t seed)
-    {
-        GenomeRun kept = std::move(run_);
-        auto keptFiles = std::move(files_);
-        const std::uint32_t keptSeed = seed_;
-        run_ = GenomeRun{};
-        run_.folder = kept.folder;
-        run_.results.records = kept.results.records;
-        seed_ = seed;
-        scan();
-        std::vector<IslandResult> islands = std::move(run_.results.islands);
-        run_ = std::move(kept);
-        files_ = std::move(keptFiles);
-        seed_ = keptSeed;
-        return islands;
-    }
-
-    // The first phase of every replicon, each scanned as a genome of its own
-    // with the run's seed, and its island calling. Returns each record's
-    // islands as the refinement takes them.
-    std::vector<IslandList> firstPhase()
-    {
-        long long windows = 0;
-        for (const std::vector<int>& replicon : genome_.replicons)
-            windows += firstPhaseWindowCount(RepliconLetters(genome_, replicon).lengths(), options_.first);
-        progress_.phaseStarted(genome_.name, "first phase" + scanLabel_, windows);
-        std::vector<IslandList> refinementIslands(genome_.file.records.size());
-        for (const std::vector<int>& replicon : genome_.replicons) {
-            if (std::none_of(replicon.begin(), replicon.end(), [this](int r) { return scanned_[static_cast<std::size_t>(r)]; }))
-                continue;
-            const RepliconLetters letters(genome_, replicon);
-            const ScanSequence sequence(letters.letters(), letters.lengths());
-            MemoryHandOff handOff(options_.first.measure);
-            CollectingObserver observer(genome_, progress_, IslandPhase::first, replicon);
-            const FirstPhaseSummary summary = scanFirstPhase(sequence, options_.first, seed_, options_.threads,
-                                                             handOff, observer, options_.calibration);
-            run_.firstWindowsJudged += summary.windowsJudged;
-            const auto islands = callIslands(observer, replicon, summary.windowsJudged, IslandPhase::first);
-            for (const int r : replicon) {
-                const auto record = static_cast<std::size_t>(r);
-                if (scanned_[record])
-                    refinementIslands[record] = refinementIslandsOf(islands[record], genome_.lengths[record]);
-            }
+        std::vector<std::uint32_t> seeds{seed_};
+        for (const std::uint32_t seed : replicateSeeds(seed_, options_.replicates)) seeds.push_back(seed);
+        ProgressObserver observer(genome_, options_.replicates, progress_);
+        try {
+            return scanGenome(request, seeds, observer);
+        } catch (const BackgroundTooShort& problem) {
+            throw Failure(describeProblem(problem));
         }
-        progress_.phaseFinished();
-        return refinementIslands;
     }
 
-    // The refinement of every replicon that has islands, against the
-    // background of that replicon alone.
-    void refinement(const std::vector<IslandList>& islands)
+    // The run's own scan among the results: for each phase and replicon it
+    // scanned, its null models and cut-off, and for each scanned record its
+    // windows and islands in written positions and its two files.
+    void addScan(const GenomeScan& scan)
     {
-        const RefinementParameters parameters = options_.refinement();
-        progress_.phaseStarted(genome_.name, "refinement" + scanLabel_, refinementWindowCount(islands, parameters));
-        for (const std::vector<int>& replicon : genome_.replicons) {
-            std::vector<IslandList> own;
-            for (const int r : replicon) own.push_back(islands[static_cast<std::size_t>(r)]);
-            if (std::all_of(own.begin(), own.end(), [](const IslandList& list) { return list.empty(); })) continue;
-            const RepliconLetters letters(genome_, replicon);
-            const ScanSequence sequence(letters.letters(), letters.lengths());
-            MemoryHandOff handOff(parameters.measure);
-            CollectingObserver observer(genome_, progress_, IslandPhase::refined, replicon);
-            const RefinementSummary summary = scanRefinement(sequence, own, parameters, seed_, options_.threads,
-                                                             handOff, observer, options_.calibration);
-            run_.refinedWindowsJudged += summary.windowsJudged;
-            callIslands(observer, replicon, summary.windowsJudged, IslandPhase::refined);
-        }
-        progress_.phaseFinished();
+        run_.firstWindowsJudged = scan.first.windowsJudged;
+        run_.refinedWindowsJudged = scan.refinement.windowsJudged;
+        addPhase(scan, scan.first, IslandPhase::first);
+        addPhase(scan, scan.refinement, IslandPhase::refined);
     }
 
-    // Island calling of one phase over the scanned records of one replicon:
-    // its cut-off (or the false-discovery cut-off over every window the phase
-    // judged in the replicon), each record's result and islands files, and
-    // the windows and islands of the model. Returns the islands by the
-    // genome's record index (empty for records of other replicons).
-    std::vector<std::vector<CalledIsland>> callIslands(const CollectingObserver& observer,
-                                                       const std::vector<int>& replicon, long long judged,
-                                                       IslandPhase phase)
+    void addPhase(const GenomeScan& scan, const PhaseScan& phase, IslandPhase which)
     {
-        const bool first = phase == IslandPhase::first;
+        const bool first = which == IslandPhase::first;
         const DistanceMeasure measure = options_.first.measure;
         GenomeResults& results = run_.results;
-        addInflations(results, observer.inflations());
-        std::vector<std::vector<ScanRow>> rows(observer.records().size());
-        for (const int r : replicon) {
-            const auto record = static_cast<std::size_t>(r);
-            rows[record] = rowsOf(observer.records()[record]);
+        for (const RepliconPhase& replicon : phase.replicons) {
+            const std::string name = repliconName(genome_, replicon.replicon);
+            addInflations(results, which, name, replicon.inflations);
+            const std::optional<double> given = first ? options_.cutOffPValue : options_.refineCutOffPValue;
+            if (!given) {
+                const std::string parameter = first ? "fdr-cutoff" : "refine-fdr-cutoff";
+                results.parameters.push_back({name.empty() ? parameter : parameter + " " + name,
+                                              replicon.coreCutOff ? formatShortest(*replicon.coreCutOff) : "none"});
+            }
+            for (const int r : genome_.replicons[static_cast<std::size_t>(replicon.replicon)]) {
+                const auto index = static_cast<std::size_t>(r);
+                if (!scan.scanned[index]) continue;
+                const SequenceRecord& record = genome_.file.records[index];
+                const RecordPhase& found = phase.records[index];
+                const std::string folder = recordFolderName(record.name) + "/";
+                files_.push_back({folder + (first ? firstPhaseResultFileName(measure) : refinementResultFileName(measure)),
+                                  scanResultText(record, found.windows)});
+                files_.push_back({folder + (first ? firstPhaseIslandsFileName(measure) : refinementIslandsFileName(measure)),
+                                  islandsText(record, found.islands)});
+                addWindows(results, record, which, found.windows);
+                addIslands(results, record, which, found.islands);
+            }
         }
-        const PhaseCalling calling =
-            phaseCalling(options_, first ? options_.cutOffPValue : options_.refineCutOffPValue, rows, judged);
-        if (first ? options_.firstByFdr() : options_.refinementByFdr()) {
-            const std::string name = first ? "fdr-cutoff" : "refine-fdr-cutoff";
-            results.parameters.push_back(
-                {genome_.replicons.size() > 1
-                     ? name + " " + genome_.file.records[static_cast<std::size_t>(replicon.front())].name
-                     : name,
-                 calling.shown});
-        }
+    }
 
-        std::vector<std::vector<CalledIsland>> islands(rows.size());
-        for (const int r : replicon) {
-            const auto index = static_cast<std::size_t>(r);
-            if (!scanned_[index]) continue;
-            const SequenceRecord& record = genome_.file.records[index];
-            const auto& windows = observer.records()[index];
-            islands[index] =
-                callIslandsOf(rows[index], calling, first ? options_.overlapWindowCount : options_.refineOverlapWindowCount);
-            const std::string folder = recordFolderName(record.name) + "/";
-            files_.push_back({folder + (first ? firstPhaseResultFileName(measure) : refinementResultFileName(measure)),
-                              scanResultText(record, windows)});
-            files_.push_back({folder + (first ? firstPhaseIslandsFileName(measure) : refinementIslandsFileName(measure)),
-                              islandsText(record, islands[index])});
-            addWindows(results, record, phase, windows);
-            addIslands(results, record, phase, islands[index]);
-        }
-        return islands;
+    // The islands of one more scan with another seed, as the run's own are
+    // among the results; nothing else of it is kept.
+    std::vector<IslandResult> islandsOf(const GenomeScan& scan) const
+    {
+        GenomeResults results;
+        for (const auto& [phase, which] : {std::pair{&scan.first, IslandPhase::first},
+                                           std::pair{&scan.refinement, IslandPhase::refined}})
+            for (const RepliconPhase& replicon : phase->replicons)
+                for (const int r : genome_.replicons[static_cast<std::size_t>(replicon.replicon)])
+                    if (scan.scanned[static_cast<std::size_t>(r)])
+                        addIslands(results, genome_.file.records[static_cast<std::size_t>(r)], which,
+                                   phase->records[static_cast<std::size_t>(r)].islands);
+        return std::move(results.islands);
     }
 
     const RunOptions& options_;
     Progress& progress_;
     std::uint32_t seed_;
     const Genome genome_;
-    std::vector<bool> scanned_;  // records with probing windows: each gets a folder of its own
     GenomeRun run_;
     std::vector<FolderFile> files_;  // the record folders' files, by their path in the genome's folder
-    std::string scanLabel_;  // which of the replicate scans runs, for the progress lines
 };
 
 }  // namespace

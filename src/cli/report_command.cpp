@@ -50,58 +50,41 @@ bool parse(CLI::App& app, const std::string& command, const std::vector<std::str
     return true;
 }
 
-using ResultRow = ScanRecord;
-
-// The rows of a dialogue scan result file: window size, centre, P-value. A
-// missing file is a phase that did not run; a row that cannot be read is an error.
-std::optional<std::vector<ResultRow>> readResultRows(const fs::path& file, Provenance& provenance)
+// A session's file read by its format's reader (parse: text and the name for
+// messages), its size and checksum added to the inputs of provenance. A
+// missing file is a phase that did not run: nothing.
+template <typename Parse>
+auto readSessionFile(const fs::path& file, Provenance& provenance, Parse parse)
+    -> std::optional<decltype(parse(std::string_view(), std::string()))>
 {
     const std::optional<std::string> text = readInputFile(file);
     if (!text) return std::nullopt;
     provenance.inputs.push_back({file.string(), text->size(), sha256Hex(*text)});
-    return parseScanRecords(*text, nameForMessages(file));
+    return parse(*text, nameForMessages(file));
 }
 
-using IslandPairs = std::vector<IslandLine>;
-
-std::optional<IslandPairs> readIslandPairs(const fs::path& file, Provenance& provenance)
-{
-    const std::optional<std::string> text = readInputFile(file);
-    if (!text) return std::nullopt;
-    provenance.inputs.push_back({file.string(), text->size(), sha256Hex(*text)});
-    return parseIslandLines(*text, nameForMessages(file));
-}
-
-// The window of a row as island calling merges it: the centre truncated, then
-// half the size (in integers) to either side.
-std::pair<long long, long long> mergedWindow(const ResultRow& row)
-{
-    const auto centre = static_cast<long long>(row.windowCentre);
-    return {centre - row.windowSize / 2, centre + row.windowSize / 2};
-}
+using IslandPairs = std::vector<Island>;
 
 void addPhase(GenomeResults& results, const std::string& letters, IslandPhase phase,
-              const std::vector<ResultRow>& rows, const IslandPairs& islands,
+              const std::vector<SignificantWindow>& rows, const IslandPairs& islands,
               double cutOffPValue)
 {
     const std::string& record = results.records.front().name;
     const auto length = static_cast<long long>(letters.size());
-    for (const ResultRow& row : rows) {
-        // The first phase's centre is start + size / 2 in integers; the refinement's has halves.
-        const double start = phase == IslandPhase::first ? row.windowCentre - row.windowSize / 2
-                                                         : row.windowCentre - row.windowSize / 2.0;
+    for (const SignificantWindow& row : rows) {
+        const double start = windowStart(row, phase == IslandPhase::refined);
         const auto first = std::clamp(static_cast<long long>(start), 0LL, length);
-        results.windows.push_back({record, phase, row.windowSize, first, std::min(first + row.windowSize, length),
-                                   row.windowCentre, row.pValue});
+        results.windows.push_back({record, phase, row.size, first, std::min(first + row.size, length),
+                                   row.centre, row.pValue});
     }
-    for (const auto& [written, end] : islands) {
-        IslandResult island{record, phase, std::clamp<long long>(written, 0, length),
+    for (const Island& line : islands) {
+        const std::int64_t end = line.end;
+        IslandResult island{record, phase, std::clamp<long long>(line.start, 0, length),
                             std::clamp<long long>(end, 0, length), 0, 1.0, 0.0, {}, {}, {}};
-        // Island calling writes a start of 0 as 1: a window at the genome's start.
-        const long long mergeStart = written == 1 ? 0 : written;
-        for (const ResultRow& row : rows) {
-            const auto [windowStart, windowEnd] = mergedWindow(row);
-            if (row.pValue > cutOffPValue || windowStart < mergeStart || windowEnd > end) continue;
+        const std::int64_t mergeStart = mergeStartOf(line.start);
+        for (const SignificantWindow& row : rows) {
+            const MergedInterval merged = mergedInterval(row);
+            if (row.pValue > cutOffPValue || merged.start < mergeStart || merged.end > end) continue;
             ++island.windows;
             island.bestPValue = std::min(island.bestPValue, row.pValue);
         }
@@ -113,11 +96,6 @@ void addPhase(GenomeResults& results, const std::string& letters, IslandPhase ph
 }
 
 }  // namespace
-
-double pValueAsWritten(double pValue)
-{
-    return std::stod(formatDefault(pValue));
-}
 
 int runReportCommand(const std::vector<std::string>& arguments)
 {
@@ -192,15 +170,17 @@ int runReportCommand(const std::vector<std::string>& arguments)
     results.records.push_back({results.name, sequence->length(), gcFraction(sequence->letters),
                                gcTrack(sequence->letters, 5000)});
 
-    const auto firstRows = readResultRows(named(firstResult, firstPhaseResultFileName(measure)), provenance);
+    const auto firstRows = readSessionFile(named(firstResult, firstPhaseResultFileName(measure)), provenance, parseScanResult);
     if (!firstRows)
         throw Failure(named(firstResult, firstPhaseResultFileName(measure)).string() +
                       ": cannot be opened for reading; the first phase's scan result file is needed");
-    const auto firstPairs = readIslandPairs(named(firstIslands, firstPhaseIslandsFileName(measure)), provenance);
+    const auto firstPairs = readSessionFile(named(firstIslands, firstPhaseIslandsFileName(measure)), provenance, parseIslandLines);
     addPhase(results, sequence->letters, IslandPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
 
-    const auto refinedRows = readResultRows(named(refinementResult, refinementResultFileName(measure)), provenance);
-    const auto refinedPairs = readIslandPairs(named(refinementIslands, refinementIslandsFileName(measure)), provenance);
+    const auto refinedRows = readSessionFile(named(refinementResult, refinementResultFileName(measure)), provenance,
+                                            parseScanResult);
+    const auto refinedPairs = readSessionFile(named(refinementIslands, refinementIslandsFileName(measure)), provenance,
+                                             parseIslandLines);
     results.refined = refinedRows || refinedPairs;
     if (results.refined) {
         if (app.count("--refine-cutoff") == 0) assumed.push_back("--refine-cutoff " + formatDefault(refineCutOff));
@@ -216,7 +196,7 @@ int runReportCommand(const std::vector<std::string>& arguments)
                          " (give the values the session used)\n";
     }
     if (results.refined)
-        addPhase(results, sequence->letters, IslandPhase::refined, refinedRows.value_or(std::vector<ResultRow>{}),
+        addPhase(results, sequence->letters, IslandPhase::refined, refinedRows.value_or(std::vector<SignificantWindow>{}),
                  refinedPairs.value_or(IslandPairs{}), refineCutOff);
 
     numberIslands(results);

@@ -14,7 +14,4 @@ namespace tarnevo {
 int runReportCommand(const std::vector<std::string>& arguments);
 int runSummarizeCommand(const std::vector<std::string>& arguments);
 
-// The P-value as a scan result file carries it: six significant digits.
-double pValueAsWritten(double pValue);
-
 }  // namespace tarnevo

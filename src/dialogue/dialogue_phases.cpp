@@ -56,7 +56,7 @@ public:
         stopIfInterrupted();  // between windows: the unwinding removes the profile files
         const ProbingWindow& window = outcome.window;
         if (outcome.significant())
-            appendScanRecord(resultFile_, ScanRecord{window.size, window.centre, outcome.result.probability});
+            appendScanLine(resultFile_, SignificantWindow{window.size, window.centre, outcome.result.probability});
         if (phase_ == ScanPhase::refinement) {
             clearScreen(console_);
             console_.out << "A window of " << window.size << " at position " << formatCentre(window.centre)
@@ -115,6 +115,13 @@ std::string describeProblem(const ParameterProblem& problem, bool refinement)
             return "The increment of the probing window must be at least 1, not " + value + ".";
     }
     return "A parameter is out of range: " + value + ".";
+}
+
+std::string describeProblem(const BackgroundTooShort& problem)
+{
+    return "The background outside the islands holds no stretch of " + std::to_string(problem.windowSize() + 2) +
+           " letters within one record (the longest holds " + std::to_string(problem.longestStretch()) +
+           "), so the refinement cannot draw sample windows of " + std::to_string(problem.windowSize()) + ".";
 }
 
 GenomeSequence loadGenome(const Environment& environment, const std::string& fileName, GenomePhase phase)
@@ -219,7 +226,12 @@ void runRefinement(const Environment& environment, KmerDictionary& dictionary,
     const WorkInProgress work;
     FileHandOff handOff(environment, dictionary, parameters.measure, ScanPhase::refinement);
     DialogueObserver observer(environment, resultFileName, ScanPhase::refinement);
-    scanRefinement(ScanSequence(genome.letters), {islands}, parameters, environment.clock(), 1, handOff, observer);
+    try {
+        scanRefinement(ScanSequence(genome.letters), {islands}, parameters, environment.clock(), 1, handOff,
+                       observer);
+    } catch (const BackgroundTooShort& problem) {
+        throw Failure(describeProblem(problem));
+    }
 }
 
 }  // namespace tarnevo

@@ -12,6 +12,7 @@
 #include "composition/genome_sequence.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "core/environment.hpp"
+#include "scan/refinement.hpp"
 #include "scan/scan_parameters.hpp"
 
 namespace tarnevo {
@@ -62,5 +63,9 @@ bool checkGenomeLength(Console& console, const GenomeSequence& genome, int initi
 
 // The dialogue's wording of the first problem, as one line.
 std::string describeProblem(const ParameterProblem& problem, bool refinement);
+
+// The wording of a refinement that cannot draw its sample windows, as one
+// line; `tarnevo run` says it the same way.
+std::string describeProblem(const BackgroundTooShort& problem);
 
 }  // namespace tarnevo

@@ -1,5 +1,6 @@
 #include "formats/islands_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <sstream>
@@ -12,14 +13,49 @@
 
 namespace tarnevo {
 
+std::int64_t writtenIslandStart(std::int64_t start)
+{
+    return start == 0 ? 1 : start;
+}
+
+std::int64_t mergeStartOf(std::int64_t writtenStart)
+{
+    return writtenStart == 1 ? 0 : writtenStart;
+}
+
+namespace {
+
+std::string islandLine(std::int64_t start, std::int64_t end)
+{
+    return std::to_string(writtenIslandStart(start)) + '\t' + std::to_string(end) + '\n';
+}
+
+}  // namespace
+
+std::string islandsFileText(const std::vector<Island>& islands)
+{
+    std::string text;
+    for (const Island& island : islands) text += islandLine(island.start, island.end);
+    return text;
+}
+
+IslandList islandsAsRead(const std::vector<Island>& islands, int recordLength)
+{
+    std::vector<int> integers;
+    for (const Island& island : islands) {
+        integers.push_back(static_cast<int>(writtenIslandStart(island.start)));
+        integers.push_back(static_cast<int>(std::min<std::int64_t>(island.end, std::numeric_limits<int>::max())));
+    }
+    const IslandIntegers read{integers, true};
+    if (const auto problem = islandListProblem(read, recordLength)) throw Failure("first-phase islands: " + *problem);
+    return makeIslandList(integers, recordLength);
+}
+
 IslandsFile::IslandsFile(const std::filesystem::path& file) : file_(file) {}
 
 void IslandsFile::writeIsland(std::int64_t start, std::int64_t end)
 {
-    text_ += std::to_string(start == 0 ? 1 : start);
-    text_ += '\t';
-    text_ += std::to_string(end);
-    text_ += '\n';
+    text_ += islandLine(start, end);
 }
 
 void IslandsFile::commit()
@@ -37,12 +73,12 @@ IslandIntegers parseIslandIntegers(std::string_view text)
     return read;
 }
 
-std::vector<IslandLine> parseIslandLines(std::string_view text, const std::string& fileName)
+std::vector<Island> parseIslandLines(std::string_view text, const std::string& fileName)
 {
     constexpr std::int64_t largest = 2147483647;
-    std::vector<IslandLine> islands;
+    std::vector<Island> islands;
     forEachTableRow(text, fileName, 2, "an island: start, end", [&](auto fields, const RowFailure& fail) {
-        IslandLine island;
+        Island island;
         for (int i = 0; i < 2; ++i) {
             std::int64_t& value = i == 0 ? island.start : island.end;
             if (!parseWholeField(fields[i], value) || value < 0 || value > largest)

@@ -19,6 +19,26 @@
 
 namespace tarnevo {
 
+// The start an islands file holds for an island that starts at start: island
+// calling writes a start of 0 as 1; every other start as it is.
+std::int64_t writtenIslandStart(std::int64_t start);
+
+// Where an island merged from windows began, given the start its islands file
+// holds: the file's 1 may have been a 0 (a window at the genome's start), and
+// that is the wider one.
+std::int64_t mergeStartOf(std::int64_t writtenStart);
+
+// The lines of an islands file of these islands, start TAB end, the start as
+// writtenIslandStart gives it and the end as it is.
+std::string islandsFileText(const std::vector<Island>& islands);
+
+// Called islands as the refinement takes them back from their islands file:
+// the starts as written, the ends as int values read them, checked by
+// islandListProblem and the last end clamped to the record (makeIslandList).
+// Throws Failure "first-phase islands: <problem>" when they cannot describe
+// islands of the record.
+IslandList islandsAsRead(const std::vector<Island>& islands, int recordLength);
+
 class IslandsFile {
 public:
     // Nothing is written until commit.
@@ -50,20 +70,12 @@ struct IslandIntegers {
     bool withinBound = true;  // false for a file longer than longestInputFile: nothing is read from it
 };
 
-// One island of an islands file as `tarnevo report` reads it.
-struct IslandLine {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-
-    bool operator==(const IslandLine&) const = default;
-};
-
 // The islands of an islands file's text, one per line: start and end separated
 // by blanks or tabs and nothing else, 0 <= start <= end <= 2^31 - 1; blank
 // lines are skipped. Throws Failure naming fileName and the line for any other
 // line, and for a UTF-8 byte order mark, CR LF line ends and lines over
 // longestTableLine bytes (splitTextLines).
-std::vector<IslandLine> parseIslandLines(std::string_view text, const std::string& fileName);
+std::vector<Island> parseIslandLines(std::string_view text, const std::string& fileName);
 
 // Nothing when the file cannot be opened. It is opened without blocking, so a
 // named pipe of that name does not hold the run up; what is not a regular file

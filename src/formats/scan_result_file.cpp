@@ -3,6 +3,9 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <istream>
+#include <limits>
 #include <system_error>
 
 #include "core/failure.hpp"
@@ -38,21 +41,34 @@ std::string formatDefault(double value)
     return {buffer.data(), result.ptr};
 }
 
-std::string formatScanRecord(const ScanRecord& record)
+std::string formatScanLine(const SignificantWindow& window)
 {
-    std::string line = std::to_string(record.windowSize);
+    std::string line = std::to_string(window.size);
     line += '\t';
-    line += formatCentre(record.windowCentre);
+    line += formatCentre(window.centre);
     line += '\t';
-    line += formatDefault(record.pValue);
+    line += formatDefault(window.pValue);
     line += '\n';
     return line;
 }
 
-std::vector<ScanRecord> parseScanRecords(std::string_view text, const std::string& fileName)
+double pValueAsRead(double pValue)
+{
+    // The reader's conversion (strtod, as an input stream's) of the written
+    // digits: correctly rounded, so the line's value comes back exactly.
+    const std::string written = formatDefault(pValue);
+    return std::strtod(written.c_str(), nullptr);
+}
+
+SignificantWindow windowAsRead(const SignificantWindow& window)
+{
+    return {window.size, window.centre, pValueAsRead(window.pValue)};
+}
+
+std::vector<SignificantWindow> parseScanResult(std::string_view text, const std::string& fileName)
 {
     constexpr std::int64_t largest = 2147483647;
-    std::vector<ScanRecord> records;
+    std::vector<SignificantWindow> windows;
     const std::string expected = "a scan result row: window size, centre, P-value";
     forEachTableRow(text, fileName, 3, expected, [&](auto fields, const RowFailure& fail) {
         std::int64_t size = 0;
@@ -65,19 +81,43 @@ std::vector<ScanRecord> parseScanRecords(std::string_view text, const std::strin
                        std::to_string(largest));
         if (!parseFiniteField(fields[2], pValue) || pValue < 0 || pValue > 1)
             throw fail("the P-value \"" + std::string(fields[2]) + "\" is not a number from 0 to 1");
-        records.push_back({static_cast<int>(size), centre, pValue});
+        windows.push_back({static_cast<int>(size), centre, pValue});
     });
-    return records;
+    return windows;
 }
 
-void appendScanRecord(const std::filesystem::path& file, const ScanRecord& record)
+namespace {
+
+// Truncation toward zero lands in the int range exactly when the value lies
+// strictly between INT_MIN - 1 and INT_MAX + 1; both bounds are exact doubles.
+bool truncatesToInt(double value)
+{
+    constexpr double below = static_cast<double>(std::numeric_limits<int>::min()) - 1.0;
+    constexpr double above = static_cast<double>(std::numeric_limits<int>::max()) + 1.0;
+    return value > below && value < above;
+}
+
+}  // namespace
+
+bool readScanWindow(std::istream& in, SignificantWindow& window)
+{
+    int size = 0;
+    double centre = 0;
+    double pValue = 0;
+    if (!(in >> size >> centre >> pValue)) return false;
+    if (!truncatesToInt(centre)) return false;  // a position no int can hold ends the table
+    window = SignificantWindow{size, centre, pValue};
+    return true;
+}
+
+void appendScanLine(const std::filesystem::path& file, const SignificantWindow& window)
 {
     UniqueDescriptor stream(openForAppending(file, AbsentFile::create));
     int error = stream ? 0 : errno;
-    if (error == 0) error = writeAll(stream.get(), formatScanRecord(record));
+    if (error == 0) error = writeAll(stream.get(), formatScanLine(window));
     if (const int closed = stream.close(); error == 0) error = closed;
     if (error == 0) return;
-    // A result file that lacks a record must not be left looking whole.
+    // A result file that lacks a window must not be left looking whole.
     removeOwnFile(file);
     throw Failure(cannotWriteMessage(file, error));
 }

@@ -12,7 +12,7 @@
 
 #include "core/owned_file.hpp"
 #include "formats/islands_file.hpp"
-#include "formats/scan_rows.hpp"
+#include "formats/scan_result_file.hpp"
 
 namespace tarnevo {
 
@@ -35,28 +35,20 @@ void walkKeptRows(const Environment& environment, const std::string& scanFileNam
     std::string text;
     readUpTo(file.get(), std::numeric_limits<std::size_t>::max(), text);  // a read error ends the table there
     std::istringstream scan(std::move(text));
-    ScanRow row;
-    while (readScanRow(scan, row)) {
+    SignificantWindow row;
+    while (readScanWindow(scan, row)) {
         if (cutOffPValue - row.pValue < 0) continue;  // above the cut-off: skipped, the table goes on
         if (!keep(row)) return;
     }
 }
 
-// A closed interval of positions. 64-bit, since a centre near the int limits
-// plus half a window near them passes the 32-bit range.
-struct Interval {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-};
-
-Interval windowOf(int windowSize, int centre)
+// The centre as island calling takes it: truncated toward zero (1250.5 -> 1250).
+int truncatedCentre(const SignificantWindow& window)
 {
-    // Integer division: sizes 1000 and 1001 cover the same interval.
-    const std::int64_t half = windowSize / 2;
-    return {centre - half, centre + half};
+    return static_cast<int>(window.centre);
 }
 
-bool shareAPosition(const Interval& window, const CalledIsland& island)
+bool shareAPosition(const MergedInterval& window, const Island& island)
 {
     return window.start <= island.end && window.end >= island.start;  // touching at one end counts
 }
@@ -66,12 +58,12 @@ bool shareAPosition(const Interval& window, const CalledIsland& island)
 // qualifies, or when the merge ends.
 class IslandCloser {
 public:
-    IslandCloser(std::vector<CalledIsland>& islands, int overlapWindowCount)
+    IslandCloser(std::vector<Island>& islands, int overlapWindowCount)
         : islands_(islands), overlapWindowCount_(overlapWindowCount)
     {
     }
 
-    void close(const CalledIsland& island)
+    void close(const Island& island)
     {
         if (island.windows < overlapWindowCount_) return;  // dropped: joins nothing, changes nothing
         if (heldBack_ && island.start <= heldBack_->end) {
@@ -91,9 +83,9 @@ public:
     }
 
 private:
-    std::vector<CalledIsland>& islands_;
+    std::vector<Island>& islands_;
     int overlapWindowCount_;
-    std::optional<CalledIsland> heldBack_;
+    std::optional<Island> heldBack_;
 };
 
 void runIslandCalling(const Environment& environment, IslandCaller& caller)
@@ -109,7 +101,7 @@ void runIslandCalling(const Environment& environment, IslandCaller& caller)
 int IslandCaller::countRows(const Environment& environment)
 {
     rowCount = 0;
-    walkKeptRows(environment, scanFileName, cutOffPValue, [this](const ScanRow&) {
+    walkKeptRows(environment, scanFileName, cutOffPValue, [this](const SignificantWindow&) {
         ++rowCount;
         return true;
     });
@@ -124,10 +116,10 @@ void IslandCaller::loadRows(const Environment& environment)
     pValues.assign(capacity, 0.0);
 
     std::size_t stored = 0;
-    walkKeptRows(environment, scanFileName, cutOffPValue, [&](const ScanRow& row) {
+    walkKeptRows(environment, scanFileName, cutOffPValue, [&](const SignificantWindow& row) {
         if (stored == capacity) return false;  // only when rowCount is 0: the pass still opens the file
-        windowSizes[stored] = row.windowSize;
-        centres[stored] = row.centre;
+        windowSizes[stored] = row.size;
+        centres[stored] = truncatedCentre(row);
         pValues[stored] = row.pValue;
         return ++stored < capacity;
     });
@@ -158,18 +150,18 @@ void IslandCaller::sortRowsByCentre()
     pValues = permuted(pValues);
 }
 
-std::vector<CalledIsland> mergeRows(std::span<const ScanRow> rows, int overlapWindowCount)
+std::vector<Island> mergeRows(std::span<const SignificantWindow> rows, int overlapWindowCount)
 {
-    std::vector<CalledIsland> islands;
+    std::vector<Island> islands;
     IslandCloser closer(islands, overlapWindowCount);
     if (!rows.empty()) {
-        const auto islandOf = [](const ScanRow& row) {
-            const Interval window = windowOf(row.windowSize, row.centre);
-            return CalledIsland{window.start, window.end, 1, row.pValue};
+        const auto islandOf = [](const SignificantWindow& row) {
+            const MergedInterval window = mergedInterval(row);
+            return Island{window.start, window.end, 1, row.pValue};
         };
-        CalledIsland current = islandOf(rows[0]);
+        Island current = islandOf(rows[0]);
         for (std::size_t i = 1; i < rows.size(); ++i) {
-            const Interval window = windowOf(rows[i].windowSize, rows[i].centre);
+            const MergedInterval window = mergedInterval(rows[i]);
             if (shareAPosition(window, current)) {
                 current.start = std::min(current.start, window.start);
                 current.end = std::max(current.end, window.end);
@@ -186,20 +178,21 @@ std::vector<CalledIsland> mergeRows(std::span<const ScanRow> rows, int overlapWi
     return islands;
 }
 
-std::vector<CalledIsland> callIslandsFromRows(std::vector<ScanRow> rows, double cutOffPValue, int overlapWindowCount)
+std::vector<Island> callIslandsFromRows(std::vector<SignificantWindow> rows, double cutOffPValue,
+                                              int overlapWindowCount)
 {
-    std::erase_if(rows, [cutOffPValue](const ScanRow& row) { return cutOffPValue - row.pValue < 0; });
-    std::ranges::stable_sort(rows, {}, &ScanRow::centre);
+    std::erase_if(rows, [cutOffPValue](const SignificantWindow& row) { return cutOffPValue - row.pValue < 0; });
+    std::ranges::stable_sort(rows, {}, truncatedCentre);
     return mergeRows(rows, overlapWindowCount);
 }
 
-std::vector<CalledIsland> callIslandsWithCores(std::vector<ScanRow> rows, double coreCutOff, double extendCutOff,
+std::vector<Island> callIslandsWithCores(std::vector<SignificantWindow> rows, double coreCutOff, double extendCutOff,
                                                int overlapWindowCount)
 {
-    std::vector<CalledIsland> islands =
+    std::vector<Island> islands =
         callIslandsFromRows(std::move(rows), std::max(coreCutOff, extendCutOff), overlapWindowCount);
     // An island's best P-value is its smallest: it holds a core exactly when that one is a core.
-    std::erase_if(islands, [coreCutOff](const CalledIsland& island) { return coreCutOff - island.bestPValue < 0; });
+    std::erase_if(islands, [coreCutOff](const Island& island) { return coreCutOff - island.bestPValue < 0; });
     return islands;
 }
 
@@ -208,11 +201,12 @@ void IslandCaller::mergeIslands(const Environment& environment)
     IslandsFile file(environment.pathOf(islandsFileName));  // replaced whole on every call
     const std::size_t rows =
         std::min({static_cast<std::size_t>(std::max(rowCount, 0)), windowSizes.size(), centres.size()});
-    std::vector<ScanRow> table(rows);
+    std::vector<SignificantWindow> table(rows);
     for (std::size_t i = 0; i < rows; ++i)
-        table[i] = ScanRow{windowSizes[i], centres[i], i < pValues.size() ? pValues[i] : 0.0};
-    const std::vector<CalledIsland> islands = mergeRows(table, overlapWindowCount);
-    for (const CalledIsland& island : islands) file.writeIsland(island.start, island.end);
+        table[i] = SignificantWindow{windowSizes[i], static_cast<double>(centres[i]),
+                                     i < pValues.size() ? pValues[i] : 0.0};
+    const std::vector<Island> islands = mergeRows(table, overlapWindowCount);
+    for (const Island& island : islands) file.writeIsland(island.start, island.end);
     file.commit();
     if (islands.empty()) environment.console.out << "No islands found with these parameters.\n" << std::flush;
 }

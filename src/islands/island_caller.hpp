@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "core/environment.hpp"
-#include "formats/scan_rows.hpp"
+#include "islands/island_list.hpp"
+#include "islands/significant_window.hpp"
 
 namespace tarnevo {
 
-// The record of one island-calling call. Row i of the table is
+// The state of one island-calling call. Row i of the table is
 // (windowSizes[i], centres[i], pValues[i]); the three arrays are parallel,
 // hold rowCount entries and always move together.
 struct IslandCaller {
@@ -30,7 +31,7 @@ struct IslandCaller {
 
     // First pass over scanFileName: sets rowCount to the number of kept rows
     // and returns it. The table ends at the first row that cannot be read whole
-    // (readScanRow, scan_rows.hpp); rows above the cut-off are skipped and do
+    // (readScanWindow, scan_result_file.hpp); rows above the cut-off are skipped and do
     // not end it. A file that cannot be opened gives "Unable to open <name>" on
     // the error stream and 0 rows.
     int countRows(const Environment& environment);
@@ -59,24 +60,18 @@ struct IslandCaller {
     void mergeIslands(const Environment& environment);
 };
 
-// One island as the merge forms it from the windows centre ± windowSize / 2:
-// the island covers the letters start .. end-1 (0-based, end exclusive), as
-// the refinement reads an islands file back. start may be negative and end may
-// pass the sequence when a window's half does; writers clamp as they need.
-struct CalledIsland {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    int windows = 0;        // significant windows merged into it
-    double bestPValue = 1;  // the smallest P-value among them
-};
-
-// The merge of mergeIslands on rows already ordered by centre: the islands that
-// qualify, in the order they would be written.
-std::vector<CalledIsland> mergeRows(std::span<const ScanRow> rows, int overlapWindowCount);
+// The merge of mergeIslands on rows already ordered by their truncated
+// centres: the islands that qualify, in the order they would be written.
+// Each row's centre is taken truncated toward zero, as the dialogue's table
+// holds it.
+std::vector<Island> mergeRows(std::span<const SignificantWindow> rows, int overlapWindowCount);
 
 // Island calling in memory: the rows at or under the cut-off, ordered by
-// centre (equal centres keep their order), merged.
-std::vector<CalledIsland> callIslandsFromRows(std::vector<ScanRow> rows, double cutOffPValue, int overlapWindowCount);
+// truncated centre (equal ones keep their order), merged. The P-values are
+// compared as given: pass windows as their scan result lines read back
+// (windowAsRead) to call as the dialogue does.
+std::vector<Island> callIslandsFromRows(std::vector<SignificantWindow> rows, double cutOffPValue,
+                                              int overlapWindowCount);
 
 // Island calling by hysteresis: the windows at or under extendCutOff are
 // merged as callIslandsFromRows merges them, and an island is kept only when
@@ -84,7 +79,7 @@ std::vector<CalledIsland> callIslandsFromRows(std::vector<ScanRow> rows, double 
 // where there is an island and a lenient one how far it reaches, so an island
 // keeps the extent of its weaker edge windows without a stretch of weak
 // windows alone making one. extendCutOff below coreCutOff extends nothing.
-std::vector<CalledIsland> callIslandsWithCores(std::vector<ScanRow> rows, double coreCutOff, double extendCutOff,
+std::vector<Island> callIslandsWithCores(std::vector<SignificantWindow> rows, double coreCutOff, double extendCutOff,
                                                int overlapWindowCount);
 
 // First-phase island calling on scanFileName, writing islandsFileName; the

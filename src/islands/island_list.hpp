@@ -1,17 +1,28 @@
-// Island and IslandList: the islands of one sequence as the engine takes them,
-// in that sequence's own letter coordinates. Plain values with two pure
-// helpers, kept in this header so that every layer reading or writing islands
-// can use them without linking island calling.
+// Island and IslandList: the islands of one sequence as the engine calls and
+// takes them, in that sequence's own letter coordinates. Plain values with two
+// pure helpers, kept in this header so that every layer reading or writing
+// islands can use them without linking island calling.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace tarnevo {
 
+// The island covers the letters start .. end-1 (0-based, end exclusive). As
+// island calling merges it from the windows centre ± size / 2, start may be
+// negative and end may pass the sequence when a window's half does; the
+// refinement takes islands inside their sequence, and writers clamp as they
+// need. The bounds are 64-bit because a centre plus half a window can pass
+// the int range.
 struct Island {
-    int start = 0;  // first letter of the island
-    int end = 0;    // the letter at end stays in the background
+    std::int64_t start = 0;  // first letter of the island
+    std::int64_t end = 0;    // the letter at end stays in the background
+    int windows = 0;         // significant windows merged into it; 0 for an island read from a file
+    double bestPValue = 1;   // the smallest P-value among them
+
+    bool operator==(const Island&) const = default;
 };
 
 // The islands of one sequence as pairs (start, end), in file order.
@@ -31,7 +42,7 @@ inline IslandList makeIslandList(const std::vector<int>& integers, int sequenceL
 inline long long totalIslandLength(const IslandList& islands)
 {
     long long total = 0;
-    for (const Island& island : islands) total += static_cast<long long>(island.end) - island.start;
+    for (const Island& island : islands) total += island.end - island.start;
     return total;
 }
 

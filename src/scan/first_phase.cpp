@@ -1,5 +1,6 @@
 #include "scan/first_phase.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "scan/random_below.hpp"
@@ -111,12 +112,9 @@ private:
 
     long long windowsOfSize(int size) const
     {
-        long long windows = 0;
-        for (int record = 0; record < genome_.recordCount(); ++record) {
-            const long long last = static_cast<long long>(genome_.recordLength(record)) - size;  // starts below it
-            if (last > 0) windows += (last + parameters_.windowStep - 1) / parameters_.windowStep;
-        }
-        return windows;
+        std::vector<int> lengths;
+        for (int record = 0; record < genome_.recordCount(); ++record) lengths.push_back(genome_.recordLength(record));
+        return probingWindowCount(size, parameters_.windowStep, lengths);
     }
 
     const ScanSequence& genome_;
@@ -152,6 +150,27 @@ std::vector<int> probingWindowStarts(int windowSize, int windowStep, int genomeL
          position += windowStep)
         starts.push_back(static_cast<int>(position));
     return starts;
+}
+
+long long probingWindowCount(int windowSize, int windowStep, std::span<const int> recordLengths)
+{
+    long long windows = 0;
+    if (windowStep < 1) return windows;
+    for (const int length : recordLengths) {
+        const long long last = static_cast<long long>(length) - windowSize;  // starts below it
+        if (last > 0) windows += (last + windowStep - 1) / windowStep;
+    }
+    return windows;
+}
+
+long long firstPhaseWindowCount(const FirstPhaseParameters& parameters, std::span<const int> recordLengths)
+{
+    if (recordLengths.empty()) return 0;
+    const int longest = *std::max_element(recordLengths.begin(), recordLengths.end());
+    long long windows = 0;
+    for (const int size : firstPhaseWindowSizes(parameters.windowSize, parameters.windowIncrement, longest))
+        windows += probingWindowCount(size, parameters.windowStep, recordLengths);
+    return windows;
 }
 
 FirstPhaseSummary scanFirstPhase(const ScanSequence& genome, const FirstPhaseParameters& parameters,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "scan/null_windows.hpp"
@@ -43,5 +44,13 @@ std::vector<int> firstPhaseWindowSizes(int windowSize, int windowIncrement, int 
 // The starts of the probing windows of one size: 0, windowStep, ... while below
 // genomeLength - windowSize.
 std::vector<int> probingWindowStarts(int windowSize, int windowStep, int genomeLength);
+
+// The probing windows of one size over records of these lengths.
+long long probingWindowCount(int windowSize, int windowStep, std::span<const int> recordLengths);
+
+// The probing windows of every size over records of these lengths scanned
+// together (the sizes by the longest record): what the first phase probes
+// when no window has to be skipped.
+long long firstPhaseWindowCount(const FirstPhaseParameters& parameters, std::span<const int> recordLengths);
 
 }  // namespace tarnevo

@@ -2,10 +2,16 @@
 
 #include <cassert>
 
-#include "core/failure.hpp"
 #include "scan/random_below.hpp"
 
 namespace tarnevo {
+
+BackgroundTooShort::BackgroundTooShort(int windowSize, int longestStretch)
+    : std::runtime_error("no background stretch of " + std::to_string(windowSize + 2) + " letters in one record"),
+      windowSize_(windowSize),
+      longestStretch_(longestStretch)
+{
+}
 
 std::string buildBackgroundSequence(std::string_view letters, const IslandList& islands)
 {
@@ -30,6 +36,15 @@ std::vector<int> refinementWindowStarts(const Island& island, int windowSize, in
     return starts;
 }
 
+long long refinementWindowCount(const std::vector<IslandList>& islands, int windowSize, int windowStep)
+{
+    long long windows = 0;
+    for (const IslandList& list : islands)
+        for (const Island& island : list)
+            windows += static_cast<long long>(refinementWindowStarts(island, windowSize, windowStep).size());
+    return windows;
+}
+
 namespace {
 
 struct Background {
@@ -51,14 +66,6 @@ Background buildBackground(const ScanSequence& genome, const std::vector<IslandL
     return background;
 }
 
-bool hasWindows(const std::vector<IslandList>& islands, int size, int step)
-{
-    for (const IslandList& list : islands)
-        for (const Island& island : list)
-            if (!refinementWindowStarts(island, size, step).empty()) return true;
-    return false;
-}
-
 }  // namespace
 
 RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<IslandList>& islands,
@@ -73,10 +80,8 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
     // The genome's checkpoints pay off only when the windows inside the islands
     // count more letters than building them does; otherwise each window is
     // counted letter by letter (the same counts either way).
-    long long probeLetters = 0;
-    for (const IslandList& list : islands)
-        for (const Island& island : list)
-            probeLetters += static_cast<long long>(refinementWindowStarts(island, size, parameters.windowStep).size()) * size;
+    const long long probeWindows = refinementWindowCount(islands, size, parameters.windowStep);
+    const long long probeLetters = probeWindows * size;
     const bool probesPayForTable = probeLetters > 4LL * genome.length();
     // The refinement holds the genome, its background and their tables at once,
     // and judges far fewer windows than the first phase: its tables keep to a
@@ -91,7 +96,7 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
     CorrectingObserver corrected(observer, parameters.sampleCount);
     WindowScanner scanner(genomeIndex, backgroundIndex, settings, handOff, corrected);
     std::optional<Inflation> inflation;
-    if (calibration && placement.anyStart() && hasWindows(islands, size, parameters.windowStep)) {
+    if (calibration && placement.anyStart() && probeWindows > 0) {
         std::mt19937 nullDraws = nullGenerator(seed, NullStream::refinement, size);
         inflation = measureInflation(backgroundSequence, backgroundIndex, size, settings, *calibration, nullDraws,
                                      handOff);
@@ -108,10 +113,7 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
                 const std::span<int> starts =
                     scanner.queue({record, offset + local, local, size, local + size / 2.0});
                 if (!starts.empty() && !placement.anyStart())
-                    throw Failure("The background outside the islands holds no stretch of " +
-                                  std::to_string(size + 2) + " letters within one record (the longest holds " +
-                                  std::to_string(backgroundSequence.longestRecord()) +
-                                  "), so the refinement cannot draw sample windows of " + std::to_string(size) + ".");
+                    throw BackgroundTooShort(size, backgroundSequence.longestRecord());
                 // Background samples never overlap the window: the background holds no island letter.
                 for (int& start : starts) {
                     int r = 0;

@@ -26,7 +26,7 @@
 namespace tarnevo {
 
 struct ProbingWindow {
-    int record = 0;      // the record it lies in
+    int record = 0;      // the index of the record it lies in
     int start = 0;       // first letter, in the probe sequence
     int localStart = 0;  // first letter, in its record
     int size = 0;

@@ -17,7 +17,7 @@
 #include "core/failure.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/result_text.hpp"
-#include "formats/scan_rows.hpp"
+#include "formats/scan_result_file.hpp"
 #include "islands/island_caller.hpp"
 #include "scan/first_phase.hpp"
 #include "support/provenance_lines.hpp"
@@ -157,7 +157,7 @@ TEST_F(CalibratedRun, FalseDiscoveryRateCallsTheIslandsOfTheBenjaminiHochbergCut
 
     std::istringstream rows(fileText(fdr.folder / "sample" / firstPhaseResultFileName(4)));
     std::vector<double> pValues;
-    for (ScanRow row; readScanRow(rows, row);) pValues.push_back(row.pValue);
+    for (SignificantWindow row; readScanWindow(rows, row);) pValues.push_back(row.pValue);
     const double threshold = handBenjaminiHochberg(pValues, windows, 0.05);
     const auto kept = std::count_if(pValues.begin(), pValues.end(), [&](double p) { return p <= threshold; });
     ASSERT_GT(kept, 0);                                  // some windows pass,
@@ -178,11 +178,11 @@ TEST_F(CalibratedRun, FalseDiscoveryRateCallsTheIslandsOfTheBenjaminiHochbergCut
         run("extended", {"--null-model", "median", "--fdr", "0.05", "--no-refine", "-n", "1"});
     const GenomeRun lenient =
         run("lenient", {"--null-model", "median", "--cutoff", "0.1", "--no-refine", "-n", "1"});
-    std::vector<ScanRow> all;
+    std::vector<SignificantWindow> all;
     std::istringstream lenientRows(fileText(lenient.folder / "sample" / firstPhaseResultFileName(4)));
-    for (ScanRow row; readScanRow(lenientRows, row);) all.push_back(row);
+    for (SignificantWindow row; readScanWindow(lenientRows, row);) all.push_back(row);
     std::string expected;
-    for (const CalledIsland& island : callIslandsWithCores(all, threshold, 0.1, 1))
+    for (const Island& island : callIslandsWithCores(all, threshold, 0.1, 1))
         expected +=
             std::to_string(island.start == 0 ? 1 : island.start) + '\t' + std::to_string(island.end) + '\n';
     EXPECT_EQ(fileText(extended.folder / "sample" / firstPhaseIslandsFileName(4)), expected);

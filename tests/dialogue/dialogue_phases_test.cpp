@@ -129,3 +129,16 @@ INSTANTIATE_TEST_SUITE_P(Lengths, GenomeLengthCheck,
 
 }  // namespace
 }  // namespace tarnevo
+
+namespace tarnevo {
+namespace {
+
+TEST(DescribeProblem, ABackgroundTooShortForASampleWindowNamesTheStretchesAndTheWindow)
+{
+    EXPECT_EQ(describeProblem(BackgroundTooShort(5000, 4210)),
+              "The background outside the islands holds no stretch of 5002 letters within one record (the "
+              "longest holds 4210), so the refinement cannot draw sample windows of 5000.");
+}
+
+}  // namespace
+}  // namespace tarnevo

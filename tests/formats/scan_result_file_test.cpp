@@ -18,14 +18,14 @@ namespace {
 
 using testing_support::ScratchDirectory;
 
-struct RecordCase {
-    ScanRecord record;
+struct LineCase {
+    SignificantWindow window;
     std::string line;
 };
 
-TEST(ScanRecord, IsSizeTabCentreTabPValue)
+TEST(ScanLine, IsSizeTabCentreTabPValue)
 {
-    const RecordCase cases[] = {
+    const LineCase cases[] = {
         {{1000, 2500, 0.0234567}, "1000\t2500\t0.0234567\n"},
         {{5000, 1234567, 0.1}, "5000\t1234567\t0.1\n"},  // a centre above one million, exactly
         {{20000, 4063108, 2e-5}, "20000\t4063108\t2e-05\n"},
@@ -33,7 +33,7 @@ TEST(ScanRecord, IsSizeTabCentreTabPValue)
         {{3001, 98765432.5, 0.09999999}, "3001\t98765432.5\t0.1\n"},
         {{100, 50, 1.23456789e-12}, "100\t50\t1.23457e-12\n"},
     };
-    for (const RecordCase& c : cases) EXPECT_EQ(formatScanRecord(c.record), c.line);
+    for (const LineCase& c : cases) EXPECT_EQ(formatScanLine(c.window), c.line);
 }
 
 TEST(FormatCentre, WritesWholeNumbersAndHalvesExactly)
@@ -71,31 +71,31 @@ TEST(FormatDefault, WritesWhatAnOutputStreamWrites)
     }
 }
 
-TEST(AppendScanRecord, AddsOneLinePerCall)
+TEST(AppendScanLine, AddsOneLinePerCall)
 {
     const ScratchDirectory directory;
     const std::filesystem::path file = directory / "Absolute-first.txt";
-    appendScanRecord(file, {1000, 500, 0.05});
+    appendScanLine(file, {1000, 500, 0.05});
     EXPECT_EQ(directory.read("Absolute-first.txt"), "1000\t500\t0.05\n");
-    appendScanRecord(file, {1000, 1500500, 3e-7});
+    appendScanLine(file, {1000, 1500500, 3e-7});
     EXPECT_EQ(directory.read("Absolute-first.txt"), "1000\t500\t0.05\n1000\t1500500\t3e-07\n");
 }
 
-TEST(AppendScanRecord, KeepsWhatTheFileHeld)
+TEST(AppendScanLine, KeepsWhatTheFileHeld)
 {
     const ScratchDirectory directory;
     directory.write("KL-first.txt", "100\t50\t0.1\n");
-    appendScanRecord(directory / "KL-first.txt", {100, 100, 0.02});
+    appendScanLine(directory / "KL-first.txt", {100, 100, 0.02});
     EXPECT_EQ(directory.read("KL-first.txt"), "100\t50\t0.1\n100\t100\t0.02\n");
 }
 
-TEST(AppendScanRecord, FailsNamingTheFileWhenItCannotBeWritten)
+TEST(AppendScanLine, FailsNamingTheFileWhenItCannotBeWritten)
 {
     const ScratchDirectory directory;
     // A directory in the way of the file: no process, however privileged, can append to it.
     std::filesystem::create_directory(directory / "Euclidean-first.txt");
     try {
-        appendScanRecord(directory / "Euclidean-first.txt", {100, 50, 0.01});
+        appendScanLine(directory / "Euclidean-first.txt", {100, 50, 0.01});
         ADD_FAILURE() << "no Failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(std::string(failure.what()),
@@ -103,40 +103,85 @@ TEST(AppendScanRecord, FailsNamingTheFileWhenItCannotBeWritten)
         EXPECT_EQ(failure.status(), 1);
     }
     EXPECT_TRUE(std::filesystem::is_directory(directory / "Euclidean-first.txt"));  // left alone
-    EXPECT_THROW(appendScanRecord(directory / "absent" / "Euclidean-first.txt", {100, 50, 0.01}), Failure);
+    EXPECT_THROW(appendScanLine(directory / "absent" / "Euclidean-first.txt", {100, 50, 0.01}), Failure);
     EXPECT_FALSE(directory.exists("absent"));
 }
 
-TEST(AppendScanRecord, NeverWritesThroughASymbolicLink)
+TEST(AppendScanLine, NeverWritesThroughASymbolicLink)
 {
     const ScratchDirectory directory;
     directory.write("victim", "kept\n");
     std::filesystem::create_symlink(directory / "victim", directory / "KL-first.txt");
-    EXPECT_THROW(appendScanRecord(directory / "KL-first.txt", {100, 50, 0.01}), Failure);
+    EXPECT_THROW(appendScanLine(directory / "KL-first.txt", {100, 50, 0.01}), Failure);
     EXPECT_EQ(directory.read("victim"), "kept\n");
 }
 
 // What `tarnevo report` reads of a dialogue session's scan result file.
-TEST(ParseScanRecords, ReadsTheRowsTheDialogueWritesAndSkipsBlankLines)
+TEST(ParseScanResult, ReadsTheRowsTheDialogueWritesAndSkipsBlankLines)
 {
-    const std::vector<ScanRecord> records = parseScanRecords("500\t250\t0.0294874\n\n1000 700.5  2e-05\n"
-                                                             "5000\t1.05e+06\t0\n20000\t0\t1\n",
-                                                             "r.txt");
-    ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(records[0].windowSize, 500);
-    EXPECT_EQ(records[1].windowCentre, 700.5);
-    EXPECT_EQ(records[1].pValue, 2e-05);
-    EXPECT_EQ(records[2].windowCentre, 1050000);
-    EXPECT_EQ(records[3].pValue, 1);
-    for (const ScanRecord& record : records) {
-        const std::vector<ScanRecord> again = parseScanRecords(formatScanRecord(record), "again");
+    const std::vector<SignificantWindow> windows = parseScanResult("500\t250\t0.0294874\n\n1000 700.5  2e-05\n"
+                                                                   "5000\t1.05e+06\t0\n20000\t0\t1\n",
+                                                                   "r.txt");
+    ASSERT_EQ(windows.size(), 4u);
+    EXPECT_EQ(windows[0].size, 500);
+    EXPECT_EQ(windows[1].centre, 700.5);
+    EXPECT_EQ(windows[1].pValue, 2e-05);
+    EXPECT_EQ(windows[2].centre, 1050000);
+    EXPECT_EQ(windows[3].pValue, 1);
+    for (const SignificantWindow& window : windows) {
+        const std::vector<SignificantWindow> again = parseScanResult(formatScanLine(window), "again");
         ASSERT_EQ(again.size(), 1u);
-        EXPECT_EQ(again[0].windowSize, record.windowSize);
-        EXPECT_EQ(again[0].windowCentre, record.windowCentre);
+        EXPECT_EQ(again[0], window);
     }
 }
 
-TEST(ParseScanRecords, RefusesEveryOtherLineNamingTheLineAndTheField)
+// What a window becomes once written and read back is what island calling
+// decides on: the value each reader gives back of its line.
+TEST(WindowAsRead, IsWhatBothReadersGiveBackOfItsLine)
+{
+    const SignificantWindow windows[] = {
+        {5000, 2500, 0.0234567891},  {5000, 1234567, 0.1},       {20000, 4063108, 2.0000004e-5},
+        {5001, 700.5, 0},            {100, 50, 1.23456789e-12}, {3000, 98765432.5, 0.099999951},
+        {100, 50, 4.9406564584124654e-320},  // below the smallest normal double
+    };
+    for (const SignificantWindow& window : windows) {
+        SCOPED_TRACE(formatScanLine(window));
+        const SignificantWindow asRead = windowAsRead(window);
+        EXPECT_EQ(asRead.size, window.size);
+        EXPECT_EQ(asRead.centre, window.centre);
+        EXPECT_EQ(asRead.pValue, pValueAsRead(window.pValue));
+        std::istringstream stream(formatScanLine(window));
+        SignificantWindow streamed;
+        ASSERT_TRUE(readScanWindow(stream, streamed));
+        EXPECT_EQ(streamed, asRead);
+        if (window.pValue >= 1e-300) {  // the strict reader refuses nothing a window can hold
+            const std::vector<SignificantWindow> parsed = parseScanResult(formatScanLine(window), "w.txt");
+            ASSERT_EQ(parsed.size(), 1u);
+            EXPECT_EQ(parsed[0], asRead);
+        }
+    }
+    // Six significant digits: the seventh rounds.
+    EXPECT_EQ(pValueAsRead(0.0234567891), 0.0234568);
+    EXPECT_EQ(pValueAsRead(0.099999951), 0.1);
+    EXPECT_EQ(pValueAsRead(2e-5), 2e-5);
+}
+
+TEST(ReadScanWindow, TakesFieldsThreeAtATimeAndStopsAtTheFirstThatCannotBeRead)
+{
+    std::istringstream in("1000 500 0.05\n2000\n1500.5\n3e-7 100 x 0.1");
+    SignificantWindow window;
+    ASSERT_TRUE(readScanWindow(in, window));
+    EXPECT_EQ(window, (SignificantWindow{1000, 500, 0.05}));
+    ASSERT_TRUE(readScanWindow(in, window));
+    EXPECT_EQ(window, (SignificantWindow{2000, 1500.5, 3e-7}));
+    EXPECT_FALSE(readScanWindow(in, window));
+    EXPECT_EQ(window, (SignificantWindow{2000, 1500.5, 3e-7}));  // left as it was
+
+    std::istringstream far("100 3e9 0.01");  // a centre no int holds
+    EXPECT_FALSE(readScanWindow(far, window));
+}
+
+TEST(ParseScanResult, RefusesEveryOtherLineNamingTheLineAndTheField)
 {
     struct Case {
         std::string text;
@@ -159,7 +204,7 @@ TEST(ParseScanRecords, RefusesEveryOtherLineNamingTheLineAndTheField)
     };
     for (const Case& c : cases) {
         try {
-            parseScanRecords(c.text, "r.txt");
+            parseScanResult(c.text, "r.txt");
             ADD_FAILURE() << "accepted: " << c.text;
         } catch (const Failure& failure) {
             EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos) << failure.what();

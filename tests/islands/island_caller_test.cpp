@@ -342,10 +342,10 @@ TEST(CallRefinedIslands, MissingScanFileIsReportedTwice)
 
 struct CalledCase {
     int overlapWindowCount;
-    std::vector<CalledIsland> islands;
+    std::vector<Island> islands;
 };
 
-void expectSameIslands(const std::vector<CalledIsland>& actual, const std::vector<CalledIsland>& expected)
+void expectSameIslands(const std::vector<Island>& actual, const std::vector<Island>& expected)
 {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
@@ -357,11 +357,11 @@ void expectSameIslands(const std::vector<CalledIsland>& actual, const std::vecto
     }
 }
 
-std::vector<ScanRow> rowsOf(const std::string& scan)
+std::vector<SignificantWindow> rowsOf(const std::string& scan)
 {
     std::istringstream in(scan);
-    std::vector<ScanRow> rows;
-    for (ScanRow row; readScanRow(in, row);) rows.push_back(row);
+    std::vector<SignificantWindow> rows;
+    for (SignificantWindow row; readScanWindow(in, row);) rows.push_back(row);
     return rows;
 }
 
@@ -386,18 +386,18 @@ TEST(CallIslandsFromRows, WorkedExampleWithWindowCountsAndBestPValues)
 
 TEST(MergeRows, OnRowsOrderedByCentreIsIslandCallingThatKeepsEveryRow)
 {
-    std::vector<ScanRow> rows = rowsOf(workedExample);
-    std::ranges::stable_sort(rows, {}, &ScanRow::centre);
+    std::vector<SignificantWindow> rows = rowsOf(workedExample);
+    std::ranges::stable_sort(rows, {}, [](const SignificantWindow& row) { return static_cast<int>(row.centre); });
     for (const int overlap : {1, 2, 3})
         expectSameIslands(mergeRows(rows, overlap), callIslandsFromRows(rowsOf(workedExample), 1.0, overlap));
     EXPECT_TRUE(mergeRows({}, 1).empty());
 }
 
 // The islands file the dialogue's island calling writes for these islands.
-std::string islandsFileText(const std::vector<CalledIsland>& islands)
+std::string islandsFileText(const std::vector<Island>& islands)
 {
     std::string text;
-    for (const CalledIsland& island : islands)
+    for (const Island& island : islands)
         text +=
             std::to_string(island.start == 0 ? 1 : island.start) + "\t" + std::to_string(island.end) + "\n";
     return text;
@@ -425,14 +425,14 @@ TEST(CallIslandsFromRows, GivesTheIslandsOfTheFileBasedCalls)
                      << "round " << round << ", cut-off " << cutOff << ", overlap " << overlap << "\n"
                      << scan);
 
-        const std::vector<CalledIsland> inMemory = callIslandsFromRows(rowsOf(scan), cutOff, overlap);
+        const std::vector<Island> inMemory = callIslandsFromRows(rowsOf(scan), cutOff, overlap);
         IslandCallingRun first;
         first.scratch.write("scan.txt", scan);
         callIslands(first.environment, overlap, cutOff, "scan.txt", "islands.txt");
         ASSERT_EQ(first.scratch.read("islands.txt"), islandsFileText(inMemory));
         ASSERT_EQ(first.out.str(), inMemory.empty() ? noIslands : "");
 
-        const std::vector<CalledIsland> refined = callIslandsFromRows(rowsOf(scan), cutOff, 1);
+        const std::vector<Island> refined = callIslandsFromRows(rowsOf(scan), cutOff, 1);
         IslandCallingRun second;
         second.scratch.write("scan.txt", scan);
         callRefinedIslands(second.environment, cutOff, "scan.txt", "islands.txt");
@@ -449,7 +449,7 @@ TEST(CallIslandsWithCores, KeepsTheLenientIslandsThatHoldACore)
     const std::string scan = "200\t1000\t0.05\n200\t1150\t0.08\n200\t1300\t0.0001\n200\t1450\t0.09\n"
                              "200\t3000\t0.02\n200\t3150\t0.03\n"
                              "200\t5000\t0.00005\n";
-    const std::vector<CalledIsland> islands = callIslandsWithCores(rowsOf(scan), 0.001, 0.1, 1);
+    const std::vector<Island> islands = callIslandsWithCores(rowsOf(scan), 0.001, 0.1, 1);
     expectSameIslands(islands, {{900, 1550, 4, 0.0001}, {4900, 5100, 1, 0.00005}});
     // Without the lenient level an island is its cores alone.
     expectSameIslands(callIslandsWithCores(rowsOf(scan), 0.001, 0.0, 1), callIslandsFromRows(rowsOf(scan), 0.001, 1));

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/failure.hpp"
 #include "support/reference_scan.hpp"
 #include "support/scan_recording.hpp"
 
@@ -211,9 +210,9 @@ TEST(Refinement, FailsWhenNoRecordLeavesABackgroundWindow)
     try {
         scanRefinement(ScanSequence(genome, lengths), islands, parameters, seed, 1, handOff, observer);
         ADD_FAILURE() << "the scan did not fail";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.status(), 1);
-        EXPECT_THAT(failure.what(), testing::HasSubstr("60"));
+    } catch (const BackgroundTooShort& problem) {
+        EXPECT_EQ(problem.windowSize(), 60);
+        EXPECT_EQ(problem.longestStretch(), 50);
     }
     EXPECT_TRUE(observer.outcomes.empty());
 }

@@ -83,7 +83,7 @@ inline std::string resultFileBytes(const std::vector<WindowOutcome>& outcomes)
     for (const WindowOutcome& outcome : outcomes)
         if (outcome.significant())
             bytes +=
-                formatScanRecord({outcome.window.size, outcome.window.centre, outcome.result.probability});
+                formatScanLine({outcome.window.size, outcome.window.centre, outcome.result.probability});
     return bytes;
 }
 
