@@ -25,6 +25,7 @@
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/sequence_file.hpp"
+#include "formats/sequence_names.hpp"
 #include "formats/summary_table.hpp"
 
 namespace tarnevo {

@@ -15,7 +15,7 @@
 #include "formats/known_islands.hpp"
 #include "formats/provenance.hpp"
 #include "formats/scan_result_file.hpp"
-#include "formats/sequence_file.hpp"
+#include "formats/sequence_names.hpp"
 
 namespace tarnevo {
 namespace {

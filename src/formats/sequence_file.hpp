@@ -40,7 +40,7 @@ struct SkippedRunEnd {
 };
 
 struct SequenceRecord {
-    std::string name;                // the first word of the title (up to the first blank or tab)
+    std::string name;                // the first word of the title (recordNameOf)
     std::string title;               // the whole title line without its '>' or '@'
     std::string letters;             // the bases A, C, G, T (either case) in order, case kept
     std::int64_t writtenLength = 0;  // every sequence character as written, bases or not
@@ -93,15 +93,5 @@ SequenceFile readSequenceFile(const std::filesystem::path& path);
 // read from its current position to its end. The descriptor stays the caller's:
 // it is neither closed nor otherwise changed. displayName names it in messages.
 SequenceFile readSequenceFile(int descriptor, std::string_view displayName);
-
-// The genome's name for output: the file name without its directory and
-// without its compression and sequence extensions, stripped repeatedly from the
-// end (.gz, .bgz, .fa, .fasta, .fna, .fas, .fq, .fastq, .txt, in any case), as
-// long as something is left. "dir/E_coli.fna.gz" gives "E_coli"; "-" gives "stdin".
-std::string genomeNameOf(const std::filesystem::path& path);
-
-// A record name made safe as the name of one folder: every character outside
-// [A-Za-z0-9._-] becomes '_', and "", "." and ".." get a leading '_'.
-std::string safeRecordFolderName(std::string_view recordName);
 
 }  // namespace tarnevo
