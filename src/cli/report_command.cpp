@@ -26,6 +26,7 @@
 #include "formats/scan_result_file.hpp"
 #include "formats/sequence_file.hpp"
 #include "formats/sequence_names.hpp"
+#include "formats/summary_index.hpp"
 #include "formats/summary_table.hpp"
 
 namespace tarnevo {
