@@ -14,7 +14,7 @@
 #include "cli/deferred_signals.hpp"
 #include "cli/genome_run.hpp"
 #include "core/atomic_file.hpp"
-#include "composition/genome_sequence.hpp"
+#include "formats/plain_genome_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "core/sha256.hpp"

@@ -3,10 +3,11 @@
 // a named file, standard input ("-"), a pipe or an open descriptor, in one
 // forward pass.
 //
-// The bytes are inflated here with zlib's inflate, member after member, so
-// that a stream cut anywhere, even right after its last compressed block, is
-// reported rather than read as a shorter genome (zlib's gzread misses exactly
-// that cut when the inflated data has just filled a read). htslib's kseq.h
+// The bytes are inflated by the byte source (formats/byte_source) with zlib's
+// inflate, member after member, so that a stream cut anywhere, even right
+// after its last compressed block, is reported rather than read as a shorter
+// genome (zlib's gzread misses exactly that cut when the inflated data has
+// just filled a read). htslib's kseq.h
 // supplies the buffered line reader (kstream) over those bytes. The records
 // are parsed here rather than by kseq_read, because kseq_read silently skips
 // text before the first title and after a FASTQ quality, and cannot say which
