@@ -334,10 +334,4 @@ std::vector<std::uint32_t> replicateSeeds(std::uint32_t seed, int replicates)
     return seeds;
 }
 
-std::string runHelp()
-{
-    RunCommand command;
-    return command.app.help();
-}
-
 }  // namespace tarnevo
