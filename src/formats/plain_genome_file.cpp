@@ -40,8 +40,16 @@ int appendBases(int descriptor, std::string& letters, const std::filesystem::pat
         if (got == 0) return 0;
         bytes += static_cast<std::uint64_t>(got);
         if (bytes > longestPlainGenomeFile) failTooLong(file, std::to_string(longestPlainGenomeFile) + " bytes");
-        for (const char c : std::string_view(chunk, static_cast<std::size_t>(got)))
-            if (baseCode[static_cast<unsigned char>(c)] != noBase) letters += c;
+        // Every byte is stored and only a base moves the end on: no branch
+        // that a stretch of other bytes could make the processor mispredict.
+        const std::size_t kept = letters.size();
+        letters.resize(kept + static_cast<std::size_t>(got));
+        char* out = letters.data() + kept;
+        for (const char c : std::string_view(chunk, static_cast<std::size_t>(got))) {
+            *out = c;
+            out += baseCode[static_cast<unsigned char>(c)] != noBase;
+        }
+        letters.resize(static_cast<std::size_t>(out - letters.data()));
         if (letters.size() > static_cast<std::size_t>(longestPlainGenome))
             failTooLong(file, std::to_string(longestPlainGenome) + " letters");
     }
