@@ -51,15 +51,14 @@ std::optional<std::size_t> readProfileValues(const std::filesystem::path& path, 
 
 namespace {
 
+// The line of 0; the line of every value below 10, as profiles hold, is as long.
 constexpr std::string_view zeroLine = "0.000000\n";
 
-// Room for one profile's lines, each as long as formatProfileValue may write
-// it; reached once per run, then only reused.
-char* profileText(std::string& text, std::size_t lines)
+// Room for one profile's lines of values below 10, and for one line of the
+// longest form past them; reached once per run, then only reused.
+std::size_t profileTextRoom(std::size_t lines)
 {
-    const std::size_t needed = lines * longestProfileLine;
-    if (text.size() < needed) text.resize(needed);
-    return text.data();
+    return lines * zeroLine.size() + longestProfileLine;
 }
 
 }  // namespace
@@ -91,7 +90,10 @@ void writeCountedProfile(int windowLength, ProfileFile& file, KmerDictionary& di
 void writeProfileValues(const KmerDictionary& dictionary, int wordsInWindow, ProfileFile& file,
                         std::string& text)
 {
-    char* const start = profileText(text, dictionary.size());
+    const std::size_t room = profileTextRoom(dictionary.size());
+    if (text.size() < room) text.resize(room);
+    char* const start = text.data();
+    char* const end = start + room;
     char* out = start;
     if (wordsInWindow <= 0) {
         // No word to divide by: a window shorter than k has the empty profile.
@@ -100,6 +102,13 @@ void writeProfileValues(const KmerDictionary& dictionary, int wordsInWindow, Pro
     } else {
         const double w = wordsInWindow;
         for (std::size_t code = 0; code < dictionary.size(); ++code) {
+            // Only after a longer line (a value of 10 or more, from counters
+            // that were not reset) can the room run short: what is there goes
+            // out first.
+            if (static_cast<std::size_t>(end - out) < longestProfileLine) {
+                file.write(std::string_view(start, static_cast<std::size_t>(out - start)));
+                out = start;
+            }
             const KmerNode& node = dictionary.nodeOfCode(code);
             if (node.count == 0 && node.prefixCount > 0 && node.suffixCount > 0) {  // +0, the commonest line
                 out = std::copy(zeroLine.begin(), zeroLine.end(), out);

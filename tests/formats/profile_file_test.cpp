@@ -446,5 +446,32 @@ TEST(WriteWindowProfile, ReusesItsScratchForEveryWindow)
     EXPECT_EQ(scratch.text.capacity(), capacity);
 }
 
+TEST(WriteProfileValues, WritesLinesLongerThanAProfileValuesWhole)
+{
+    // Counters far past any window's (as counters that were never reset could
+    // grow): every line is longer than the nine bytes of a value below 10,
+    // more than the room kept for one profile holds, and some values need the
+    // slow exact form.
+    ScratchDirectory directory;
+    KmerDictionary dictionary;
+    buildDictionary(dictionary, 4);
+    std::string expected;
+    char line[longestProfileLine];
+    for (std::size_t code = 0; code < dictionary.size(); ++code) {
+        KmerNode& node = dictionary.nodeOfCode(code);
+        node.count = code % 16 == 0 ? 2000000000 : 1000000 + static_cast<int>(code) * 7919;
+        node.prefixCount = 1 + static_cast<int>(code % 3);
+        node.suffixCount = 1;
+        expected.append(line, formatProfileValue(profileValue(node.count, node.suffixCount, node.prefixCount, 1), line));
+    }
+    ASSERT_GT(expected.size(), dictionary.size() * 9 + longestProfileLine);
+    std::string text;
+    {
+        ProfileFile file(directory / "freqOutgp", ProfileFileMode::createNew);
+        writeProfileValues(dictionary, 1, file, text);
+    }
+    EXPECT_EQ(directory.read("freqOutgp"), expected);
+}
+
 }  // namespace
 }  // namespace tarnevo
