@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tarnevo {
@@ -16,6 +17,11 @@ struct NamesCase {
     const char* refinementResult;
     const char* refinementIslands;
 };
+
+void PrintTo(const NamesCase& c, std::ostream* os)
+{
+    *os << "measure " << c.measure;
+}
 
 class ResultFileNames : public testing::TestWithParam<NamesCase> {};
 
