@@ -50,7 +50,7 @@
 #include <thread>
 #include <vector>
 
-#include "composition/genome_sequence.hpp"
+#include "formats/plain_genome_file.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "core/environment.hpp"
 #include "core/failure.hpp"

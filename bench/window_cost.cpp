@@ -39,7 +39,7 @@
 #include "composition/kmer_count_index.hpp"
 #include "composition/vector_clones.hpp"
 #include "composition/window_profile.hpp"
-#include "formats/profile_file.hpp"
+#include "composition/profile_codec.hpp"
 #include "scan/profile_distances.hpp"
 #include "scan/profile_hand_off.hpp"
 #include "scan/window_judgement.hpp"

@@ -33,7 +33,7 @@
 #include "composition/kmer_codes.hpp"
 #include "composition/kmer_count_index.hpp"
 #include "composition/window_profile.hpp"
-#include "formats/profile_file.hpp"
+#include "composition/profile_codec.hpp"
 #include "scan/paired_t_test.hpp"
 #include "scan/profile_distances.hpp"
 #include "scan/profile_hand_off.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/profile_file.hpp"
+#include "composition/profile_codec.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -14,7 +14,7 @@
 #include "cli/deferred_signals.hpp"
 #include "cli/genome_run.hpp"
 #include "core/atomic_file.hpp"
-#include "composition/genome_sequence.hpp"
+#include "formats/plain_genome_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "core/sha256.hpp"
@@ -25,6 +25,8 @@
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/sequence_file.hpp"
+#include "formats/sequence_names.hpp"
+#include "formats/summary_index.hpp"
 #include "formats/summary_table.hpp"
 
 namespace tarnevo {

@@ -15,7 +15,7 @@
 #include "formats/known_islands.hpp"
 #include "formats/provenance.hpp"
 #include "formats/scan_result_file.hpp"
-#include "formats/sequence_file.hpp"
+#include "formats/sequence_names.hpp"
 
 namespace tarnevo {
 namespace {
@@ -332,12 +332,6 @@ std::vector<std::uint32_t> replicateSeeds(std::uint32_t seed, int replicates)
     std::vector<std::uint32_t> seeds;
     for (int r = 1; r < replicates; ++r) seeds.push_back(static_cast<std::uint32_t>(generator()));
     return seeds;
-}
-
-std::string runHelp()
-{
-    RunCommand command;
-    return command.app.help();
 }
 
 }  // namespace tarnevo

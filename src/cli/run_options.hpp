@@ -101,7 +101,4 @@ std::vector<std::uint32_t> replicateSeeds(std::uint32_t seed, int replicates);
 // --version it writes the text to standard output and returns nothing.
 std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& arguments);
 
-// The command's help text, every option with its default and meaning.
-std::string runHelp();
-
 }  // namespace tarnevo

@@ -10,6 +10,7 @@
 #include "dialogue/file_hand_off.hpp"
 #include "dialogue/interruption.hpp"
 #include "formats/islands_file.hpp"
+#include "formats/plain_genome_file.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
 #include "scan/first_phase.hpp"

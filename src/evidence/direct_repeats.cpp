@@ -3,21 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "composition/kmer_codes.hpp"
 
 namespace tarnevo {
 namespace {
 
+// The base code of a letter, either case, or -1 for any other byte.
 int codeOf(char letter)
 {
-    switch (letter) {
-    case 'A': case 'a': return 0;
-    case 'C': case 'c': return 1;
-    case 'G': case 'g': return 2;
-    case 'T': case 't': return 3;
-    default: return -1;
-    }
+    const std::uint8_t code = baseCode[static_cast<unsigned char>(letter)];
+    return code == noBase ? -1 : code;
 }
 
 char upper(char letter) { return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter; }

@@ -7,7 +7,6 @@
 #include <utility>
 #include <tuple>
 
-#include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/text_lines.hpp"
 #include "formats/result_text.hpp"
@@ -76,11 +75,6 @@ std::string islandsBedText(const GenomeResults& results)
                 '\t' + bedName(results, *island) + '\t' + std::to_string(bedScore(island->bestPValue)) + "\t.\n";
     }
     return text;
-}
-
-void writeIslandsBed(const GenomeResults& results, const std::filesystem::path& file)
-{
-    writeFileAtomically(file, islandsBedText(results));
 }
 
 namespace {

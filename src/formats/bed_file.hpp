@@ -9,7 +9,6 @@
 // p = 1e-10 and stays there for every smaller p, 0 included; p >= 1 gives 0.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,8 +39,6 @@ std::string bedName(const GenomeResults& results, const IslandResult& island);
 // control character, which BED cannot carry.
 std::string islandsBedText(const GenomeResults& results);
 
-// Writes islandsBedText to file with writeFileAtomically.
-void writeIslandsBed(const GenomeResults& results, const std::filesystem::path& file);
 
 // The islands given to `tarnevo run --islands`, per record of genome, in base
 // indices of the record (what the scan counts), from text in one of two forms:

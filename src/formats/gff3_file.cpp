@@ -8,7 +8,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/atomic_file.hpp"
 #include "formats/result_text.hpp"
 
 namespace tarnevo {
@@ -162,11 +161,6 @@ std::string islandsGff3Text(const GenomeResults& results)
     }
     genesBefore(results.records.size(), 0);
     return text;
-}
-
-void writeIslandsGff3(const GenomeResults& results, const std::filesystem::path& file)
-{
-    writeFileAtomically(file, islandsGff3Text(results));
 }
 
 }  // namespace tarnevo

@@ -10,7 +10,6 @@
 // Record names and attribute values are percent-encoded as GFF3 requires.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -27,7 +26,5 @@ std::string escapeGffAttribute(std::string_view value);
 
 std::string islandsGff3Text(const GenomeResults& results);
 
-// Writes islandsGff3Text to file with writeFileAtomically.
-void writeIslandsGff3(const GenomeResults& results, const std::filesystem::path& file);
 
 }  // namespace tarnevo

@@ -5,7 +5,7 @@
 
 #include "formats/bed_file.hpp"
 #include "formats/genome_report.hpp"
-#include "formats/sequence_file.hpp"
+#include "formats/sequence_names.hpp"
 #include "formats/summary_table.hpp"
 
 namespace tarnevo {

@@ -8,7 +8,6 @@
 #include <set>
 #include <tuple>
 
-#include "core/atomic_file.hpp"
 #include "core/text_lines.hpp"
 #include "formats/result_text.hpp"
 
@@ -985,11 +984,6 @@ std::string plotSvgElement(const GenomeResults& results)
 std::string plotSvgText(const GenomeResults& results)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + plotSvgElement(results);
-}
-
-void writePlotSvg(const GenomeResults& results, const std::filesystem::path& file)
-{
-    writeFileAtomically(file, plotSvgText(results));
 }
 
 }  // namespace tarnevo

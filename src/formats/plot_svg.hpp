@@ -35,7 +35,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,7 +67,5 @@ std::string plotSvgElement(const GenomeResults& results);
 // A standalone SVG document: an XML declaration and the element.
 std::string plotSvgText(const GenomeResults& results);
 
-// Writes plotSvgText to file with writeFileAtomically.
-void writePlotSvg(const GenomeResults& results, const std::filesystem::path& file);
 
 }  // namespace tarnevo

@@ -6,7 +6,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/atomic_file.hpp"
 #include "formats/plot_svg.hpp"
 #include "formats/result_text.hpp"
 
@@ -361,11 +360,6 @@ std::string reportHtmlText(const GenomeResults& results)
            (results.knownFile.empty() ? std::string() : "<h2>Known islands</h2>\n" + knownTable(results)) +
            "<h2>Islands up close</h2>\n" + zoomPanels(results) + provenanceBlock(results) + "<script>" + script +
            "</script>\n</body>\n</html>\n";
-}
-
-void writeReportHtml(const GenomeResults& results, const std::filesystem::path& file)
-{
-    writeFileAtomically(file, reportHtmlText(results));
 }
 
 }  // namespace tarnevo

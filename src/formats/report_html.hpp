@@ -16,7 +16,6 @@
 // handler in a headless browser.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "formats/genome_results.hpp"
@@ -25,7 +24,5 @@ namespace tarnevo {
 
 std::string reportHtmlText(const GenomeResults& results);
 
-// Writes reportHtmlText to file with writeFileAtomically.
-void writeReportHtml(const GenomeResults& results, const std::filesystem::path& file);
 
 }  // namespace tarnevo

@@ -1,15 +1,15 @@
 #include "formats/result_file_names.hpp"
 
+#include <cstddef>
+
 namespace tarnevo {
 namespace {
 
-// 0 absolute, 1 Euclidean, 2 Kullback-Leibler; a measure outside 1..6 takes the
-// Kullback-Leibler names, as the scans' "any other measure" rule does.
-int family(DistanceMeasure measure)
+// The names of each family, in DistanceFamily's order; a measure outside 1..6
+// takes the Kullback-Leibler names, as the scans' "any other measure" rule does.
+std::size_t family(DistanceMeasure measure)
 {
-    if (measure == 1 || measure == 4) return 0;
-    if (measure == 2 || measure == 5) return 1;
-    return 2;
+    return static_cast<std::size_t>(measure.isValid() ? measure.family() : DistanceFamily::kullbackLeibler);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <htslib/kseq.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -18,221 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include "composition/kmer_codes.hpp"
 #include "core/failure.hpp"
-#include "core/sha256.hpp"
+#include "core/owned_file.hpp"
+#include "formats/byte_source.hpp"
+#include "formats/sequence_names.hpp"
 
 namespace tarnevo {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// The byte stream: plain bytes, or gzip inflated on the fly.
-//
-// A stream that starts with gzip's magic bytes is inflated member after
-// member (bgzip is a series of small members ending in an empty one); any
-// other stream passes through unchanged. The input must end exactly where a
-// member ends: input that runs out inside a member, a member that fails its
-// checksum or length, and bytes after a member that do not start a valid one
-// are all errors. zlib's gzread is not used because it ends cleanly when the
-// input runs out right after the last compressed block and the inflated data
-// has just filled a read (the missing trailer then goes unnoticed).
-//
-// kstream treats a negative count from its read function as data and loops
-// on it, so read() reports every failure as the end of the data and keeps
-// what went wrong; the reader checks it before it trusts a line and before it
-// trusts the end.
-
-enum class StreamError { none, systemError, corruptGzip, outOfMemory, lineTooLong, inputTooLong };
-
-// bgzip ends every file with this empty member; a file cut at a block
-// boundary inflates cleanly but lacks it.
-constexpr std::array<unsigned char, 28> bgzipEndOfFile = {0x1f, 0x8b, 0x08, 0x04, 0, 0, 0, 0, 0, 0xff, 0x06, 0,
-                                                          0x42, 0x43, 0x02, 0, 0x1b, 0, 0x03, 0, 0, 0, 0, 0,
-                                                          0,    0,    0,    0};
-
-class ByteSource {
-public:
-    explicit ByteSource(int descriptor) : descriptor_(descriptor), input_(1 << 17) {}
-    ByteSource(const ByteSource&) = delete;
-    ByteSource& operator=(const ByteSource&) = delete;
-    ~ByteSource()
-    {
-        if (inflating_) inflateEnd(&stream_);
-    }
-
-    // Up to size bytes into buffer; 0 at the end of the data or after an error.
-    int read(unsigned char* buffer, int size)
-    {
-        if (error_ != StreamError::none || size <= 0) return 0;
-        if (!started_ && !start()) return 0;
-        const int got = inflating_ ? inflateInto(buffer, size) : copyInto(buffer, size);
-        return got > 0 ? bounded(buffer, got) : got;
-    }
-
-    StreamError error() const { return error_; }
-    int systemError() const { return systemError_; }
-    bool isCompressed() const { return inflating_; }
-    // Whether the first member carries bgzip's BC field, and whether the input
-    // ended with bgzip's end-of-file member.
-    bool isBgzip() const { return bgzip_; }
-    // The bytes read from the descriptor so far, and their SHA-256.
-    std::uint64_t bytesRead() const { return bytesRead_; }
-    std::string digest() { return hash_.hexDigest(); }
-    bool endsWithBgzipMarker() const
-    {
-        return tailSize_ == tail_.size() && tail_ == bgzipEndOfFile;
-    }
-
-private:
-    // Decides from the first two bytes whether the stream is gzip.
-    bool start()
-    {
-        started_ = true;
-        while (stream_.avail_in < 2 && !inputEnded_)
-            if (!fill()) return false;
-        if (stream_.avail_in < 2 || stream_.next_in[0] != 0x1f || stream_.next_in[1] != 0x8b) return true;
-        while (stream_.avail_in < 18 && !inputEnded_)
-            if (!fill()) return false;
-        // FEXTRA set, and the first extra subfield is 'B' 'C' (bgzip's block size).
-        const unsigned char* header = stream_.next_in;
-        bgzip_ = stream_.avail_in >= 18 && (header[3] & 4) != 0 && header[12] == 'B' && header[13] == 'C';
-        if (inflateInit2(&stream_, 15 + 16) != Z_OK) {  // gzip wrapper only
-            error_ = StreamError::outOfMemory;
-            return false;
-        }
-        inflating_ = true;
-        return true;
-    }
-
-    // Appends what one read() gives to the unread input. False on an error.
-    bool fill()
-    {
-        if (stream_.avail_in > 0) std::memmove(input_.data(), stream_.next_in, stream_.avail_in);
-        stream_.next_in = input_.data();
-        unsigned char* const end = input_.data() + stream_.avail_in;
-        const std::size_t room = input_.size() - stream_.avail_in;
-        ssize_t got;
-        do {
-            got = ::read(descriptor_, end, room);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            systemError_ = errno;
-            error_ = StreamError::systemError;
-            return false;
-        }
-        if (got == 0) inputEnded_ = true;
-        taken(end, static_cast<std::size_t>(got));
-        remember(end, static_cast<std::size_t>(got));
-        stream_.avail_in += static_cast<uInt>(got);
-        return true;
-    }
-
-    void taken(const unsigned char* bytes, std::size_t count)
-    {
-        bytesRead_ += count;
-        hash_.add(bytes, count);
-    }
-
-    // Keeps the last bytes of the input, for the end-of-file marker.
-    void remember(const unsigned char* bytes, std::size_t count)
-    {
-        if (count >= tail_.size()) {
-            std::memcpy(tail_.data(), bytes + count - tail_.size(), tail_.size());
-            tailSize_ = tail_.size();
-            return;
-        }
-        const std::size_t keep = std::min(tailSize_, tail_.size() - count);
-        std::memmove(tail_.data(), tail_.data() + tailSize_ - keep, keep);
-        std::memcpy(tail_.data() + keep, bytes, count);
-        tailSize_ = keep + count;
-    }
-
-    // Counts the bytes handed out and the length of the line they end in; a
-    // line or a whole input past its bound ends the data with an error, so
-    // that a never-ending input (/dev/zero, an endless pipe) is refused after
-    // a bounded read instead of buffered without end.
-    int bounded(const unsigned char* buffer, int got)
-    {
-        delivered_ += static_cast<std::uint64_t>(got);
-        const void* lastLineEnd = memrchr(buffer, '\n', static_cast<std::size_t>(got));
-        if (lastLineEnd == nullptr)
-            lineLength_ += static_cast<std::uint64_t>(got);
-        else
-            lineLength_ = static_cast<std::uint64_t>(buffer + got - static_cast<const unsigned char*>(lastLineEnd) - 1);
-        if (lineLength_ > longestSequenceLine) error_ = StreamError::lineTooLong;
-        else if (delivered_ > longestSequenceInput) error_ = StreamError::inputTooLong;
-        return error_ == StreamError::none ? got : 0;
-    }
-
-    int copyInto(unsigned char* buffer, int size)
-    {
-        if (stream_.avail_in > 0) {  // the bytes start() looked at
-            const uInt count = std::min(stream_.avail_in, static_cast<uInt>(size));
-            std::memcpy(buffer, stream_.next_in, count);
-            stream_.next_in += count;
-            stream_.avail_in -= count;
-            return static_cast<int>(count);
-        }
-        if (inputEnded_) return 0;
-        ssize_t got;
-        do {
-            got = ::read(descriptor_, buffer, static_cast<std::size_t>(size));
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) {
-            systemError_ = errno;
-            error_ = StreamError::systemError;
-            return 0;
-        }
-        if (got == 0) inputEnded_ = true;
-        taken(buffer, static_cast<std::size_t>(got));
-        return static_cast<int>(got);
-    }
-
-    int inflateInto(unsigned char* buffer, int size)
-    {
-        stream_.next_out = buffer;
-        stream_.avail_out = static_cast<uInt>(size);
-        while (stream_.avail_out > 0) {
-            if (stream_.avail_in == 0 && !inputEnded_ && !fill()) return 0;
-            if (stream_.avail_in == 0) {
-                if (!memberEnded_) error_ = StreamError::corruptGzip;  // cut inside a member
-                break;
-            }
-            if (memberEnded_) {  // more input: it must be the next member
-                inflateReset(&stream_);
-                memberEnded_ = false;
-            }
-            const int result = inflate(&stream_, Z_NO_FLUSH);
-            if (result == Z_STREAM_END) {
-                memberEnded_ = true;
-            } else if (result == Z_MEM_ERROR) {
-                error_ = StreamError::outOfMemory;
-                break;
-            } else if (result != Z_OK && !(result == Z_BUF_ERROR && stream_.avail_in == 0)) {
-                error_ = StreamError::corruptGzip;  // bad header, bad data, bad checksum
-                break;
-            }
-        }
-        return error_ == StreamError::none ? size - static_cast<int>(stream_.avail_out) : 0;
-    }
-
-    int descriptor_;
-    std::uint64_t bytesRead_ = 0;
-    Sha256 hash_;
-    std::vector<unsigned char> input_;
-    z_stream stream_{};
-    bool started_ = false;
-    bool inputEnded_ = false;
-    bool inflating_ = false;
-    bool memberEnded_ = false;
-    StreamError error_ = StreamError::none;
-    int systemError_ = 0;
-    bool bgzip_ = false;
-    std::array<unsigned char, bgzipEndOfFile.size()> tail_{};
-    std::size_t tailSize_ = 0;
-    std::uint64_t delivered_ = 0;
-    std::uint64_t lineLength_ = 0;
-};
 
 int readBytes(ByteSource* source, unsigned char* buffer, int size)
 {
@@ -261,22 +54,6 @@ private:
     kstring_t text_ = {0, 0, nullptr};
 };
 
-class UniqueDescriptor {
-public:
-    explicit UniqueDescriptor(int descriptor) : descriptor_(descriptor) {}
-    UniqueDescriptor(const UniqueDescriptor&) = delete;
-    UniqueDescriptor& operator=(const UniqueDescriptor&) = delete;
-    ~UniqueDescriptor()
-    {
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
 // ---------------------------------------------------------------------------
 // What each byte of a sequence line is.
 
@@ -286,13 +63,15 @@ constexpr std::array<ByteKind, 256> makeByteKinds()
 {
     std::array<ByteKind, 256> kinds{};
     for (int byte = 0; byte < 256; ++byte) {
-        if (byte < 0x20 || byte >= 0x7f)
+        if (baseCode[byte] != noBase)
+            kinds[byte] = ByteKind::base;
+        else if (isSequenceBlank(static_cast<char>(byte)))
+            kinds[byte] = ByteKind::blank;
+        else if (byte < 0x20 || byte >= 0x7f)
             kinds[byte] = ByteKind::binary;
         else
             kinds[byte] = ByteKind::otherLetter;
     }
-    for (const unsigned char blank : {' ', '\t', '\r', '\v', '\f'}) kinds[blank] = ByteKind::blank;
-    for (const unsigned char base : {'A', 'C', 'G', 'T', 'a', 'c', 'g', 't'}) kinds[base] = ByteKind::base;
     return kinds;
 }
 
@@ -456,11 +235,10 @@ private:
         const std::string_view title = text.substr(1);
         for (const char c : title)
             if (isControlByte(c)) failBinary(c);
-        const auto nameBegin = std::find_if_not(title.begin(), title.end(), isBlank);
-        const auto nameEnd = std::find_if(nameBegin, title.end(), isBlank);
-        if (nameBegin == nameEnd) fail("the title on line " + std::to_string(lineNumber_) + " has no name");
+        const std::string_view name = recordNameOf(title);
+        if (name.empty()) fail("the title on line " + std::to_string(lineNumber_) + " has no name");
 
-        name_.assign(nameBegin, nameEnd);
+        name_.assign(name);
         const std::size_t number = file_.records.size() + 1;
         if (const auto [earlier, isNew] = recordNumbers_.try_emplace(name_, number); !isNew)
             fail("record \"" + name_ + "\" appears twice (records " + std::to_string(earlier->second) +
@@ -584,7 +362,7 @@ SequenceFile readOwnedDescriptor(const UniqueDescriptor& descriptor, const std::
         throw Failure(displayName + ": cannot read the file: " + systemReason(errno));
     if (S_ISDIR(status.st_mode)) throw Failure(displayName + ": is a directory, not a FASTA or FASTQ file");
 
-    ByteSource source(descriptor.get());
+    ByteSource source(descriptor.get(), {longestSequenceLine, longestSequenceInput});
     const std::unique_ptr<kstream_t, KstreamDestroyer> stream(ks_init(&source));
     if (!stream) throw Failure(displayName + ": out of memory while reading the file");
 
@@ -631,16 +409,6 @@ SequenceFile readOwnedDescriptor(const UniqueDescriptor& descriptor, const std::
     }
 }
 
-bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
-{
-    if (text.size() < ending.size()) return false;
-    return std::equal(ending.begin(), ending.end(), text.end() - static_cast<std::ptrdiff_t>(ending.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
-}
-
 }  // namespace
 
 std::int64_t SequenceRecord::writtenPosition(std::int64_t baseIndex) const
@@ -679,40 +447,6 @@ SequenceFile readSequenceFile(int descriptor, std::string_view displayName)
     const int copy = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) throw Failure(name + ": cannot read: " + systemReason(errno));
     return readOwnedDescriptor(UniqueDescriptor(copy), name);
-}
-
-std::string genomeNameOf(const std::filesystem::path& path)
-{
-    if (path == "-") return "stdin";
-    std::string name = path.filename().string();
-    if (name.empty()) name = path.parent_path().filename().string();  // "dir/" names dir
-    if (name.empty() || name == "." || name == "..") return "genome";
-
-    static constexpr std::string_view endings[] = {".gz",  ".bgz", ".fa",    ".fasta", ".fna",
-                                                   ".fas", ".fq",  ".fastq", ".txt"};
-    for (bool stripped = true; stripped;) {
-        stripped = false;
-        for (const std::string_view ending : endings) {
-            if (name.size() > ending.size() && endsWithIgnoringCase(name, ending)) {
-                name.resize(name.size() - ending.size());
-                stripped = true;
-                break;
-            }
-        }
-    }
-    return name;
-}
-
-std::string safeRecordFolderName(std::string_view recordName)
-{
-    std::string safe(recordName);
-    for (char& c : safe) {
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '.' || c == '_' || c == '-';
-        if (!kept) c = '_';
-    }
-    if (safe.empty() || safe == "." || safe == "..") safe.insert(0, "_");
-    return safe;
 }
 
 }  // namespace tarnevo

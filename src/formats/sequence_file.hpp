@@ -3,10 +3,11 @@
 // a named file, standard input ("-"), a pipe or an open descriptor, in one
 // forward pass.
 //
-// The bytes are inflated here with zlib's inflate, member after member, so
-// that a stream cut anywhere, even right after its last compressed block, is
-// reported rather than read as a shorter genome (zlib's gzread misses exactly
-// that cut when the inflated data has just filled a read). htslib's kseq.h
+// The bytes are inflated by the byte source (formats/byte_source) with zlib's
+// inflate, member after member, so that a stream cut anywhere, even right
+// after its last compressed block, is reported rather than read as a shorter
+// genome (zlib's gzread misses exactly that cut when the inflated data has
+// just filled a read). htslib's kseq.h
 // supplies the buffered line reader (kstream) over those bytes. The records
 // are parsed here rather than by kseq_read, because kseq_read silently skips
 // text before the first title and after a FASTQ quality, and cannot say which
@@ -40,7 +41,7 @@ struct SkippedRunEnd {
 };
 
 struct SequenceRecord {
-    std::string name;                // the first word of the title (up to the first blank or tab)
+    std::string name;                // the first word of the title (recordNameOf)
     std::string title;               // the whole title line without its '>' or '@'
     std::string letters;             // the bases A, C, G, T (either case) in order, case kept
     std::int64_t writtenLength = 0;  // every sequence character as written, bases or not
@@ -93,15 +94,5 @@ SequenceFile readSequenceFile(const std::filesystem::path& path);
 // read from its current position to its end. The descriptor stays the caller's:
 // it is neither closed nor otherwise changed. displayName names it in messages.
 SequenceFile readSequenceFile(int descriptor, std::string_view displayName);
-
-// The genome's name for output: the file name without its directory and
-// without its compression and sequence extensions, stripped repeatedly from the
-// end (.gz, .bgz, .fa, .fasta, .fna, .fas, .fq, .fastq, .txt, in any case), as
-// long as something is left. "dir/E_coli.fna.gz" gives "E_coli"; "-" gives "stdin".
-std::string genomeNameOf(const std::filesystem::path& path);
-
-// A record name made safe as the name of one folder: every character outside
-// [A-Za-z0-9._-] becomes '_', and "", "." and ".." get a leading '_'.
-std::string safeRecordFolderName(std::string_view recordName);
 
 }  // namespace tarnevo

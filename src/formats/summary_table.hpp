@@ -97,6 +97,9 @@ std::string formatSummaryRow(const SummaryRow& row);
 // columns are then "NA" (and run ".").
 SummaryRow parseSummaryRow(std::string_view line, std::string_view where, bool earlier = false);
 
+// The whole table of rows: the header line, then each row's line.
+std::string summaryTableText(std::span<const SummaryRow> rows);
+
 // Every row of a table file, in file order. Throws Failure naming the file
 // (and the line) when it cannot be read, its first line is not the header, a
 // row is bad or the last line has no line end.
@@ -118,15 +121,6 @@ void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row);
 // cannot be read (naming the line) or written, or is a folder or other
 // non-file; the table is then as it was.
 void replaceSummaryRow(const Folder& folder, const SummaryRow& row);
-
-// Writes outputFolder/summary.tsv (the header and all rows) and
-// outputFolder/index.html (a page without any outside resource: a table of the
-// genomes, each linked to its report), creating the folder when missing. The
-// rows' report paths must be relative to outputFolder. Each file is written
-// under a temporary name in the folder and renamed into place, so that a
-// reader sees either the old file or the whole new one. Throws Failure naming
-// the file and the system's reason.
-void writeSummaryIndex(std::span<const SummaryRow> rows, const std::filesystem::path& outputFolder);
 
 // The rows of several folders for one index. Each folder holds a summary.tsv:
 // a run's output folder (one row per genome of the run) and a genome folder

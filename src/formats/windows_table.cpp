@@ -5,7 +5,6 @@
 #include <tuple>
 #include <vector>
 
-#include "core/atomic_file.hpp"
 #include "formats/result_text.hpp"
 
 namespace tarnevo {
@@ -146,16 +145,6 @@ std::string windowsBedGraphText(const GenomeResults& results)
                     piece.value + '\n';
     }
     return text;
-}
-
-void writeWindowsTsv(const GenomeResults& results, const std::filesystem::path& file)
-{
-    writeFileAtomically(file, windowsTsvText(results));
-}
-
-void writeWindowsBedGraph(const GenomeResults& results, const std::filesystem::path& file)
-{
-    writeFileAtomically(file, windowsBedGraphText(results));
 }
 
 }  // namespace tarnevo

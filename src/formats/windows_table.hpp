@@ -20,7 +20,6 @@
 // When the refinement did not run, the file holds the track line only.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "formats/genome_results.hpp"
@@ -30,8 +29,5 @@ namespace tarnevo {
 std::string windowsTsvText(const GenomeResults& results);
 std::string windowsBedGraphText(const GenomeResults& results);
 
-// Write the texts above with writeFileAtomically.
-void writeWindowsTsv(const GenomeResults& results, const std::filesystem::path& file);
-void writeWindowsBedGraph(const GenomeResults& results, const std::filesystem::path& file);
 
 }  // namespace tarnevo

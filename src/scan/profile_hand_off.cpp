@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "composition/kmer_codes.hpp"
-#include "formats/profile_file.hpp"
+#include "composition/profile_codec.hpp"
 
 namespace tarnevo {
 

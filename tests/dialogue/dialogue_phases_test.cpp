@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/failure.hpp"
+#include "formats/plain_genome_file.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/test_names.hpp"
 

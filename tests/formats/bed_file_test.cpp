@@ -102,7 +102,7 @@ TEST(IslandsBed, BedtoolsSortLeavesTheFileUnchanged)
 {
     TARNEVO_REQUIRE_TOOL("bedtools");
     ScratchDirectory scratch;
-    writeIslandsBed(testing_support::sampleResults(), scratch / "islands.bed");
+    scratch.write("islands.bed", islandsBedText(testing_support::sampleResults()));
     const auto run = testing_support::runTool(
         {"bedtools", "sort", "-header", "-i", (scratch / "islands.bed").string()}, scratch.path());
     ASSERT_EQ(run.status, 0) << run.err;
@@ -113,7 +113,7 @@ TEST(IslandsBed, BedtoolsMergeTakesItAndJoinsTheOverlappingIslands)
 {
     TARNEVO_REQUIRE_TOOL("bedtools");
     ScratchDirectory scratch;
-    writeIslandsBed(testing_support::sampleResults(), scratch / "islands.bed");
+    scratch.write("islands.bed", islandsBedText(testing_support::sampleResults()));
     const auto run = testing_support::runTool(
         {"bedtools", "merge", "-i", (scratch / "islands.bed").string(), "-c", "4", "-o", "collapse"},
         scratch.path());

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "composition/kmer_codes.hpp"
 #include "core/failure.hpp"
 #include "formats/sample_results.hpp"
 #include "support/test_names.hpp"
@@ -45,6 +47,22 @@ TEST(GcFraction, IsNotANumberWithoutABase)
 {
     EXPECT_TRUE(std::isnan(gcFraction("")));
     EXPECT_TRUE(std::isnan(gcFraction("NNnn--")));
+}
+
+// The count folds case with a bit instead of looking each letter up, so that
+// it runs in vector registers; every byte must still count as the base code
+// table (composition/kmer_codes) classifies it. A run of the byte long enough
+// for the vector loop, then "ac" so that there is always a base.
+TEST(GcFraction, ClassifiesEveryByteAsTheBaseCodeTableDoes)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string letters = std::string(257, static_cast<char>(byte)) + "ac";
+        const std::uint8_t code = baseCode[static_cast<std::size_t>(byte)];
+        const double expected = code == noBase              ? 1.0 / 2
+                                : code == 1 || code == 2 ? 258.0 / 259
+                                                         : 1.0 / 259;
+        EXPECT_EQ(gcFraction(letters), expected) << "byte " << byte;
+    }
 }
 
 TEST(GcTrack, CutsIntoBinsWithAShorterLastOne)

@@ -121,7 +121,7 @@ TEST(IslandsGff3, GenomeToolsValidatesItWithTheSequenceOntology)
     for (IslandResult& island : results.islands)
         if (island.record == "chr10") island.record = "chr 10;x=1%";
     ScratchDirectory scratch;
-    writeIslandsGff3(results, scratch / "islands.gff3");
+    scratch.write("islands.gff3", islandsGff3Text(results));
     const auto run = testing_support::runTool(
         {"gt", "gff3validator", "-typecheck", "so", (scratch / "islands.gff3").string()}, scratch.path());
     EXPECT_EQ(run.status, 0) << run.err << scratch.read("islands.gff3");

@@ -42,7 +42,7 @@ TEST(PlotSvg, IsWellFormedWithOneBarPerIslandOfTheDrawnRecords)
     GenomeResults results = testing_support::sampleResults();
     results.records.push_back({"bare", 200, 0.5, {}});  // short and without islands: listed
     ScratchDirectory scratch;
-    writePlotSvg(results, scratch / "plot.svg");
+    scratch.write("plot.svg", plotSvgText(results));
     const auto lint =
         testing_support::runTool({"xmllint", "--noout", (scratch / "plot.svg").string()}, scratch.path());
     ASSERT_EQ(lint.status, 0) << lint.err;
@@ -67,7 +67,7 @@ TEST(PlotSvg, WithoutRefinementOnlyFirstPhaseBarsAndNoRefinementTrack)
     std::erase_if(results.islands, [](const IslandResult& i) { return i.phase == IslandPhase::refined; });
     std::erase_if(results.windows, [](const WindowResult& w) { return w.phase == IslandPhase::refined; });
     ScratchDirectory scratch;
-    writePlotSvg(results, scratch / "plot.svg");
+    scratch.write("plot.svg", plotSvgText(results));
     EXPECT_EQ(xpathCount(scratch, "plot.svg", islandBars("first")), 4);
     EXPECT_EQ(xpathCount(scratch, "plot.svg", islandBars("refined")), 0);
     EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='path'][@class='windows refined']"), 0);
@@ -141,7 +141,7 @@ TEST(PlotSvg, ManySmallRecordsAreCappedWithThoseWithIslandsFirst)
     EXPECT_EQ(drawn[2], 2u);
     EXPECT_EQ(results.records[drawn[23]].name, "c4020");
     ScratchDirectory scratch;
-    writePlotSvg(results, scratch / "plot.svg");
+    scratch.write("plot.svg", plotSvgText(results));
     const std::string svg = scratch.read("plot.svg");
     EXPECT_LT(svg.size(), 200'000u);  // 24 panels of some 6 kB, whatever the number of records
     const std::size_t list = svg.find("<g class=\"unplotted\">");
@@ -344,7 +344,7 @@ TEST(PlotSvg, KnownIslandsAreARowOfTheirOwn)
     results.knownFile = "known.bed";
     results.known = {{"chr2", 2000, 6000, "PAI <1>", 1}, {"chr10", 100, 900, "", 2}};
     ScratchDirectory scratch;
-    writePlotSvg(results, scratch / "plot.svg");
+    scratch.write("plot.svg", plotSvgText(results));
     EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='g'][@data-record='chr2']//*[local-name()='rect'][@class='known']"), 1);
     EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='g'][@data-record='chr10']//*[local-name()='rect'][@class='known']"), 1);
     EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='rect'][@class='known']/*[local-name()='title'][starts-with(., 'PAI <1>: chr2:2,001-6,000')]"), 1);
@@ -423,7 +423,7 @@ TEST(PlotSvg, RecordNamesThatAreNotUtf8GiveWellFormedXml)
     results.records[1].name = "\xff\xfe";
     results.records[2].name = "a\xef\xbf\xbe" "b";
     ScratchDirectory scratch;
-    writePlotSvg(results, scratch / "plot.svg");
+    scratch.write("plot.svg", plotSvgText(results));
     const auto lint = testing_support::runTool({"xmllint", "--noout", (scratch / "plot.svg").string()}, scratch.path());
     EXPECT_EQ(lint.status, 0) << lint.err;
 }

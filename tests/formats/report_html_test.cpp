@@ -60,7 +60,7 @@ TEST(ReportHtml, ChromiumShowsThePictureAndOneTableRowPerIsland)
 {
     TARNEVO_REQUIRE_TOOL("chromium");
     ScratchDirectory scratch;
-    writeReportHtml(testing_support::sampleResults(), scratch / "report.html");
+    scratch.write("report.html", reportHtmlText(testing_support::sampleResults()));
     const std::string dom = renderedDom(scratch, "file://" + (scratch / "report.html").string());
     // The picture, then one zoomed panel per island.
     EXPECT_EQ(countOf(dom, "<svg"), 1u + 7u);
@@ -92,7 +92,7 @@ TEST_P(ReportSorting, HeaderClicksSortTheRowsByTheColumnsNumbers)
 {
     TARNEVO_REQUIRE_TOOL("chromium");
     ScratchDirectory scratch;
-    writeReportHtml(testing_support::sampleResults(), scratch / "report.html");
+    scratch.write("report.html", reportHtmlText(testing_support::sampleResults()));
     const std::string dom =
         renderedDom(scratch, "file://" + (scratch / "report.html").string() + "#click=" + GetParam().clicks);
     EXPECT_EQ(rowIds(dom), GetParam().order);
@@ -133,7 +133,7 @@ TEST(ReportHtml, ChromiumShowsTheCutOffLinesFittedAxesKnownIslandsAndZooms)
     results.knownFile = "known.bed";
     results.known = {{"chr2", 2000, 6000, "PAI-1", 1}};
     ScratchDirectory scratch;
-    writeReportHtml(results, scratch / "report.html");
+    scratch.write("report.html", reportHtmlText(results));
     const std::string dom = renderedDom(scratch, "file://" + (scratch / "report.html").string());
     const std::string plot = dom.substr(dom.find("<div id=\"plot\">"), dom.find("</div>", dom.find("<div id=\"plot\">")) - dom.find("<div id=\"plot\">"));
     EXPECT_EQ(countOf(plot, "<line class=\"threshold first\" data-p=\"0.001\""), 3u);

@@ -154,7 +154,7 @@ TEST(WindowsBedGraph, BedtoolsSortLeavesItUnchanged)
 {
     TARNEVO_REQUIRE_TOOL("bedtools");
     ScratchDirectory scratch;
-    writeWindowsBedGraph(testing_support::sampleResults(), scratch / "windows.bedgraph");
+    scratch.write("windows.bedgraph", windowsBedGraphText(testing_support::sampleResults()));
     const auto run = testing_support::runTool(
         {"bedtools", "sort", "-header", "-i", (scratch / "windows.bedgraph").string()}, scratch.path());
     ASSERT_EQ(run.status, 0) << run.err;

@@ -15,7 +15,7 @@
 
 #include "composition/kmer_codes.hpp"
 #include "composition/kmer_count_index.hpp"
-#include "formats/profile_file.hpp"
+#include "composition/profile_codec.hpp"
 #include "scan/profile_hand_off.hpp"
 #include "support/literal_profile.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "composition/kmer_codes.hpp"
 #include "composition/window_profile.hpp"
-#include "formats/profile_file.hpp"
+#include "composition/profile_codec.hpp"
 
 namespace tarnevo {
 namespace {

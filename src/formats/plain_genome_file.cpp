@@ -1,4 +1,4 @@
-#include "composition/genome_sequence.hpp"
+#include "formats/plain_genome_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,29 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "composition/kmer_codes.hpp"
 #include "core/failure.hpp"
+#include "core/owned_file.hpp"
 
 namespace tarnevo {
 
 namespace {
-
-
-bool isBase(char c)
-{
-    switch (c) {
-        case 'A':
-        case 'C':
-        case 'G':
-        case 'T':
-        case 'a':
-        case 'c':
-        case 'g':
-        case 't':
-            return true;
-        default:
-            return false;
-    }
-}
 
 [[noreturn]] void failTooLong(const std::filesystem::path& file, const std::string& what)
 {
@@ -56,8 +40,16 @@ int appendBases(int descriptor, std::string& letters, const std::filesystem::pat
         if (got == 0) return 0;
         bytes += static_cast<std::uint64_t>(got);
         if (bytes > longestPlainGenomeFile) failTooLong(file, std::to_string(longestPlainGenomeFile) + " bytes");
-        for (const char c : std::string_view(chunk, static_cast<std::size_t>(got)))
-            if (isBase(c)) letters += c;
+        // Every byte is stored and only a base moves the end on: no branch
+        // that a stretch of other bytes could make the processor mispredict.
+        const std::size_t kept = letters.size();
+        letters.resize(kept + static_cast<std::size_t>(got));
+        char* out = letters.data() + kept;
+        for (const char c : std::string_view(chunk, static_cast<std::size_t>(got))) {
+            *out = c;
+            out += baseCode[static_cast<unsigned char>(c)] != noBase;
+        }
+        letters.resize(static_cast<std::size_t>(out - letters.data()));
         if (letters.size() > static_cast<std::size_t>(longestPlainGenome))
             failTooLong(file, std::to_string(longestPlainGenome) + " letters");
     }
@@ -67,32 +59,24 @@ int appendBases(int descriptor, std::string& letters, const std::filesystem::pat
 
 std::optional<GenomeSequence> readGenomeFile(const std::filesystem::path& file)
 {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
+    UniqueDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!descriptor) return std::nullopt;
     struct stat status {};
-    int error = ::fstat(descriptor, &status) == 0 ? 0 : errno;
+    int error = ::fstat(descriptor.get(), &status) == 0 ? 0 : errno;
     if (error == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
-    GenomeSequence genome;
-    // A regular file's size bounds its bases: one allocation, at most.
     if (error == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
         // /dev/zero, /dev/urandom, a disk: never a genome, and possibly without end.
-        ::close(descriptor);
         throw Failure("The sequence file \"" + file.string() +
                       "\" is a device; genomes are read from files and pipes.");
     }
-    if (error == 0 && S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > longestPlainGenomeFile) {
-        ::close(descriptor);
+    if (error == 0 && S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > longestPlainGenomeFile)
         failTooLong(file, std::to_string(longestPlainGenomeFile) + " bytes");
-    }
+    GenomeSequence genome;
+    // A regular file's size bounds its bases: one allocation, at most.
     if (error == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
         genome.letters.reserve(static_cast<std::size_t>(status.st_size));
-    try {
-        if (error == 0) error = appendBases(descriptor, genome.letters, file);
-    } catch (...) {
-        ::close(descriptor);
-        throw;
-    }
-    ::close(descriptor);
+    if (error == 0) error = appendBases(descriptor.get(), genome.letters, file);
+    descriptor.reset();
     if (error != 0) {
         errno = error;
         return std::nullopt;

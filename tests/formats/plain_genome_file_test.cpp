@@ -1,4 +1,4 @@
-#include "composition/genome_sequence.hpp"
+#include "formats/plain_genome_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "composition/genome_sequence.hpp"
+#include "formats/plain_genome_file.hpp"
 #include "memory_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
