@@ -1,0 +1,39 @@
+#include "cli/summarize_command.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+
+#include "cli/deferred_signals.hpp"
+#include "cli/option_parsing.hpp"
+#include "core/failure.hpp"
+#include "formats/summary_table.hpp"
+
+namespace tarnevo {
+
+int runSummarizeCommand(const std::vector<std::string>& arguments)
+{
+    CLI::App app{"One summary.tsv and index.html over the results of several runs or workflow jobs: each DIR "
+                 "is a run's output folder or a genome's folder, holding a summary.tsv.",
+                 "tarnevo summarize"};
+    std::vector<std::string> folders;
+    std::string outputFolder = ".";
+    app.add_option("folders", folders, "result folders")->required();
+    app.add_option("-o,--outdir", outputFolder, "where summary.tsv and index.html go")->capture_default_str();
+    if (!parseOptions(app, "summarize", arguments)) return 0;
+    if (outputFolder.empty())
+        throw Failure("tarnevo summarize: --outdir \"\": must name a folder (see tarnevo summarize --help)",
+                      usageErrorStatus);
+    const std::vector<std::filesystem::path> paths(folders.begin(), folders.end());
+    try {
+        const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
+        const DeferredSignals signals;  // a stop signal acts once both files are whole
+        writeSummaryIndex(rows, outputFolder);
+    } catch (const Failure& failure) {
+        // The tables' own messages name the file and the problem; this says which command met it.
+        throw Failure("tarnevo summarize: " + std::string(failure.what()), failure.status());
+    }
+    return 0;
+}
+
+}  // namespace tarnevo
