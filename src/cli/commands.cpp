@@ -81,6 +81,7 @@ int dispatch(const std::vector<std::string>& arguments)
 int runCommand(const std::vector<std::string>& arguments)
 {
     reportFileSizeLimitAsWriteError();  // every command writes its files whole or not at all
+    installCommandLineSignalHandlers();
     const int status = statusOf([&] { return dispatch(arguments); });
     // Help and version go to standard output: a full disk or a closed pipe
     // there must not pass for success.

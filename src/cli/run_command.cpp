@@ -2,7 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -10,10 +16,12 @@
 
 #include "cli/deferred_signals.hpp"
 #include "cli/genome_run.hpp"
+#include "cli/ordered_log.hpp"
 #include "cli/progress.hpp"
 #include "cli/run_options.hpp"
 #include "cli/run_output.hpp"
 #include "cli/run_warnings.hpp"
+#include "cli/writing_turns.hpp"
 #include "core/failure_report.hpp"
 #include "formats/summary_table.hpp"
 
@@ -41,6 +49,73 @@ std::string summaryLine(const GenomeRun& run)
     return line + ", " + seconds + " -> " + run.folder.string();
 }
 
+// The genomes worked on at once, at most. Each is read, scanned and written
+// by a thread of its own, and the threads of -t are shared among them, so that
+// while one genome is read (on one core) or written, the others' scans keep
+// the cores busy. Measured on 5 Mbp genomes with 15 threads: two at once gain
+// most of it, three a little more, more than three nothing but memory.
+constexpr std::size_t genomesAtOnce = 3;
+
+// One genome of the batch, on the calling thread: its run, then at its turn
+// its row of the folder's table and its summary line. Returns its status.
+int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t seed, Progress::Mode mode,
+                 OrderedLog& log, WritingTurns& turns)
+{
+    const std::filesystem::path& genome = options.genomes[index];
+    // Declared first, so the turn passes after the genome's lines are in the log.
+    GenomeTurn turn(turns, index);
+    OrderedLog::GenomeStream err(log, index);
+    Progress progress(err.stream(), mode);
+    const int status = statusOf(
+        [&] {
+            const GenomeRun run = runGenome(options, genome, seed, progress);
+            indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
+            progress.line(summaryLine(run));
+            return 0;
+        },
+        err.stream());
+    if (status > 128) {
+        // A signal while the genome was written, at its turn: every genome
+        // before it is written and listed, none after it is. The genomes
+        // still in work have written nothing, and are given up with the process.
+        turn.take();
+        err.stream().flush();
+        std::cerr.flush();
+        std::_Exit(status);
+    }
+    return status;
+}
+
+// The genomes of the command line, a few at once; the files, the folder's
+// table and the log as one genome after the other makes them. Returns the
+// status of the last genome that failed, or 0.
+int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mode)
+{
+    const std::size_t count = options.genomes.size();
+    const std::size_t atOnce =
+        std::min({genomesAtOnce, count, static_cast<std::size_t>(std::max(options.threads, 1))});
+    RunOptions shared = options;
+    shared.threads = std::max(options.threads, 1) / static_cast<int>(atOnce);
+    shared.evidence.threads = shared.threads;
+    OrderedLog log(std::cerr, count);
+    WritingTurns turns;
+    std::vector<int> statuses(count, 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t index = next++; index < count; index = next++)
+            statuses[index] = runOneGenome(shared, index, seed, mode, log, turns);
+    };
+    {
+        std::vector<std::jthread> others;
+        for (std::size_t t = 1; t < atOnce; ++t) others.emplace_back(work);
+        work();
+    }
+    int status = 0;
+    for (const int genomeStatus : statuses)
+        if (genomeStatus != 0) status = genomeStatus;
+    return status;
+}
+
 }  // namespace
 
 int runRunCommand(const std::vector<std::string>& arguments)
@@ -51,25 +126,14 @@ int runRunCommand(const std::vector<std::string>& arguments)
     reportFileSizeLimitAsWriteError();
     checkRunOutput(options);
     for (const std::string& warning : runWarnings(options)) std::cerr << warning << '\n';
-    Progress progress(std::cerr, options.quiet                ? Progress::Mode::quiet
-                                 : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal
-                                                              : Progress::Mode::log);
+    const Progress::Mode mode = options.quiet                ? Progress::Mode::quiet
+                                : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal
+                                                             : Progress::Mode::log;
     const std::uint32_t seed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
-    if (!options.seed) progress.line("tarnevo: seed " + std::to_string(seed) + " (repeat the run with --seed " +
-                                     std::to_string(seed) + ")");
-    // The folder's table gets each genome's row as the genome's folder is in place.
-    int status = 0;
-    for (const auto& genome : options.genomes) {
-        const int genomeStatus = statusOf([&] {
-            const GenomeRun run = runGenome(options, genome, seed, progress);
-            indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
-            progress.line(summaryLine(run));
-            return 0;
-        });
-        if (genomeStatus > 128) return genomeStatus;  // a signal: the genomes after it are not started
-        if (genomeStatus != 0) status = genomeStatus;
-    }
-    return status;
+    if (!options.seed)
+        Progress(std::cerr, mode).line("tarnevo: seed " + std::to_string(seed) + " (repeat the run with --seed " +
+                                       std::to_string(seed) + ")");
+    return runGenomes(options, seed, mode);
 }
 
 }  // namespace tarnevo
