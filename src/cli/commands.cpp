@@ -57,12 +57,9 @@ std::string subcommandNames()
     return names;
 }
 
-int dispatch(const std::vector<std::string>& arguments)
+// The program's own options; a Failure for anything else.
+int runProgramOption(const std::string& command)
 {
-    const std::string& command = arguments.front();
-    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-    for (const Subcommand& subcommand : subcommands)
-        if (command == subcommand.name) return subcommand.run(rest);
     if (command == "-h" || command == "--help") {
         std::cout << programHelp() << std::flush;
         return 0;
@@ -71,9 +68,22 @@ int dispatch(const std::vector<std::string>& arguments)
         std::cout << "tarnevo " << TARNEVO_VERSION << '\n' << std::flush;
         return 0;
     }
-    throw Failure("tarnevo: unknown command \"" + command + "\"; the commands are " + subcommandNames() +
+    throw Failure("unknown command \"" + command + "\"; the commands are " + subcommandNames() +
                       " (see tarnevo --help)",
                   usageErrorStatus);
+}
+
+// Runs the subcommand or program option the arguments name. Whatever fails is
+// reported here, once, in the voice of the command that met it: "tarnevo
+// run: ...", or "tarnevo: ..." for the program's own.
+int dispatch(const std::vector<std::string>& arguments)
+{
+    const std::string& command = arguments.front();
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    for (const Subcommand& subcommand : subcommands)
+        if (command == subcommand.name)
+            return statusOf([&] { return subcommand.run(rest); }, std::cerr, "tarnevo " + std::string(subcommand.name));
+    return statusOf([&] { return runProgramOption(command); }, std::cerr, "tarnevo");
 }
 
 }  // namespace
@@ -82,7 +92,7 @@ int runCommand(const std::vector<std::string>& arguments)
 {
     reportFileSizeLimitAsWriteError();  // every command writes its files whole or not at all
     installCommandLineSignalHandlers();
-    const int status = statusOf([&] { return dispatch(arguments); });
+    const int status = dispatch(arguments);
     // Help and version go to standard output: a full disk or a closed pipe
     // there must not pass for success.
     errno = 0;
@@ -90,7 +100,7 @@ int runCommand(const std::vector<std::string>& arguments)
     if (!std::cout) {
         const int error = errno;
         std::cerr << "tarnevo: cannot write standard output"
-                  << (error != 0 ? ": " + std::generic_category().message(error) : std::string()) << '\n'
+                  << (error != 0 ? ": " + systemReason(error) : std::string()) << '\n'
                   << std::flush;
         return status != 0 ? status : runFailedStatus;
     }

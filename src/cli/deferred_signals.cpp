@@ -26,7 +26,7 @@ void DeferredSignals::stopIfInterrupted(const std::filesystem::path& writing) co
 {
     const int signal = takeNotedStopSignal();
     if (signal == 0) return;
-    throw Interruption("tarnevo: SIG" + std::string(sigabbrev_np(signal)) + " while writing " +
+    throw Interruption("SIG" + std::string(sigabbrev_np(signal)) + " while writing " +
                            nameForMessages(writing) + "; it is left as it was, and the run ends here",
                        signal);
 }

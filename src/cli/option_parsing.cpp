@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include "core/failure.hpp"
-
 namespace tarnevo {
 
 bool parseOptions(CLI::App& app, const std::string& command, const std::vector<std::string>& arguments)
@@ -18,13 +16,22 @@ bool parseOptions(CLI::App& app, const std::string& command, const std::vector<s
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help() << std::flush;
         return false;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << app.version() << '\n' << std::flush;
+        return false;
     } catch (const CLI::ParseError& error) {
+        // One line: CLI11's own may hold line ends, and end in blanks.
         std::string message = error.what();
         std::replace(message.begin(), message.end(), '\n', ' ');
-        throw Failure("tarnevo " + command + ": " + message + " (see tarnevo " + command + " --help)",
-                      usageErrorStatus);
+        while (!message.empty() && message.back() == ' ') message.pop_back();
+        throw usageFailure(command, message);
     }
     return true;
+}
+
+Failure usageFailure(const std::string& command, const std::string& message)
+{
+    return Failure(message + " (see tarnevo " + command + " --help)", usageErrorStatus);
 }
 
 }  // namespace tarnevo

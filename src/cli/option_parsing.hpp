@@ -1,10 +1,13 @@
 // How every subcommand reads its options with CLI11 and words what it cannot
-// read: one line "tarnevo COMMAND: what is wrong (see tarnevo COMMAND --help)"
-// with the usage error's exit status.
+// read: "what is wrong (see tarnevo COMMAND --help)" with the usage error's
+// exit status; the command line puts "tarnevo COMMAND: " before it where it is
+// reported (cli/commands.cpp).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "core/failure.hpp"
 
 namespace CLI {
 class App;
@@ -14,7 +17,11 @@ namespace tarnevo {
 
 // Parses a subcommand's arguments (those after its name) into app. Returns
 // false when --help (or --version, where the app has one) was asked for and
-// its text is shown on standard output; throws Failure for a usage error.
+// its text is shown on standard output; throws usageFailure's Failure for
+// anything CLI11 cannot read.
 bool parseOptions(CLI::App& app, const std::string& command, const std::vector<std::string>& arguments);
+
+// A usage error of command: message, and where to look.
+Failure usageFailure(const std::string& command, const std::string& message);
 
 }  // namespace tarnevo

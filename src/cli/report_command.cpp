@@ -132,12 +132,9 @@ int runReportCommand(const std::vector<std::string>& arguments)
     if (!parseOptions(app, "report", arguments)) return 0;
     for (const auto& [option, value] : {std::pair{"--cutoff", cutOff}, std::pair{"--refine-cutoff", refineCutOff}})
         if (std::isnan(value))
-            throw Failure(std::string("tarnevo report: ") + option + " nan: must be a number from 0 to 1 (see "
-                          "tarnevo report --help)",
-                          usageErrorStatus);
+            throw usageFailure("report", std::string(option) + " nan: must be a number from 0 to 1");
     if (outputFolder.empty() && app.count("--outdir") > 0)
-        throw Failure("tarnevo report: --outdir \"\": must name a folder (see tarnevo report --help)",
-                      usageErrorStatus);
+        throw usageFailure("report", "--outdir \"\": must name a folder");
 
     // The session's files record neither the measure (measures 1 and 4, 2 and
     // 5, 3 and 6 write files of the same names) nor the cut-offs: what was
@@ -150,11 +147,7 @@ int runReportCommand(const std::vector<std::string>& arguments)
     };
     Provenance provenance{TARNEVO_VERSION, {"tarnevo", "report"}, {}, std::nullopt, {}};
     provenance.command.insert(provenance.command.end(), arguments.begin(), arguments.end());
-    try {
-        provenance.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
-    } catch (const Failure& failure) {
-        throw Failure("tarnevo report: " + std::string(failure.what()), failure.status());
-    }
+    provenance.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
 
     const fs::path dir(folder);
     const auto named = [&](const std::string& given, const std::string& byMeasure) {

@@ -52,9 +52,10 @@ std::string summaryLine(const GenomeRun& run)
 // The genomes worked on at once, at most. Each is read, scanned and written
 // by a thread of its own, and the threads of -t are shared among them, so that
 // while one genome is read (on one core) or written, the others' scans keep
-// the cores busy. Measured on 5 Mbp genomes with 15 threads: two at once gain
-// most of it, three a little more, more than three nothing but memory.
-constexpr std::size_t genomesAtOnce = 3;
+// the cores busy; a scan on few threads also wastes less of them. Measured on
+// 5 Mbp genomes with 15 threads, the more at once the faster, while the memory
+// grows with each: eight is most of the gain.
+constexpr std::size_t genomesAtOnce = 8;
 
 // One genome of the batch, on the calling thread: its run, then at its turn
 // its row of the folder's table and its summary line. Returns its status.
@@ -73,7 +74,7 @@ int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t see
             progress.line(summaryLine(run));
             return 0;
         },
-        err.stream());
+        err.stream(), "tarnevo run");
     if (status > 128) {
         // A signal while the genome was written, at its turn: every genome
         // before it is written and listed, none after it is. The genomes
@@ -92,23 +93,27 @@ int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t see
 int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mode)
 {
     const std::size_t count = options.genomes.size();
-    const std::size_t atOnce =
-        std::min({genomesAtOnce, count, static_cast<std::size_t>(std::max(options.threads, 1))});
-    RunOptions shared = options;
-    shared.threads = std::max(options.threads, 1) / static_cast<int>(atOnce);
-    shared.evidence.threads = shared.threads;
+    const int threads = std::max(options.threads, 1);
+    const std::size_t atOnce = std::min({genomesAtOnce, count, static_cast<std::size_t>(threads)});
+    // Worker w's share of the threads: as even as the division allows.
+    std::vector<RunOptions> shares(atOnce, options);
+    for (std::size_t w = 0; w < atOnce; ++w) {
+        const int share = threads / static_cast<int>(atOnce) + (w < threads % atOnce ? 1 : 0);
+        shares[w].threads = share;
+        shares[w].evidence.threads = share;
+    }
     OrderedLog log(std::cerr, count);
     WritingTurns turns;
     std::vector<int> statuses(count, 0);
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
+    const auto work = [&](const RunOptions& share) {
         for (std::size_t index = next++; index < count; index = next++)
-            statuses[index] = runOneGenome(shared, index, seed, mode, log, turns);
+            statuses[index] = runOneGenome(share, index, seed, mode, log, turns);
     };
     {
         std::vector<std::jthread> others;
-        for (std::size_t t = 1; t < atOnce; ++t) others.emplace_back(work);
-        work();
+        for (std::size_t w = 1; w < atOnce; ++w) others.emplace_back(work, std::cref(shares[w]));
+        work(shares[0]);
     }
     int status = 0;
     for (const int genomeStatus : statuses)

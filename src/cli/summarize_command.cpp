@@ -22,17 +22,11 @@ int runSummarizeCommand(const std::vector<std::string>& arguments)
     app.add_option("-o,--outdir", outputFolder, "where summary.tsv and index.html go")->capture_default_str();
     if (!parseOptions(app, "summarize", arguments)) return 0;
     if (outputFolder.empty())
-        throw Failure("tarnevo summarize: --outdir \"\": must name a folder (see tarnevo summarize --help)",
-                      usageErrorStatus);
+        throw usageFailure("summarize", "--outdir \"\": must name a folder");
     const std::vector<std::filesystem::path> paths(folders.begin(), folders.end());
-    try {
-        const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
-        const DeferredSignals signals;  // a stop signal acts once both files are whole
-        writeSummaryIndex(rows, outputFolder);
-    } catch (const Failure& failure) {
-        // The tables' own messages name the file and the problem; this says which command met it.
-        throw Failure("tarnevo summarize: " + std::string(failure.what()), failure.status());
-    }
+    const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
+    const DeferredSignals signals;  // a stop signal acts once both files are whole
+    writeSummaryIndex(rows, outputFolder);
     return 0;
 }
 

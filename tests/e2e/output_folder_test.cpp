@@ -303,7 +303,7 @@ std::vector<OutputCase> outputCases()
                  scratch.write("new.fa", otherGenome);
              },
          .arguments = {"-o", "res", "new.fa"}, .status = 1,
-         .message = "tarnevo run: res/summary.tsv, line 4: 3 tab-separated columns; expected 23"},
+         .message = "tarnevo run: res/summary.tsv:4: 3 tab-separated columns; expected 23"},
         {.name = "genomeFolderIsAPipe",
          .prepare =
              [](const ScratchDirectory& scratch) {
@@ -504,7 +504,7 @@ TEST(Interruption, ASignalWhileTheFolderIsWrittenLeavesTheEarlierOne)
         ASSERT_TRUE(sent) << "the run ended before its temporary folder was seen; it has too few files to be caught";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-        EXPECT_EQ(readWhole(scratch / "err.txt"), "tarnevo: SIG" + std::string(sigabbrev_np(signal)) +
+        EXPECT_EQ(readWhole(scratch / "err.txt"), "tarnevo run: SIG" + std::string(sigabbrev_np(signal)) +
                                                       " while writing res/old; it is left as it was, and the run "
                                                       "ends here\n");
         EXPECT_EQ(snapshot(scratch / "res/old"), oldFolder) << sigabbrev_np(signal);
@@ -536,7 +536,7 @@ TEST(Interruption, ASignalWhileOneOfSeveralGenomesIsWrittenKeepsTheOnesBeforeIt)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     const std::string err = readWhole(scratch / "err.txt");
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-    EXPECT_EQ(err, "tarnevo: SIGTERM while writing res/old; it is left as it was, and the run ends here\n");
+    EXPECT_EQ(err, "tarnevo run: SIGTERM while writing res/old; it is left as it was, and the run ends here\n");
     EXPECT_EQ(snapshot(scratch / "res/old"), oldFolder);
     EXPECT_TRUE(fs::exists(scratch / "res/first/summary.tsv"));
     EXPECT_FALSE(fs::exists(scratch / "res/after"));
