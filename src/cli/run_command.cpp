@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <thread>
-#include <vector>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "cli/deferred_signals.hpp"
 #include "cli/genome_run.hpp"
@@ -69,7 +70,8 @@ int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t see
     Progress progress(err.stream(), mode);
     const int status = statusOf(
         [&] {
-            const GenomeRun run = runGenome(options, genome, seed, progress);
+            GenomeRun run = runGenome(options, genome, seed, progress);
+            run.writingSeconds = std::max(0.0, run.writingSeconds - turn.waitedSeconds());  // its own writing
             indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
             progress.line(summaryLine(run));
             return 0;

@@ -1,5 +1,7 @@
 #include "cli/writing_turns.hpp"
 
+#include <chrono>
+
 namespace tarnevo {
 namespace {
 
@@ -37,7 +39,9 @@ GenomeTurn::~GenomeTurn()
 void GenomeTurn::take()
 {
     if (taken_) return;
+    const auto waiting = std::chrono::steady_clock::now();
     turns_.await(genome_);
+    waitedSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - waiting).count();
     taken_ = true;
 }
 

@@ -36,11 +36,14 @@ public:
 
     // Waits for the turn, once; later calls return at once.
     void take();
+    // How long take() waited, so that a genome's writing time leaves it out.
+    double waitedSeconds() const { return waitedSeconds_; }
 
 private:
     WritingTurns& turns_;
     std::size_t genome_;
     bool taken_ = false;
+    double waitedSeconds_ = 0;
     GenomeTurn* outer_;
 };
 
