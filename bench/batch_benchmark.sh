@@ -3,23 +3,27 @@
 # MBP million letters each, scanned in one call with as many threads as the
 # machine has processors, with the default scan settings.
 #
-#   bash bench/batch_benchmark.sh BUILD_DIRECTORY [COUNT] [MBP]
+#   bash bench/batch_benchmark.sh BUILD_DIRECTORY [COUNT] [MBP] [OPTION...]
 #
-# COUNT defaults to 100 and MBP to 5. The genomes are uniformly drawn letters in
+# COUNT defaults to 100 and MBP to 5; OPTIONs go to tarnevo run as they are
+# (say --no-evidence, to time the scan without the RNA gene searches). The genomes are uniformly drawn letters in
 # FASTA format, the same for the same COUNT and MBP; they are kept in
 # BUILD_DIRECTORY/batch-bench/ and reused by the next call with the same sizes
 # (COUNT * MBP megabytes of disk). Prints the wall time, genomes and megabases
-# per minute, and the peak memory, which needs GNU time at /usr/bin/time
-# (Debian package time).
+# per minute, how busy the machine's processors were (the run's processor time
+# over the wall time and their number; child processes such as aragorn and
+# barrnap included) and the peak memory; the last two need GNU time at
+# /usr/bin/time (Debian package time).
 set -euo pipefail
 
-if [[ $# -lt 1 || $# -gt 3 ]]; then
-    echo "usage: bash bench/batch_benchmark.sh BUILD_DIRECTORY [COUNT] [MBP]" >&2
+if [[ $# -lt 1 ]]; then
+    echo "usage: bash bench/batch_benchmark.sh BUILD_DIRECTORY [COUNT] [MBP] [OPTION...]" >&2
     exit 2
 fi
 build=$(realpath "$1")
 count=${2:-100}
 megabases=${3:-5}
+options=("${@:4}")
 if ! [[ $count =~ ^[1-9][0-9]*$ ]]; then
     echo "COUNT must be a whole number of 1 or more, not '$count'" >&2
     exit 2
@@ -67,8 +71,8 @@ if [[ -x /usr/bin/time ]] && /usr/bin/time -v true > /dev/null 2>&1; then
     gnuTime=/usr/bin/time
 fi
 
-echo "== tarnevo run -t $threads on $sizes"
-command=("$tarnevo" run -q -t "$threads" -o "$out" "$genomes"/genome-*.fa)
+echo "== tarnevo run -t $threads ${options[*]} on $sizes"
+command=("$tarnevo" run -q -t "$threads" "${options[@]}" -o "$out" "$genomes"/genome-*.fa)
 started=$EPOCHREALTIME
 status=0
 if [[ -n $gnuTime ]]; then
@@ -89,11 +93,16 @@ if [[ $rows -ne $count ]]; then
 fi
 
 memory="not measured: no GNU time at /usr/bin/time (Debian package time)"
+busy="not measured"
 if [[ -n $gnuTime ]]; then
     peakKilobytes=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$bench/time-report.txt")
     memory=$(awk -v k="$peakKilobytes" 'BEGIN { printf "%.1f MB", k / 1024 }')
+    busy=$(awk -F': ' -v seconds="$seconds" -v threads="$threads" '
+        /User time \(seconds\)/ { user = $2 } /System time \(seconds\)/ { kernel = $2 }
+        END { printf "%.0f %% (%.1f s of processor time)", 100 * (user + kernel) / seconds / threads, user + kernel }
+    ' "$bench/time-report.txt")
 fi
-awk -v seconds="$seconds" -v count="$count" -v letters="$letters" -v threads="$threads" -v memory="$memory" 'BEGIN {
-    printf "%d genomes of %.3g Mbp with %d threads: %.1f s, %.2f genomes per minute, %.1f Mbp per minute, peak memory %s\n",
-           count, letters / 1e6, threads, seconds, 60 * count / seconds, 60 * count * letters / 1e6 / seconds, memory
+awk -v seconds="$seconds" -v count="$count" -v letters="$letters" -v threads="$threads" -v memory="$memory" -v busy="$busy" 'BEGIN {
+    printf "%d genomes of %.3g Mbp with %d threads: %.1f s, %.2f genomes per minute, %.1f Mbp per minute, processors busy %s, peak memory %s\n",
+           count, letters / 1e6, threads, seconds, 60 * count / seconds, 60 * count * letters / 1e6 / seconds, busy, memory
 }'

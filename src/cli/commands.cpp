@@ -1,133 +1,98 @@
 #include "cli/commands.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <ctime>
-#include <system_error>
-#include <exception>
 #include <iostream>
-#include <new>
+#include <string_view>
+#include <system_error>
 
 #include "cli/deferred_signals.hpp"
-#include "cli/genome_run.hpp"
-#include "cli/run_output.hpp"
-#include "cli/run_options.hpp"
-#include "cli/run_warnings.hpp"
 #include "cli/report_command.hpp"
-#include "core/atomic_file.hpp"
+#include "cli/run_command.hpp"
+#include "cli/summarize_command.hpp"
 #include "core/failure.hpp"
-#include "formats/summary_table.hpp"
+#include "core/failure_report.hpp"
 
 namespace tarnevo {
 namespace {
 
-namespace fs = std::filesystem;
+// A subcommand: its name, what runs it (with the arguments after the name),
+// and its lines in the program's help.
+struct Subcommand {
+    std::string_view name;
+    int (*run)(const std::vector<std::string>& arguments);
+    std::string_view usage;  // after "tarnevo NAME "
+    std::string_view help;
+};
 
-const char* const programHelp =
-    "Tarnevo finds genomic islands: stretches of a genome whose k-mer composition differs from the rest.\n"
-    "\n"
-    "Usage:\n"
-    "  tarnevo                      the interactive dialogue, in the current folder\n"
-    "  tarnevo run [options] GENOME...\n"
-    "                               scan FASTA/FASTQ genomes without prompts (tarnevo run --help)\n"
-    "  tarnevo report --genome G [options]\n"
-    "                               the standard result files from a dialogue session's files\n"
-    "  tarnevo summarize DIR... -o OUTDIR\n"
-    "                               one summary.tsv and index.html over the results of several runs\n"
-    "  tarnevo --version            the version\n";
+constexpr Subcommand subcommands[] = {
+    {"run", runRunCommand, "[options] GENOME...", "scan FASTA/FASTQ genomes without prompts (tarnevo run --help)"},
+    {"report", runReportCommand, "--genome G [options]", "the standard result files from a dialogue session's files"},
+    {"summarize", runSummarizeCommand, "DIR... -o OUTDIR",
+     "one summary.tsv and index.html over the results of several runs"},
+};
 
-// Runs body and turns what it throws into the exit status and one line.
-template <typename Body>
-int guarded(Body body)
+// The help column of the usage lines.
+constexpr std::string_view helpIndent = "                               ";
+
+std::string programHelp()
 {
-    try {
-        return body();
-    } catch (const Failure& failure) {
-        std::cout << std::flush;
-        std::cerr << failure.what() << '\n' << std::flush;
-        return failure.status();
-    } catch (const std::bad_alloc&) {
-        std::cerr << "tarnevo: not enough memory for these parameters\n";
-        return runFailedStatus;
-    } catch (const std::exception& error) {
-        std::cerr << "tarnevo: " << error.what() << '\n';
-        return runFailedStatus;
+    std::string text =
+        "Tarnevo finds genomic islands: stretches of a genome whose k-mer composition differs from the rest.\n"
+        "\n"
+        "Usage:\n"
+        "  tarnevo                      the interactive dialogue, in the current folder\n";
+    for (const Subcommand& command : subcommands)
+        text += "  tarnevo " + std::string(command.name) + " " + std::string(command.usage) + "\n" +
+                std::string(helpIndent) + std::string(command.help) + "\n";
+    return text + "  tarnevo --version            the version\n";
+}
+
+// "run, report and summarize".
+std::string subcommandNames()
+{
+    std::string names;
+    const std::size_t count = std::size(subcommands);
+    for (std::size_t i = 0; i < count; ++i)
+        names += (i == 0 ? "" : i + 1 == count ? " and " : ", ") + std::string(subcommands[i].name);
+    return names;
+}
+
+// The program's own options; a Failure for anything else.
+int runProgramOption(const std::string& command)
+{
+    if (command == "-h" || command == "--help") {
+        std::cout << programHelp() << std::flush;
+        return 0;
     }
+    if (command == "--version") {
+        std::cout << "tarnevo " << TARNEVO_VERSION << '\n' << std::flush;
+        return 0;
+    }
+    throw Failure("unknown command \"" + command + "\"; the commands are " + subcommandNames() +
+                      " (see tarnevo --help)",
+                  usageErrorStatus);
 }
 
-// "1 record", "2 records".
-std::string counted(long long count, const std::string& noun)
+// Runs the subcommand or program option the arguments name. Whatever fails is
+// reported here, once, in the voice of the command that met it: "tarnevo
+// run: ...", or "tarnevo: ..." for the program's own.
+int dispatch(const std::vector<std::string>& arguments)
 {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-std::string summaryLine(const GenomeRun& run)
-{
-    const GenomeResults& results = run.results;
-    int first = 0, refined = 0;
-    for (const IslandResult& island : results.islands) (island.phase == IslandPhase::first ? first : refined)++;
-    std::string line = "tarnevo: " + results.name + ": " +
-                       counted(static_cast<long long>(results.records.size()), "record") + ", " +
-                       counted(run.letters, "letter") + ", " + counted(first, "first-phase island");
-    if (results.refined) line += ", " + counted(refined, "refined island");
-    char seconds[64];
-    std::snprintf(seconds, sizeof seconds, "%.1f s (then %.2f s writing the files)", results.seconds,
-                  run.writingSeconds);
-    return line + ", " + seconds + " -> " + run.folder.string();
+    const std::string& command = arguments.front();
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    for (const Subcommand& subcommand : subcommands)
+        if (command == subcommand.name)
+            return statusOf([&] { return subcommand.run(rest); }, std::cerr, "tarnevo " + std::string(subcommand.name));
+    return statusOf([&] { return runProgramOption(command); }, std::cerr, "tarnevo");
 }
 
 }  // namespace
 
-int runRunCommand(const std::vector<std::string>& arguments)
-{
-    const std::optional<RunOptions> parsed = parseRunOptions(arguments);
-    if (!parsed) return 0;
-    const RunOptions& options = *parsed;
-    reportFileSizeLimitAsWriteError();
-    checkRunOutput(options);
-    for (const std::string& warning : runWarnings(options)) std::cerr << warning << '\n';
-    Progress progress(std::cerr, options.quiet                ? Progress::Mode::quiet
-                                 : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal
-                                                              : Progress::Mode::log);
-    const std::uint32_t seed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
-    if (!options.seed) progress.line("tarnevo: seed " + std::to_string(seed) + " (repeat the run with --seed " +
-                                     std::to_string(seed) + ")");
-    // The folder's table gets each genome's row as the genome's folder is in place.
-    int status = 0;
-    for (const auto& genome : options.genomes) {
-        const int genomeStatus = guarded([&] {
-            const GenomeRun run = runGenome(options, genome, seed, progress);
-            indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
-            progress.line(summaryLine(run));
-            return 0;
-        });
-        if (genomeStatus > 128) return genomeStatus;  // a signal: the genomes after it are not started
-        if (genomeStatus != 0) status = genomeStatus;
-    }
-    return status;
-}
-
 int runCommand(const std::vector<std::string>& arguments)
 {
     reportFileSizeLimitAsWriteError();  // every command writes its files whole or not at all
-    const int status = guarded([&] {
-        const std::string& command = arguments.front();
-        const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-        if (command == "run") return runRunCommand(rest);
-        if (command == "report") return runReportCommand(rest);
-        if (command == "summarize") return runSummarizeCommand(rest);
-        if (command == "-h" || command == "--help") {
-            std::cout << programHelp << std::flush;
-            return 0;
-        }
-        if (command == "--version") {
-            std::cout << "tarnevo " << TARNEVO_VERSION << '\n' << std::flush;
-            return 0;
-        }
-        throw Failure("tarnevo: unknown command \"" + command + "\"; the commands are run, report and summarize "
-                      "(see tarnevo --help)", usageErrorStatus);
-    });
+    installCommandLineSignalHandlers();
+    const int status = dispatch(arguments);
     // Help and version go to standard output: a full disk or a closed pipe
     // there must not pass for success.
     errno = 0;
@@ -135,7 +100,7 @@ int runCommand(const std::vector<std::string>& arguments)
     if (!std::cout) {
         const int error = errno;
         std::cerr << "tarnevo: cannot write standard output"
-                  << (error != 0 ? ": " + std::generic_category().message(error) : std::string()) << '\n'
+                  << (error != 0 ? ": " + systemReason(error) : std::string()) << '\n'
                   << std::flush;
         return status != 0 ? status : runFailedStatus;
     }

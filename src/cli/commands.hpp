@@ -1,5 +1,6 @@
-// The commands of the command line: `tarnevo run`, `tarnevo report`,
-// `tarnevo summarize`, and the program's own --help and --version.
+// The command line: the subcommands (`tarnevo run`, `tarnevo report`,
+// `tarnevo summarize`, each in a file of its own) dispatched from one table,
+// and the program's own --help and --version.
 #pragma once
 
 #include <string>
@@ -10,7 +11,5 @@ namespace tarnevo {
 // arguments are those after the program's name; returns the exit status
 // (0 done, 1 a run that failed, 2 a usage error).
 int runCommand(const std::vector<std::string>& arguments);
-
-int runRunCommand(const std::vector<std::string>& arguments);
 
 }  // namespace tarnevo

@@ -13,6 +13,7 @@
 
 #include "cli/deferred_signals.hpp"
 #include "cli/genome_run.hpp"
+#include "cli/option_parsing.hpp"
 #include "core/atomic_file.hpp"
 #include "formats/plain_genome_file.hpp"
 #include "core/failure.hpp"
@@ -33,24 +34,6 @@ namespace tarnevo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Parses a command's options; false when help was asked for and shown.
-bool parse(CLI::App& app, const std::string& command, const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help() << std::flush;
-        return false;
-    } catch (const CLI::ParseError& error) {
-        std::string message = error.what();
-        std::replace(message.begin(), message.end(), '\n', ' ');
-        throw Failure("tarnevo " + command + ": " + message + " (see tarnevo " + command + " --help)",
-                      usageErrorStatus);
-    }
-    return true;
-}
 
 // A session's file read by its format's reader (parse: text and the name for
 // messages), its size and checksum added to the inputs of provenance. A
@@ -126,15 +109,12 @@ int runReportCommand(const std::vector<std::string>& arguments)
         ->check(CLI::Range(0.0, 1.0))
         ->capture_default_str();
     app.add_option("-o,--outdir", outputFolder, "where the files go (default: GENOME-report)");
-    if (!parse(app, "report", arguments)) return 0;
+    if (!parseOptions(app, "report", arguments)) return 0;
     for (const auto& [option, value] : {std::pair{"--cutoff", cutOff}, std::pair{"--refine-cutoff", refineCutOff}})
         if (std::isnan(value))
-            throw Failure(std::string("tarnevo report: ") + option + " nan: must be a number from 0 to 1 (see "
-                          "tarnevo report --help)",
-                          usageErrorStatus);
+            throw usageFailure("report", std::string(option) + " nan: must be a number from 0 to 1");
     if (outputFolder.empty() && app.count("--outdir") > 0)
-        throw Failure("tarnevo report: --outdir \"\": must name a folder (see tarnevo report --help)",
-                      usageErrorStatus);
+        throw usageFailure("report", "--outdir \"\": must name a folder");
 
     // The session's files record neither the measure (measures 1 and 4, 2 and
     // 5, 3 and 6 write files of the same names) nor the cut-offs: what was
@@ -147,11 +127,7 @@ int runReportCommand(const std::vector<std::string>& arguments)
     };
     Provenance provenance{TARNEVO_VERSION, {"tarnevo", "report"}, {}, std::nullopt, {}};
     provenance.command.insert(provenance.command.end(), arguments.begin(), arguments.end());
-    try {
-        provenance.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
-    } catch (const Failure& failure) {
-        throw Failure("tarnevo report: " + std::string(failure.what()), failure.status());
-    }
+    provenance.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
 
     const fs::path dir(folder);
     const auto named = [&](const std::string& given, const std::string& byMeasure) {
@@ -221,31 +197,6 @@ int runReportCommand(const std::vector<std::string>& arguments)
     }
     std::cerr << "tarnevo report: " << results.islands.size() << " islands of " << results.name << " -> "
               << output.string() << '\n';
-    return 0;
-}
-
-int runSummarizeCommand(const std::vector<std::string>& arguments)
-{
-    CLI::App app{"One summary.tsv and index.html over the results of several runs or workflow jobs: each DIR "
-                 "is a run's output folder or a genome's folder, holding a summary.tsv.",
-                 "tarnevo summarize"};
-    std::vector<std::string> folders;
-    std::string outputFolder = ".";
-    app.add_option("folders", folders, "result folders")->required();
-    app.add_option("-o,--outdir", outputFolder, "where summary.tsv and index.html go")->capture_default_str();
-    if (!parse(app, "summarize", arguments)) return 0;
-    if (outputFolder.empty())
-        throw Failure("tarnevo summarize: --outdir \"\": must name a folder (see tarnevo summarize --help)",
-                      usageErrorStatus);
-    const std::vector<fs::path> paths(folders.begin(), folders.end());
-    try {
-        const std::vector<SummaryRow> rows = collectSummaries(paths, outputFolder);
-        const DeferredSignals signals;  // a stop signal acts once both files are whole
-        writeSummaryIndex(rows, outputFolder);
-    } catch (const Failure& failure) {
-        // The tables' own messages name the file and the problem; this says which command met it.
-        throw Failure("tarnevo summarize: " + std::string(failure.what()), failure.status());
-    }
     return 0;
 }
 

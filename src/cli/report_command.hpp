@@ -1,7 +1,5 @@
 // `tarnevo report`: the standard result files (BED, GFF3, window tables, the
-// picture and the HTML report) made from a dialogue session's own files, and
-// `tarnevo summarize`: one summary table and index page over the results of
-// several runs or jobs.
+// picture and the HTML report) made from a dialogue session's own files.
 #pragma once
 
 #include <string>
@@ -12,6 +10,5 @@
 namespace tarnevo {
 
 int runReportCommand(const std::vector<std::string>& arguments);
-int runSummarizeCommand(const std::vector<std::string>& arguments);
 
 }  // namespace tarnevo

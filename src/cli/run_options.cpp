@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "cli/option_parsing.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "formats/known_islands.hpp"
@@ -155,17 +156,9 @@ struct RunCommand {
     std::vector<std::string> genomes_;
 };
 
-std::string usageLine(const CLI::ParseError& error)
-{
-    std::string message = error.what();
-    std::replace(message.begin(), message.end(), '\n', ' ');
-    while (!message.empty() && message.back() == ' ') message.pop_back();
-    return "tarnevo run: " + message + " (see tarnevo run --help)";
-}
-
 [[noreturn]] void usageError(const std::string& message)
 {
-    throw Failure("tarnevo run: " + message + " (see tarnevo run --help)", usageErrorStatus);
+    throw usageFailure("run", message);
 }
 
 std::string optionOf(ScanParameter parameter, bool refinement)
@@ -248,25 +241,11 @@ void checkOptions(const RunOptions& options)
 std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& arguments)
 {
     RunCommand command;
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    try {
-        command.app.parse(reversed);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << command.app.help() << std::flush;
-        return std::nullopt;
-    } catch (const CLI::CallForVersion&) {
-        std::cout << command.app.version() << '\n' << std::flush;
-        return std::nullopt;
-    } catch (const CLI::ParseError& error) {
-        throw Failure(usageLine(error), usageErrorStatus);
-    }
+    if (!parseOptions(command.app, "run", arguments)) return std::nullopt;
     // An empty value would otherwise pass for "not given": the clock's seed, the current folder.
     if (command.app.count("--seed") > 0 && !command.seed)
-        throw Failure("tarnevo run: --seed \"\": must be a whole number from 0 to 4294967295 (see tarnevo run "
-                      "--help)",
-                      usageErrorStatus);
-    if (command.outputFolder_.empty())
-        throw Failure("tarnevo run: --outdir \"\": must name a folder (see tarnevo run --help)", usageErrorStatus);
+        usageError("--seed \"\": must be a whole number from 0 to 4294967295");
+    if (command.outputFolder_.empty()) usageError("--outdir \"\": must name a folder");
     RunOptions options = command.options;
     options.first.measure = command.measureNumber_;
     options.refine = !command.noRefine;
@@ -312,11 +291,7 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     options.evidence.threads = options.threads;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
     options.arguments = arguments;
-    try {
-        options.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
-    } catch (const Failure& failure) {
-        throw Failure("tarnevo run: " + std::string(failure.what()), failure.status());
-    }
+    options.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
     checkOptions(options);
     return options;
 }

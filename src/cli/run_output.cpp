@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cli/deferred_signals.hpp"
+#include "cli/option_parsing.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "formats/output_names.hpp"
@@ -17,19 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string reason(int errorNumber)
-{
-    return std::generic_category().message(errorNumber);
-}
-
 [[noreturn]] void usageError(const std::string& message)
 {
-    throw Failure("tarnevo run: " + message + " (see tarnevo run --help)", usageErrorStatus);
+    throw usageFailure("run", message);
 }
 
 [[noreturn]] void runFailure(const std::string& message)
 {
-    throw Failure("tarnevo run: " + message);
+    throw Failure(message);
 }
 
 // A name as a message can show it on one line: control characters as '?', and shortened.
@@ -64,21 +60,21 @@ Folder checkedOutputFolder(const fs::path& path)
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         if (errno == ENOTDIR) usageError("-o " + shownPath + ": a part of the path is a file, not a folder");
-        if (errno != ENOENT) runFailure("cannot reach the output folder " + shownPath + ": " + reason(errno));
+        if (errno != ENOENT) runFailure("cannot reach the output folder " + shownPath + ": " + systemReason(errno));
         fs::path existing = fs::absolute(path).lexically_normal().parent_path();
         while (::stat(existing.c_str(), &status) != 0 && existing.has_relative_path())
             existing = existing.parent_path();
         if (!S_ISDIR(status.st_mode)) usageError("-o " + shownPath + ": a part of the path is a file, not a folder");
         if (::access(existing.c_str(), W_OK | X_OK) != 0)
-            runFailure("cannot create the output folder " + shownPath + ": " + reason(errno) + " (in " +
+            runFailure("cannot create the output folder " + shownPath + ": " + systemReason(errno) + " (in " +
                        nameForMessages(existing) + ")");
         return {};
     }
     if (!S_ISDIR(status.st_mode)) usageError("-o " + shownPath + ": is a file, not a folder");
     Folder folder = openFolder(path);
-    if (!folder) runFailure("cannot open the output folder " + shownPath + ": " + reason(errno));
+    if (!folder) runFailure("cannot open the output folder " + shownPath + ": " + systemReason(errno));
     if (::faccessat(folder.descriptor(), ".", W_OK | X_OK, AT_EACCESS) != 0)
-        runFailure("cannot write into the output folder " + shownPath + ": " + reason(errno));
+        runFailure("cannot write into the output folder " + shownPath + ": " + systemReason(errno));
     return folder;
 }
 
@@ -133,7 +129,7 @@ void checkSummaryTable(const Folder& output)
             try {
                 readSummaryTable(table);
             } catch (const Failure& failure) {
-                runFailure(std::string(failure.what()) + " tarnevo adds its rows to this table: repair or remove it.");
+                runFailure(std::string(failure.what()) + "; tarnevo adds its rows to this table: repair or remove it");
             }
             return;
         case NameKind::directory:

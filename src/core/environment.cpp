@@ -1,5 +1,6 @@
 #include "core/environment.hpp"
 
+#include "core/failure.hpp"
 #include "core/owned_file.hpp"
 
 #include <ostream>
@@ -20,7 +21,7 @@ std::filesystem::path Environment::pathOf(std::string_view name) const
 
 void reportSystemError(Console& console, std::string_view text, int errorNumber)
 {
-    console.err << text << ": " << std::generic_category().message(errorNumber) << '\n' << std::flush;
+    console.err << text << ": " << systemReason(errorNumber) << '\n' << std::flush;
 }
 
 int removeFile(const Environment& environment, std::string_view name)

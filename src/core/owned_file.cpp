@@ -138,7 +138,7 @@ FolderLock::FolderLock(const Folder& folder)
     if (!descriptor_) throw Failure(cannotWriteMessage(folder.path(), errno));
     while (::flock(descriptor_.get(), LOCK_EX) != 0)
         if (errno != EINTR) throw Failure("Cannot lock " + nameForMessages(folder.path()) + ": " +
-                                          std::generic_category().message(errno));
+                                          systemReason(errno));
 }
 
 FolderLock::~FolderLock()
@@ -276,7 +276,7 @@ std::string nameForMessages(const std::filesystem::path& path)
 
 std::string cannotWriteMessage(const std::filesystem::path& path, int errorNumber)
 {
-    return "Cannot write " + nameForMessages(path) + ": " + std::generic_category().message(errorNumber);
+    return "Cannot write " + nameForMessages(path) + ": " + systemReason(errorNumber);
 }
 
 std::optional<std::string> readInputFile(const std::filesystem::path& path)
@@ -286,7 +286,7 @@ std::optional<std::string> readInputFile(const std::filesystem::path& path)
         const int error = errno;
         if (error == ENOENT) return std::nullopt;
         throw Failure(nameForMessages(path) + ": " +
-                      (error == EINVAL ? std::string("not a regular file") : std::generic_category().message(error)));
+                      (error == EINVAL ? std::string("not a regular file") : systemReason(error)));
     }
     const auto tooLong = [&](std::uintmax_t size) {
         return Failure(nameForMessages(path) + ": " + std::to_string(size) + " bytes; files of at most " +
@@ -298,7 +298,7 @@ std::optional<std::string> readInputFile(const std::filesystem::path& path)
     std::string text;
     // One byte past the bound tells a file that grew while it was read.
     if (const int error = readUpTo(file.get(), longestInputFile + 1, text); error != 0)
-        throw Failure(nameForMessages(path) + ": " + std::generic_category().message(error));
+        throw Failure(nameForMessages(path) + ": " + systemReason(error));
     if (text.size() > longestInputFile) throw tooLong(text.size());
     return text;
 }

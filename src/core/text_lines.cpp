@@ -27,11 +27,11 @@ TextLines splitTextLines(std::string_view text, const std::string& fileName, std
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
         if (line.size() > longest)
-            throw Failure(fileName + ", line " + std::to_string(number) + ": " + std::to_string(line.size()) +
+            throw Failure(placeInFile(fileName, static_cast<long long>(number)) + ": " + std::to_string(line.size()) +
                           " bytes long; a line of at most " + std::to_string(longest) + " bytes is expected");
         if (end != std::string_view::npos && line.ends_with('\r'))
-            throw Failure(fileName + ", line " + std::to_string(number) +
-                          " ends in CR LF (Windows line ends); tables are read with LF line ends only: "
+            throw Failure(placeInFile(fileName, static_cast<long long>(number)) +
+                          ": the line ends in CR LF (Windows line ends); tables are read with LF line ends only: "
                           "convert the file (dos2unix)");
         result.lines.push_back(line);
         if (end == std::string_view::npos) {
@@ -80,8 +80,7 @@ void forEachTableRow(
         const std::vector<std::string_view> fields = blankSeparatedFields(line);
         if (fields.empty()) continue;
         const RowFailure fail = [&](const std::string& what) {
-            return Failure(fileName + ", line " + std::to_string(number) + ": " + what + "; expected " +
-                           expectedRow);
+            return Failure(placeInFile(fileName, number) + ": " + what + "; expected " + expectedRow);
         };
         if (fields.size() != fieldCount)
             throw fail(std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields"));

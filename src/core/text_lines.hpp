@@ -45,7 +45,7 @@ bool parseFiniteField(std::string_view field, double& value);
 
 class Failure;
 
-// Makes the Failure of one row: "FILE, line N: WHAT; expected ROW".
+// Makes the Failure of one row: "FILE:N: WHAT; expected ROW".
 using RowFailure = std::function<Failure(const std::string& what)>;
 
 // The rows of a table of blank-separated fields, each line split as

@@ -8,12 +8,11 @@
 
 #include <cerrno>
 #include <ctime>
-#include <exception>
 #include <filesystem>
 #include <iostream>
-#include <new>
 
 #include "core/failure.hpp"
+#include "core/failure_report.hpp"
 #include "core/owned_file.hpp"
 #include "dialogue/dialogue.hpp"
 #include "dialogue/interruption.hpp"
@@ -42,27 +41,18 @@ int runDialogueProgram()
 {
     Console console{std::cin, std::cout, std::cerr, isatty(STDOUT_FILENO) == 1, isatty(STDIN_FILENO) == 1};
     installInterruptionHandlers();
-    try {
-        const UniqueDescriptor folderLock = lockWorkingFolder();
-        Environment environment{console, [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
-                                std::filesystem::path()};
-        ScanOperations operations(environment);
-        const int status = runDialogue(console, operations);
-        std::cout << std::flush;
-        return status;
-    } catch (const Failure& failure) {
-        std::cout << std::flush;
-        if (*failure.what() != '\0') std::cerr << failure.what() << '\n' << std::flush;
-        return failure.status();
-    } catch (const std::bad_alloc&) {
-        std::cout << std::flush;
-        std::cerr << "tarnevo: not enough memory for these parameters\n";
-        return 1;
-    } catch (const std::exception& error) {
-        std::cout << std::flush;
-        std::cerr << "tarnevo: " << error.what() << '\n';
-        return 1;
-    }
+    // The dialogue's failures are its own texts: they are shown as they are.
+    return statusOf(
+        [&] {
+            const UniqueDescriptor folderLock = lockWorkingFolder();
+            Environment environment{console, [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
+                                    std::filesystem::path()};
+            ScanOperations operations(environment);
+            const int status = runDialogue(console, operations);
+            std::cout << std::flush;
+            return status;
+        },
+        std::cerr, "");
 }
 
 }  // namespace tarnevo

@@ -135,7 +135,7 @@ GenomeSequence loadGenome(const Environment& environment, const std::string& fil
         if (phase == GenomePhase::firstPhase) console.out << '\n';
         console.out << std::flush;
         throw Failure("The sequence file \"" + fileName +
-                      "\" cannot be opened for reading: " + std::generic_category().message(error));
+                      "\" cannot be opened for reading: " + systemReason(error));
     }
     return std::move(*genome);
 }

@@ -40,7 +40,7 @@ void FileHandOff::handOver(const HandOffWindow& window, WindowWork& work)
             const int error = errno;
             environment_.console.out << "Cannot open freqOther.txt file" << std::flush;
             throw Failure("Cannot open the profile file " + nameForMessages(samplePath) + ": " +
-                          std::generic_category().message(error));
+                          systemReason(error));
         }
         writeProfile(file, window.samples, start, window.size, work);
         file.close();
@@ -63,7 +63,7 @@ ProfileFile FileHandOff::createWindowProfileFile()
         const int error = errno;
         environment_.console.out << "Cannot open freqOutgp.txt file" << std::flush;
         throw Failure("Cannot create the profile file " + nameForMessages(path) + ": " +
-                      std::generic_category().message(error));
+                      systemReason(error));
     }
     return file;
 }

@@ -42,7 +42,7 @@ Pipe makePipe(const std::string& program)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
-        throw Failure("cannot start " + program + ": " + std::strerror(errno));
+        throw Failure("cannot start " + program + ": " + systemReason(errno));
     return {UniqueDescriptor(ends[0]), UniqueDescriptor(ends[1])};
 }
 
@@ -123,7 +123,7 @@ ProgramOutput runProgram(const std::filesystem::path& program, const std::vector
     argv.push_back(nullptr);
     pid_t child = 0;
     const int started = ::posix_spawn(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ);
-    if (started != 0) throw Failure("cannot start " + program.string() + ": " + std::strerror(started));
+    if (started != 0) throw Failure("cannot start " + program.string() + ": " + systemReason(started));
     out.write.reset();
     err.write.reset();
 
@@ -134,7 +134,7 @@ ProgramOutput runProgram(const std::filesystem::path& program, const std::vector
     err.read.reset();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) throw Failure(program.string() + ": cannot wait for it: " + std::strerror(errno));
+        if (errno != EINTR) throw Failure(program.string() + ": cannot wait for it: " + systemReason(errno));
     if (!whole)
         throw Failure(program.string() + " wrote more than " + std::to_string(outputLimit) +
                       " bytes on standard output; it was stopped");
@@ -152,7 +152,7 @@ TemporaryFile::TemporaryFile(const std::string& suffix)
     const int descriptor = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
     if (descriptor < 0)
         throw Failure("cannot create a temporary file in " + std::filesystem::temp_directory_path().string() +
-                      ": " + std::strerror(errno));
+                      ": " + systemReason(errno));
     ::close(descriptor);
     path_ = pattern;
 }

@@ -131,7 +131,7 @@ std::vector<IslandList> parseGivenIslands(std::string_view text, const std::stri
         const std::vector<std::string_view> fields = blankSeparatedFields(line);
         if (fields.empty()) continue;
         const auto fail = [&](const std::string& what) {
-            return Failure(fileName + ":" + std::to_string(lineNumber) + ": " + what);
+            return Failure(placeInFile(fileName, lineNumber) + ": " + what);
         };
         // A line starting with a number is a start TAB end line, unless it is
         // a BED line of a record named by a number ("1", as Ensembl names chromosomes).

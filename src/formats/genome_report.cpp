@@ -30,7 +30,7 @@ void writeGenomeReport(const GenomeResults& results, const std::filesystem::path
 {
     const std::vector<FolderFile> files = genomeReportTexts(results);
     const Folder opened = openFolder(folder, AbsentFolder::create);
-    if (!opened) throw Failure("Cannot create folder " + folder.string() + ": " + std::generic_category().message(errno));
+    if (!opened) throw Failure("Cannot create folder " + folder.string() + ": " + systemReason(errno));
     for (const FolderFile& file : files) writeFileAtomically(opened, file.path, file.text);
 }
 

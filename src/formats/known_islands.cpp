@@ -34,7 +34,7 @@ std::vector<KnownIsland> parseKnownIslands(std::string_view text, const std::str
         ++lineNumber;
         if (blankSeparatedFields(line).empty() || isHeader(line)) continue;
         const auto fail = [&](const std::string& what) {
-            return Failure(fileName + ":" + std::to_string(lineNumber) + ": " + what);
+            return Failure(placeInFile(fileName, lineNumber) + ": " + what);
         };
         const std::vector<std::string_view> fields = tabFields(line);
         if (fields.size() < 3 || fields[0].empty())
@@ -61,7 +61,7 @@ std::vector<KnownIsland> knownIslandsOf(const std::vector<KnownIsland>& known, c
         for (const RecordResult& record : results.records) {
             if (record.name != island.record) continue;
             if (island.end > record.length)
-                throw Failure(fileName + ":" + std::to_string(island.line) + ": the end " +
+                throw Failure(placeInFile(fileName, island.line) + ": the end " +
                               std::to_string(island.end) + " lies past the end of record " + record.name + " of " +
                               results.name + " (" + std::to_string(record.length) + " letters)");
             kept.push_back(island);

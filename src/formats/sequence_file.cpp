@@ -162,11 +162,14 @@ private:
     enum class Expect { firstTitle, fastaSequence, fastqTitle, fastqSequence, fastqQuality };
 
     [[noreturn]] void fail(const std::string& what) const { throw Failure(displayName_ + ": " + what); }
+    [[noreturn]] void failOnLine(const std::string& what) const
+    {
+        throw Failure(placeInFile(displayName_, lineNumber_) + ": " + what);
+    }
 
     [[noreturn]] void failBinary(char byte) const
     {
-        fail("not a FASTA or FASTQ file: line " + std::to_string(lineNumber_) + " holds the byte " +
-             hexByte(byte));
+        failOnLine("not a FASTA or FASTQ file: the line holds the byte " + hexByte(byte));
     }
 
     [[noreturn]] void failMissingQualityLine() const
@@ -187,15 +190,15 @@ private:
         const auto binary =
             std::find_if(text.begin(), text.end(), [](char c) { return kindOf(c) == ByteKind::binary; });
         if (binary != text.end()) failBinary(*binary);
-        fail("not a FASTA or FASTQ file: line " + std::to_string(lineNumber_) +
-             " comes before the first title (a line starting with '>' or '@')");
+        failOnLine("not a FASTA or FASTQ file: the line comes before the first title (a line starting with '>' or "
+                   "'@')");
     }
 
     void fastqTitleLine(std::string_view text)
     {
         if (isBlankLine(text)) return;
         if (text.front() != '@')
-            fail("line " + std::to_string(lineNumber_) + " should be a FASTQ title (starting with '@')");
+            failOnLine("the line should be a FASTQ title (starting with '@')");
         startRecord(text);
     }
 
@@ -236,7 +239,7 @@ private:
         for (const char c : title)
             if (isControlByte(c)) failBinary(c);
         const std::string_view name = recordNameOf(title);
-        if (name.empty()) fail("the title on line " + std::to_string(lineNumber_) + " has no name");
+        if (name.empty()) failOnLine("the title has no name");
 
         name_.assign(name);
         const std::size_t number = file_.records.size() + 1;
@@ -328,11 +331,6 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-
-std::string systemReason(int errorNumber)
-{
-    return std::strerror(errorNumber);
-}
 
 [[noreturn]] void failStream(const std::string& displayName, const ByteSource& source)
 {

@@ -99,7 +99,7 @@ std::string summaryIndexPage(std::span<const SummaryRow> rows)
     for (const SummaryRow& row : rows)
         if (__builtin_add_overflow(letters, row.letters, &letters))
             throw Failure("The genomes of the index hold more than " +
-                          std::to_string(std::numeric_limits<std::int64_t>::max()) + " letters in all.");
+                          std::to_string(std::numeric_limits<std::int64_t>::max()) + " letters in all");
     const std::string count = std::to_string(rows.size()) + (rows.size() == 1 ? " genome" : " genomes");
 
     // All style inline, nothing fetched: the page works from a copied folder or an archive.
@@ -142,7 +142,7 @@ void writeSummaryIndex(std::span<const SummaryRow> rows, const std::filesystem::
     const std::string page = summaryIndexPage(rows);
     const Folder folder = openFolder(outputFolder, AbsentFolder::create);
     if (!folder)
-        throw Failure("Cannot create the folder " + outputFolder.string() + ": " + std::generic_category().message(errno) + ".");
+        throw Failure("Cannot create the folder " + outputFolder.string() + ": " + systemReason(errno));
     // The same lock as a run's, when the index goes into a run's own folder.
     const FolderLock lock(folder);
     writeFileAtomically(folder, summaryFileName, table);

@@ -86,14 +86,9 @@ std::array<std::string*, columnCount - earlierColumnCount> laterColumns(SummaryR
             &row.step,   &row.samples, &row.fdr,  &row.cutoff, &row.refineCutoff, &row.nullModel};
 }
 
-std::string systemReason(int errorNumber)
-{
-    return std::generic_category().message(errorNumber);
-}
-
 Failure writeFailure(const std::filesystem::path& file, int errorNumber)
 {
-    return Failure("Cannot write " + file.string() + ": " + systemReason(errorNumber) + ".");
+    return Failure(cannotWriteMessage(file, errorNumber));
 }
 
 // --- Formatting ------------------------------------------------------------
@@ -105,17 +100,17 @@ std::string fixed(double value, int decimals)
 
 void checkText(std::string_view column, const std::string& text)
 {
-    if (text.empty()) throw Failure("A summary row needs a " + std::string(column) + "; it is empty.");
+    if (text.empty()) throw Failure("A summary row needs a " + std::string(column) + "; it is empty");
     if (text.find_first_of("\t\n\r") != std::string::npos)
         throw Failure("The " + std::string(column) + " \"" + text +
-                      "\" holds a tab or a line end, which a summary table cannot hold.");
+                      "\" holds a tab or a line end, which a summary table cannot hold");
 }
 
 void checkAtLeastZero(std::string_view column, std::int64_t value, const std::string& genome)
 {
     if (value < 0)
         throw Failure("The " + std::string(column) + " of genome \"" + genome + "\" must be 0 or more, not " +
-                      std::to_string(value) + ".");
+                      std::to_string(value));
 }
 
 // --- Parsing ---------------------------------------------------------------
@@ -179,7 +174,7 @@ public:
     [[noreturn]] void fail(int index, const std::string& expected) const
     {
         throw Failure(std::string(where_) + ": the " + std::string(columnName(index)) + " column holds \"" +
-                      std::string(columns_[index]) + "\"; expected " + expected + ".");
+                      std::string(columns_[index]) + "\"; expected " + expected);
     }
 
 private:
@@ -203,7 +198,7 @@ struct NumberedRow {
 
 std::string lineName(const std::filesystem::path& file, int line)
 {
-    return file.string() + ", line " + std::to_string(line);
+    return placeInFile(file.string(), line);
 }
 
 // The table is read whole, but only from a regular file (a named pipe or a
@@ -215,9 +210,9 @@ std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
     try {
         text = readInputFile(file);
     } catch (const Failure& failure) {
-        throw Failure("Cannot read " + std::string(failure.what()) + ".");
+        throw Failure("Cannot read " + std::string(failure.what()));
     }
-    if (!text) throw Failure("Cannot read " + file.string() + ": " + systemReason(ENOENT) + ".");
+    if (!text) throw Failure("Cannot read " + file.string() + ": " + systemReason(ENOENT));
     const TextLines lines = splitTextLines(*text, file.string());
     std::vector<NumberedRow> rows;
     int number = 0;
@@ -225,20 +220,20 @@ std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
     for (const std::string_view line : lines.lines) {
         ++number;
         if (number == static_cast<int>(lines.lines.size()) && !lines.lastLineEnded)
-            throw Failure(lineName(file, number) + " has no line end: the table was cut short.");
+            throw Failure(lineName(file, number) + ": no line end: the table was cut short");
         if (number == 1) {
             earlier = line == earlierSummaryHeader;
             if (line != summaryHeader && !earlier)
-                throw Failure(lineName(file, 1) + " is not the header of a summary table; expected \"" +
+                throw Failure(lineName(file, 1) + ": not the header of a summary table; expected \"" +
                               std::string(summaryHeader) + "\" (or the earlier \"" +
-                              std::string(earlierSummaryHeader) + "\").");
+                              std::string(earlierSummaryHeader) + "\")");
             continue;
         }
         rows.push_back({parseSummaryRow(line, lineName(file, number), earlier), number});
     }
     if (number == 0)
         throw Failure(file.string() + " is empty; expected the header line \"" + std::string(summaryHeader) +
-                      "\".");
+                      "\"");
     return rows;
 }
 
@@ -261,11 +256,11 @@ std::string fixedDecimals(double value, int decimals)
     std::array<char, 1 + 309 + 1 + 20> buffer;
     if (!std::isfinite(value) || decimals < 0 || decimals > 20)
         throw Failure("Cannot write the number " + std::to_string(value) + " with " + std::to_string(decimals) +
-                      " decimals in a summary table.");
+                      " decimals in a summary table");
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                       std::chars_format::fixed, decimals);
     if (result.ec != std::errc())
-        throw Failure("Cannot write the number " + std::to_string(value) + " in a summary table.");
+        throw Failure("Cannot write the number " + std::to_string(value) + " in a summary table");
     return {buffer.data(), result.ptr};
 }
 
@@ -283,14 +278,14 @@ std::string formatSummaryRow(const SummaryRow& row)
         checkAtLeastZero("letters of the refined islands", row.refinedIslandBases, row.genome);
     } else if (row.refinedIslandBases != notRefined) {
         throw Failure("Genome \"" + row.genome + "\" was not refined but has " +
-                      std::to_string(row.refinedIslandBases) + " letters of refined islands.");
+                      std::to_string(row.refinedIslandBases) + " letters of refined islands");
     }
     if (!(row.gcFraction >= 0 && row.gcFraction <= 1))
         throw Failure("The GC fraction of genome \"" + row.genome + "\" must be from 0 to 1, not " +
-                      std::to_string(row.gcFraction) + ".");
+                      std::to_string(row.gcFraction));
     if (!(row.seconds >= 0 && std::isfinite(row.seconds)))
         throw Failure("The seconds of genome \"" + row.genome + "\" must be 0 or more, not " +
-                      std::to_string(row.seconds) + ".");
+                      std::to_string(row.seconds));
 
     SummaryRow later = row;
     const auto settings = laterColumns(later);
@@ -298,7 +293,7 @@ std::string formatSummaryRow(const SummaryRow& row)
         if (const std::string problem = settingProblem(settingKinds[i], *settings[i]); !problem.empty())
             throw Failure("The " + std::string(columnName(earlierColumnCount + static_cast<int>(i))) + " \"" +
                           *settings[i] + "\" of genome \"" + row.genome + "\" cannot be written in a summary table; expected " +
-                          problem + ".");
+                          problem);
     std::string line = row.genome;
     for (const std::string& column :
          {std::to_string(row.records), std::to_string(row.letters), fixed(row.gcFraction, 4),
@@ -324,7 +319,7 @@ SummaryRow parseSummaryRow(std::string_view line, std::string_view where, bool e
     if (static_cast<int>(columns.size()) != expected)
         throw Failure(std::string(where) + ": " + std::to_string(columns.size()) +
                       " tab-separated columns; " + "expected " + std::to_string(expected) + " (" +
-                      std::string(earlier ? earlierSummaryHeader : summaryHeader) + ").");
+                      std::string(earlier ? earlierSummaryHeader : summaryHeader) + ")");
     const RowParser parse(where, columns);
     SummaryRow row;
     row.genome = parse.text(0);
@@ -436,10 +431,10 @@ std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> 
         if (!std::filesystem::is_directory(folder, error))
             throw Failure(folder.string() +
                           " is not a folder; expected the output folder of a tarnevo run or "
-                          "one of its genome folders.");
+                          "one of its genome folders");
         if (!std::filesystem::exists(table, error))
             throw Failure(folder.string() + " holds no " + std::string(summaryFileName) +
-                          "; expected the output folder of a tarnevo run or one of its genome folders.");
+                          "; expected the output folder of a tarnevo run or one of its genome folders");
         for (NumberedRow& numbered : readNumberedRows(table)) {
             const std::string place = lineName(table, numbered.line);
             const std::string report =
@@ -448,7 +443,7 @@ std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> 
             if (!isNew)
                 throw Failure("The genome \"" + numbered.row.genome + "\" is listed twice, with the same report " +
                               (folder / numbered.row.report).generic_string() + ": in " + seen->second +
-                              " and in " + place + ".");
+                              " and in " + place);
             numbered.row.report = relativeLink(folder / numbered.row.report, outputFolder);
             // The row is named by the folder it came from, relative to the
             // new table as its report is; one of an index made by summarize

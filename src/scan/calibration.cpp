@@ -64,7 +64,7 @@ double fMedian(int numeratorDf, int denominatorDf)
 {
     if (numeratorDf < 1 || denominatorDf < 1)
         throw Failure("The degrees of freedom of an F distribution must be at least 1, not " +
-                      std::to_string(numeratorDf) + " and " + std::to_string(denominatorDf) + ".");
+                      std::to_string(numeratorDf) + " and " + std::to_string(denominatorDf));
     return fQuantile(0.5, numeratorDf, denominatorDf);
 }
 
@@ -72,20 +72,20 @@ Inflation estimateInflation(std::span<const double> nullT, int sampleCount)
 {
     if (sampleCount < 2)
         throw Failure("The inflation of t needs tests over at least 2 samples, not " +
-                      std::to_string(sampleCount) + ".");
+                      std::to_string(sampleCount));
     if (nullT.empty()) return {};
     std::vector<double> squares;
     squares.reserve(nullT.size());
     for (std::size_t j = 0; j < nullT.size(); ++j) {
         if (std::isnan(nullT[j]))
             throw Failure("The t of null window " + std::to_string(j + 1) + " of " +
-                          std::to_string(nullT.size()) + " is not a number.");
+                          std::to_string(nullT.size()) + " is not a number");
         squares.push_back(nullT[j] * nullT[j]);
     }
     const double medianTSquared = median(squares);
     if (std::isinf(medianTSquared))
         throw Failure("The inflation of t cannot be measured: more than half of the " +
-                      std::to_string(nullT.size()) + " null windows have an infinite t.");
+                      std::to_string(nullT.size()) + " null windows have an infinite t");
     const double lambda = medianTSquared / fMedian(1, sampleCount - 1);
     return {std::max(lambda, 1.0), nullT.size(), medianTSquared};
 }
@@ -131,7 +131,7 @@ Inflation estimateEmpiricalNull(std::span<const double> nullT, int sampleCount)
 {
     if (sampleCount < 2)
         throw Failure("The null distribution of t needs tests over at least 2 samples, not " +
-                      std::to_string(sampleCount) + ".");
+                      std::to_string(sampleCount));
     Inflation null;
     null.model = NullModel::empirical;
     null.degrees = empiricalNullDegrees(sampleCount);
@@ -139,7 +139,7 @@ Inflation estimateEmpiricalNull(std::span<const double> nullT, int sampleCount)
     for (std::size_t j = 0; j < nullT.size(); ++j)
         if (std::isnan(nullT[j]))
             throw Failure("The t of null window " + std::to_string(j + 1) + " of " +
-                          std::to_string(nullT.size()) + " is not a number.");
+                          std::to_string(nullT.size()) + " is not a number");
     if (nullT.empty()) return null;
     std::vector<double> sorted(nullT.begin(), nullT.end());
     std::sort(sorted.begin(), sorted.end());
@@ -173,8 +173,7 @@ TTestResult correctedResult(const TTestResult& result, int sampleCount, const In
     if (null.model == NullModel::medianInflation) return correctedResult(result, sampleCount, null.lambda);
     if (!null.fitted) return {0, 1};
     if (!(null.scale > 0) || std::isinf(null.scale))
-        throw Failure("The scale of the null distribution must be positive and finite, not " + shown(null.scale) +
-                      ".");
+        throw Failure("The scale of the null distribution must be positive and finite, not " + shown(null.scale));
     const double t = (result.t - null.location) / null.scale;
     return {t, upperTailProbability(t, null.degrees > 0 ? null.degrees : empiricalNullDegrees(sampleCount))};
 }
@@ -182,7 +181,7 @@ TTestResult correctedResult(const TTestResult& result, int sampleCount, const In
 double correctedT(double t, double lambda)
 {
     if (!(lambda > 0) || std::isinf(lambda))
-        throw Failure("The inflation of t must be positive and finite, not " + shown(lambda) + ".");
+        throw Failure("The inflation of t must be positive and finite, not " + shown(lambda));
     return t / std::sqrt(lambda);
 }
 
@@ -196,14 +195,14 @@ std::optional<double> benjaminiHochbergThreshold(std::span<const double> pValues
                                                  double q)
 {
     if (!(q > 0 && q <= 1))
-        throw Failure("The false discovery rate must lie in (0, 1], not " + shown(q) + ".");
+        throw Failure("The false discovery rate must lie in (0, 1], not " + shown(q));
     if (testedCount < pValues.size())
         throw Failure("Benjamini-Hochberg got " + std::to_string(pValues.size()) +
-                      " probabilities but only " + std::to_string(testedCount) + " tests.");
+                      " probabilities but only " + std::to_string(testedCount) + " tests");
     for (std::size_t j = 0; j < pValues.size(); ++j)
         if (!(pValues[j] >= 0 && pValues[j] <= 1))
             throw Failure("Probability " + std::to_string(j + 1) + " of " + std::to_string(pValues.size()) +
-                          " must lie in [0, 1], not " + shown(pValues[j]) + ".");
+                          " must lie in [0, 1], not " + shown(pValues[j]));
 
     std::vector<double> sorted(pValues.begin(), pValues.end());
     std::sort(sorted.begin(), sorted.end());

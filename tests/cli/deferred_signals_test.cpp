@@ -36,7 +36,7 @@ TEST(DeferredSignals, ASignalWaitsForTheNextLookAndEndsTheWritingThere)
             try {
                 deferred.stopIfInterrupted("out/g");
             } catch (const Interruption& interruption) {
-                const std::string expected = "tarnevo: SIG" + std::string(sigabbrev_np(signal)) +
+                const std::string expected = "SIG" + std::string(sigabbrev_np(signal)) +
                                              " while writing out/g; it is left as it was, and the run ends here";
                 return interruption.status() == 128 + signal && interruption.what() == expected ? 0 : 2;
             }

@@ -31,10 +31,10 @@ TEST(SplitTextLines, RefusesWindowsMarksAndOverlongLinesNamingTheLine)
 {
     const RefusedText cases[] = {
         {"\xEF\xBB\xBFgenome\n", "t.tsv begins with a UTF-8 byte order mark (bytes EF BB BF)"},
-        {"a\r\n", "t.tsv, line 1 ends in CR LF (Windows line ends)"},
-        {"a\nb\nc\r\n", "t.tsv, line 3 ends in CR LF"},
-        {"ok\n" + std::string(11, 'x') + "\n", "t.tsv, line 2: 11 bytes long; a line of at most 10 bytes"},
-        {std::string(11, 'x'), "t.tsv, line 1: 11 bytes long"},
+        {"a\r\n", "t.tsv:1: the line ends in CR LF (Windows line ends)"},
+        {"a\nb\nc\r\n", "t.tsv:3: the line ends in CR LF"},
+        {"ok\n" + std::string(11, 'x') + "\n", "t.tsv:2: 11 bytes long; a line of at most 10 bytes"},
+        {std::string(11, 'x'), "t.tsv:1: 11 bytes long"},
     };
     for (const RefusedText& c : cases) {
         try {

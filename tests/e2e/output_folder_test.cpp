@@ -303,7 +303,7 @@ std::vector<OutputCase> outputCases()
                  scratch.write("new.fa", otherGenome);
              },
          .arguments = {"-o", "res", "new.fa"}, .status = 1,
-         .message = "tarnevo run: res/summary.tsv, line 4: 3 tab-separated columns; expected 23"},
+         .message = "tarnevo run: res/summary.tsv:4: 3 tab-separated columns; expected 23"},
         {.name = "genomeFolderIsAPipe",
          .prepare =
              [](const ScratchDirectory& scratch) {
@@ -428,6 +428,61 @@ std::string caseName(const testing::TestParamInfo<OutputCase>& info)
 
 INSTANTIATE_TEST_SUITE_P(Hostile, OutputFolderTest, testing::ValuesIn(outputCases()), caseName);
 
+// Runs tarnevo run -q with genomes in scratch, its standard error into
+// err.txt, and sends signal once the temporary folder of a genome's folder
+// appears (and, when after is given, once after exists). Returns the wait
+// status; sent tells whether the signal went.
+int signalWhileWriting(const ScratchDirectory& scratch, const std::vector<std::string>& genomes,
+                       const std::string& threads, int signal, bool& sent, const fs::path& after = {})
+{
+    std::vector<std::string> arguments{"run", "-q", "-k", "2", "-w", "100", "-s", "100", "-b", "2", "--no-refine",
+                                       "--no-calibrate", "-p", "0.0001", "--no-evidence", "--seed", "3", "-t", threads,
+                                       "-o", "res"};
+    arguments.insert(arguments.end(), genomes.begin(), genomes.end());
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string directory = scratch.path().string();
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        const int errors = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (devNull < 0 || errors < 0 || ::dup2(devNull, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0)
+            ::_exit(126);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    // Watch for the temporary folder, then signal once.
+    sent = false;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(child, &status, WNOHANG) == child) return status;
+        if (!sent && (after.empty() || fs::exists(after))) {
+            std::error_code ignored;
+            for (const auto& entry : fs::directory_iterator(scratch / "res", ignored))
+                if (entry.path().filename().string().starts_with(".tarnevo-tmp-")) {
+                    ::kill(child, signal);
+                    sent = true;
+                    break;
+                }
+        }
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ADD_FAILURE() << "the run did not end in time";
+    return status;
+}
+
+std::string manyRecords()
+{
+    std::string many;
+    for (int i = 0; i < 3000; ++i) many += record("r" + std::to_string(i), 130, static_cast<std::uint32_t>(i));
+    return many;
+}
+
 // SIGINT, SIGTERM or SIGHUP while a genome's folder is written: the run ends
 // with 128 + the signal and one line, the temporary folder is gone and the
 // earlier folder and table are whole. The genome has 3,000 records to scan, so
@@ -435,8 +490,7 @@ INSTANTIATE_TEST_SUITE_P(Hostile, OutputFolderTest, testing::ValuesIn(outputCase
 // is sent as soon as the temporary folder appears.
 TEST(Interruption, ASignalWhileTheFolderIsWrittenLeavesTheEarlierOne)
 {
-    std::string many;
-    for (int i = 0; i < 3000; ++i) many += record("r" + std::to_string(i), 130, static_cast<std::uint32_t>(i));
+    const std::string many = manyRecords();
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         ScratchDirectory scratch;
         earlierRun(scratch);
@@ -445,45 +499,12 @@ TEST(Interruption, ASignalWhileTheFolderIsWrittenLeavesTheEarlierOne)
         const auto oldFolder = snapshot(scratch / "res/old");
         const std::string table = readWhole(scratch / "res/summary.tsv");
 
-        const std::string directory = scratch.path().string();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (::chdir(directory.c_str()) != 0) ::_exit(126);
-            const int devNull = ::open("/dev/null", O_WRONLY);
-            const int errors = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (devNull < 0 || errors < 0 || ::dup2(devNull, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0)
-                ::_exit(126);
-            ::execl(binary.c_str(), binary.c_str(), "run", "-q", "-k", "2", "-w", "100", "-s", "100", "-b", "2",
-                    "--no-refine", "--no-calibrate", "-p", "0.0001", "--no-evidence", "--seed", "3", "-t", "2", "-o",
-                    "res", "old.fa", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        // Watch for the temporary folder, then signal once.
         bool sent = false;
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + timeLimit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (::waitpid(child, &status, WNOHANG) == child) break;
-            if (!sent) {
-                std::error_code ignored;
-                for (const auto& entry : fs::directory_iterator(scratch / "res", ignored))
-                    if (entry.path().filename().string().starts_with(".tarnevo-tmp-")) {
-                        ::kill(child, signal);
-                        sent = true;
-                        break;
-                    }
-            }
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << "the run did not end in time";
-        }
+        const int status = signalWhileWriting(scratch, {"old.fa"}, "2", signal, sent);
         ASSERT_TRUE(sent) << "the run ended before its temporary folder was seen; it has too few files to be caught";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
-        EXPECT_EQ(readWhole(scratch / "err.txt"), "tarnevo: SIG" + std::string(sigabbrev_np(signal)) +
+        EXPECT_EQ(readWhole(scratch / "err.txt"), "tarnevo run: SIG" + std::string(sigabbrev_np(signal)) +
                                                       " while writing res/old; it is left as it was, and the run "
                                                       "ends here\n");
         EXPECT_EQ(snapshot(scratch / "res/old"), oldFolder) << sigabbrev_np(signal);
@@ -491,6 +512,39 @@ TEST(Interruption, ASignalWhileTheFolderIsWrittenLeavesTheEarlierOne)
         for (const auto& entry : fs::directory_iterator(scratch / "res"))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".tarnevo-")) << entry.path();
     }
+}
+
+// The same in a run of several genomes worked on at once: the genome before
+// the one being written is in its folder and the table, the one after it is
+// nowhere, however far its scan had come.
+TEST(Interruption, ASignalWhileOneOfSeveralGenomesIsWrittenKeepsTheOnesBeforeIt)
+{
+    const std::string many = manyRecords();
+    ScratchDirectory scratch;
+    earlierRun(scratch);
+    if (HasFatalFailure()) return;
+    scratch.write("old.fa", many);
+    scratch.write("first.fa", record("chr", 2000, 11));
+    scratch.write("after.fa", record("chr", 2000, 12));
+    const auto oldFolder = snapshot(scratch / "res/old");
+
+    bool sent = false;
+    // Once the first genome's folder is in place, a temporary folder can only be old's.
+    const int status =
+        signalWhileWriting(scratch, {"first.fa", "old.fa", "after.fa"}, "6", SIGTERM, sent, scratch / "res/first");
+    ASSERT_TRUE(sent) << "the run ended before its temporary folder was seen";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    const std::string err = readWhole(scratch / "err.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_EQ(err, "tarnevo run: SIGTERM while writing res/old; it is left as it was, and the run ends here\n");
+    EXPECT_EQ(snapshot(scratch / "res/old"), oldFolder);
+    EXPECT_TRUE(fs::exists(scratch / "res/first/summary.tsv"));
+    EXPECT_FALSE(fs::exists(scratch / "res/after"));
+    const std::string table = readWhole(scratch / "res/summary.tsv");
+    EXPECT_NE(table.find("\nfirst\t"), std::string::npos) << table;
+    EXPECT_EQ(table.find("\nafter\t"), std::string::npos) << table;
+    for (const auto& entry : fs::directory_iterator(scratch / "res"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tarnevo-")) << entry.path();
 }
 
 }  // namespace

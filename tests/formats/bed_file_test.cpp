@@ -215,7 +215,7 @@ TEST(ParseGivenIslands, RefusesBadLinesNamingTheFileAndTheLine)
         {"chr1\t1\n", true, "i.txt:1: not a BED line (record, start, end)"},
         {"chr1\t1\t41\n", true, "i.txt:1: not a BED line (record, start, end) of record chr1: start 1 and end 41"},
         {"plasmid\tx\t5\n", true, "i.txt:1: not a BED line (record, start, end) of record plasmid: start x"},
-        {"chr1\t1\t2\r\n", true, "i.txt, line 1 ends in CR LF"},
+        {"chr1\t1\t2\r\n", true, "i.txt:1: the line ends in CR LF"},
     };
     for (const Case& c : cases) {
         try {

@@ -74,14 +74,14 @@ TEST(ParseIslandLines, RefusesReversedOutOfRangeAndOddLinesNamingTheLine)
         std::string message;
     };
     const Case cases[] = {
-        {"30\t10\n", "i.txt, line 1: the start 30 lies after the end 10; expected an island: start, end"},
-        {"1\t2\n-2147483648\t5\n", "i.txt, line 2: the start \"-2147483648\" is not a whole number from 0"},
-        {"2147483647\t2147483648\n", "i.txt, line 1: the end \"2147483648\" is not a whole number from 0 to "
+        {"30\t10\n", "i.txt:1: the start 30 lies after the end 10; expected an island: start, end"},
+        {"1\t2\n-2147483648\t5\n", "i.txt:2: the start \"-2147483648\" is not a whole number from 0"},
+        {"2147483647\t2147483648\n", "i.txt:1: the end \"2147483648\" is not a whole number from 0 to "
                                       "2147483647"},
-        {"1\t2\t3\n", "i.txt, line 1: 3 fields"},
-        {"1\n", "i.txt, line 1: 1 field"},
+        {"1\t2\t3\n", "i.txt:1: 3 fields"},
+        {"1\n", "i.txt:1: 1 field"},
         {"1.5\t2\n", "the start \"1.5\""},
-        {"1\t2\r\n", "i.txt, line 1 ends in CR LF"},
+        {"1\t2\r\n", "i.txt:1: the line ends in CR LF"},
     };
     for (const Case& c : cases) {
         try {

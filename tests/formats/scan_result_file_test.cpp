@@ -188,18 +188,18 @@ TEST(ParseScanResult, RefusesEveryOtherLineNamingTheLineAndTheField)
         std::string message;
     };
     const Case cases[] = {
-        {"500\t250\t-5\n", "r.txt, line 1: the P-value \"-5\" is not a number from 0 to 1"},
-        {"ok\n", "r.txt, line 1: 1 field;"},
-        {"500\t250\t0.1\n500\t250\t7\n", "r.txt, line 2: the P-value \"7\" is not a number from 0 to 1"},
+        {"500\t250\t-5\n", "r.txt:1: the P-value \"-5\" is not a number from 0 to 1"},
+        {"ok\n", "r.txt:1: 1 field;"},
+        {"500\t250\t0.1\n500\t250\t7\n", "r.txt:2: the P-value \"7\" is not a number from 0 to 1"},
         {"500\t250\tnan\n", "the P-value \"nan\" is not a number"},
-        {"500\t250\t0.1\textra\n", "r.txt, line 1: 4 fields; expected a scan result row"},
-        {"500\t250\n", "r.txt, line 1: 2 fields"},
+        {"500\t250\t0.1\textra\n", "r.txt:1: 4 fields; expected a scan result row"},
+        {"500\t250\n", "r.txt:1: 2 fields"},
         {"500\t1e300\t0.1\n", "the centre \"1e300\" is not a number from 0 to 2147483647"},
         {"500\t-1\t0.1\n", "the centre \"-1\""},
         {"2147483648\t250\t0.1\n", "the window size \"2147483648\" is not a whole number from 1 to 2147483647"},
         {"0\t250\t0.1\n", "the window size \"0\""},
         {"500.5\t250\t0.1\n", "the window size \"500.5\""},
-        {"500\t250\t0.1\r\n", "r.txt, line 1 ends in CR LF"},
+        {"500\t250\t0.1\r\n", "r.txt:1: the line ends in CR LF"},
         {"\xEF\xBB\xBF" "500\t250\t0.1\n", "r.txt begins with a UTF-8 byte order mark"},
     };
     for (const Case& c : cases) {

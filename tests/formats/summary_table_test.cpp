@@ -164,8 +164,8 @@ TEST(ParseSummaryRow, NamesThePlaceTheColumnAndWhatItMustBe)
     };
     for (const BadLineCase& c : cases) {
         // Rows of an earlier version's table: eleven columns.
-        const Failure failure = failureOf([&] { parseSummaryRow(c.line, "runs/summary.tsv, line 4", true); });
-        EXPECT_THAT(failure.what(), StartsWith("runs/summary.tsv, line 4: ")) << c.line;
+        const Failure failure = failureOf([&] { parseSummaryRow(c.line, "runs/summary.tsv:4", true); });
+        EXPECT_THAT(failure.what(), StartsWith("runs/summary.tsv:4: ")) << c.line;
         EXPECT_THAT(failure.what(), HasSubstr(c.message)) << c.line;
         EXPECT_EQ(failure.status(), runFailedStatus);
     }
@@ -262,15 +262,15 @@ TEST(ReadSummaryTable, RefusesTablesThatAreNotWhole)
     cut.resize(cut.size() - 5);  // the second row cut short inside its report path
     const BadTableCase cases[] = {
         {"", " is empty; expected the header line"},
-        {row, ", line 1 is not the header of a summary table"},
-        {"genome\trecords\n" + row, ", line 1 is not the header"},
-        {header.substr(0, header.size() - 1), ", line 1 has no line end: the table was cut short"},
-        {cut, ", line 3 has no line end: the table was cut short"},
-        {header + row + "e\t1\t10\t0.5\t2\t30\t-\t-\t1\t1\n", ", line 3: 10 tab-separated columns"},
+        {row, ":1: not the header of a summary table"},
+        {"genome\trecords\n" + row, ":1: not the header"},
+        {header.substr(0, header.size() - 1), ":1: no line end: the table was cut short"},
+        {cut, ":3: no line end: the table was cut short"},
+        {header + row + "e\t1\t10\t0.5\t2\t30\t-\t-\t1\t1\n", ":3: 10 tab-separated columns"},
         {"\xEF\xBB\xBF" + header + row, " begins with a UTF-8 byte order mark"},
-        {std::string(summaryHeader) + "\r\n" + row, ", line 1 ends in CR LF (Windows line ends)"},
-        {header + std::string(70000, 'x') + "\n", ", line 2: 70000 bytes long; a line of at most 65536 bytes"},
-        {header + "a\rb" + row.substr(row.find('\t')), ", line 2: the genome column holds \"a\rb\"; expected a name "
+        {std::string(summaryHeader) + "\r\n" + row, ":1: the line ends in CR LF (Windows line ends)"},
+        {header + std::string(70000, 'x') + "\n", ":2: 70000 bytes long; a line of at most 65536 bytes"},
+        {header + "a\rb" + row.substr(row.find('\t')), ":2: the genome column holds \"a\rb\"; expected a name "
                                                         "without a carriage return"},
     };
     for (const BadTableCase& c : cases) {
@@ -290,9 +290,9 @@ TEST(ReadSummaryTable, RefusesWhatIsNotARegularFileWithoutWaitingOnIt)
     ASSERT_EQ(mkfifo((directory / "summary.tsv").c_str(), 0644), 0);  // no writer: an open that waits would hang
     const std::string file = (directory / "summary.tsv").string();
     EXPECT_EQ(std::string(failureOf([&] { readSummaryTable(file); }).what()),
-              "Cannot read " + file + ": not a regular file.");
+              "Cannot read " + file + ": not a regular file");
     EXPECT_EQ(std::string(failureOf([] { readSummaryTable("/dev/zero"); }).what()),
-              "Cannot read /dev/zero: not a regular file.");
+              "Cannot read /dev/zero: not a regular file");
 }
 
 TEST(FixedDecimals, WritesEveryFiniteValueWhole)
@@ -337,7 +337,7 @@ TEST(AppendSummaryRow, NamesTheFileAndTheReasonWhenItCannotWrite)
     const ScratchDirectory directory;
     const std::filesystem::path file = directory / "no-such-folder" / "summary.tsv";
     const Failure failure = failureOf([&] { appendSummaryRow(file, sampleRow()); });
-    EXPECT_EQ(std::string(failure.what()), "Cannot write " + file.string() + ": No such file or directory.");
+    EXPECT_EQ(std::string(failure.what()), "Cannot write " + file.string() + ": No such file or directory");
     EXPECT_EQ(failure.status(), runFailedStatus);
 }
 
@@ -485,7 +485,7 @@ TEST(CollectSummaries, NamesBothPlacesOfAGenomeFolderListedTwice)
     const std::vector<std::filesystem::path> within = {directory / "three"};
     EXPECT_EQ(std::string(failureOf([&] { collectSummaries(within); }).what()),
               "The genome \"d\" is listed twice, with the same report " + (directory / "three" / "d/report.html").generic_string() +
-                  ": in " + three + ", line 2 and in " + three + ", line 3.");
+                  ": in " + three + ":2 and in " + three + ":3");
 
     const std::vector<std::filesystem::path> sameFolderTwice = {directory / "one", directory / "one"};
     EXPECT_THAT(failureOf([&] { collectSummaries(sameFolderTwice); }).what(),
@@ -514,7 +514,7 @@ TEST(CollectSummaries, RefusesFoldersWithoutATable)
     const std::vector<std::filesystem::path> bad = {directory / "bad"};
     EXPECT_THAT(
         failureOf([&] { collectSummaries(bad); }).what(),
-        StartsWith((directory / "bad" / "summary.tsv").string() + ", line 2: 3 tab-separated columns"));
+        StartsWith((directory / "bad" / "summary.tsv").string() + ":2: 3 tab-separated columns"));
 }
 
 
@@ -576,7 +576,7 @@ TEST(ReplaceSummaryRow, ReplacesALinkWithoutFollowingItAndRefusesAFolderOrABadTa
 
     directory.write("summary.tsv", header + "only\tthree\tcolumns\n");
     EXPECT_THAT(failureOf([&] { replaceSummaryRow(folder, sampleRow("a", "a/report.html")); }).what(),
-                StartsWith((directory / "summary.tsv").string() + ", line 2: 3 tab-separated columns"));
+                StartsWith((directory / "summary.tsv").string() + ":2: 3 tab-separated columns"));
     EXPECT_EQ(directory.read("summary.tsv"), header + "only\tthree\tcolumns\n");
 
     std::filesystem::remove(directory / "summary.tsv");

@@ -1,0 +1,146 @@
+#include "cli/run_command.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "cli/deferred_signals.hpp"
+#include "cli/genome_run.hpp"
+#include "cli/ordered_log.hpp"
+#include "cli/progress.hpp"
+#include "cli/run_options.hpp"
+#include "cli/run_output.hpp"
+#include "cli/run_warnings.hpp"
+#include "cli/writing_turns.hpp"
+#include "core/failure_report.hpp"
+#include "formats/summary_table.hpp"
+
+namespace tarnevo {
+namespace {
+
+// "1 record", "2 records".
+std::string counted(long long count, const std::string& noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string summaryLine(const GenomeRun& run)
+{
+    const GenomeResults& results = run.results;
+    int first = 0, refined = 0;
+    for (const IslandResult& island : results.islands) (island.phase == IslandPhase::first ? first : refined)++;
+    std::string line = "tarnevo: " + results.name + ": " +
+                       counted(static_cast<long long>(results.records.size()), "record") + ", " +
+                       counted(run.letters, "letter") + ", " + counted(first, "first-phase island");
+    if (results.refined) line += ", " + counted(refined, "refined island");
+    char seconds[64];
+    std::snprintf(seconds, sizeof seconds, "%.1f s (then %.2f s writing the files)", results.seconds,
+                  run.writingSeconds);
+    return line + ", " + seconds + " -> " + run.folder.string();
+}
+
+// The genomes worked on at once, at most. Each is read, scanned and written
+// by a thread of its own, and the threads of -t are shared among them, so that
+// while one genome is read (on one core) or written, the others' scans keep
+// the cores busy; a scan on few threads also wastes less of them. Measured on
+// 5 Mbp genomes with 15 threads, the more at once the faster, while the memory
+// grows with each: eight is most of the gain.
+constexpr std::size_t genomesAtOnce = 8;
+
+// One genome of the batch, on the calling thread: its run, then at its turn
+// its row of the folder's table and its summary line. Returns its status.
+int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t seed, Progress::Mode mode,
+                 OrderedLog& log, WritingTurns& turns)
+{
+    const std::filesystem::path& genome = options.genomes[index];
+    // Declared first, so the turn passes after the genome's lines are in the log.
+    GenomeTurn turn(turns, index);
+    OrderedLog::GenomeStream err(log, index);
+    Progress progress(err.stream(), mode);
+    const int status = statusOf(
+        [&] {
+            GenomeRun run = runGenome(options, genome, seed, progress);
+            run.writingSeconds = std::max(0.0, run.writingSeconds - turn.waitedSeconds());  // its own writing
+            indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
+            progress.line(summaryLine(run));
+            return 0;
+        },
+        err.stream(), "tarnevo run");
+    if (status > 128) {
+        // A signal while the genome was written, at its turn: every genome
+        // before it is written and listed, none after it is. The genomes
+        // still in work have written nothing, and are given up with the process.
+        turn.take();
+        err.stream().flush();
+        std::cerr.flush();
+        std::_Exit(status);
+    }
+    return status;
+}
+
+// The genomes of the command line, a few at once; the files, the folder's
+// table and the log as one genome after the other makes them. Returns the
+// status of the last genome that failed, or 0.
+int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mode)
+{
+    const std::size_t count = options.genomes.size();
+    const int threads = std::max(options.threads, 1);
+    const std::size_t atOnce = std::min({genomesAtOnce, count, static_cast<std::size_t>(threads)});
+    // Worker w's share of the threads: as even as the division allows.
+    std::vector<RunOptions> shares(atOnce, options);
+    for (std::size_t w = 0; w < atOnce; ++w) {
+        const int share = threads / static_cast<int>(atOnce) + (w < threads % atOnce ? 1 : 0);
+        shares[w].threads = share;
+        shares[w].evidence.threads = share;
+    }
+    OrderedLog log(std::cerr, count);
+    WritingTurns turns;
+    std::vector<int> statuses(count, 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&](const RunOptions& share) {
+        for (std::size_t index = next++; index < count; index = next++)
+            statuses[index] = runOneGenome(share, index, seed, mode, log, turns);
+    };
+    {
+        std::vector<std::jthread> others;
+        for (std::size_t w = 1; w < atOnce; ++w) others.emplace_back(work, std::cref(shares[w]));
+        work(shares[0]);
+    }
+    int status = 0;
+    for (const int genomeStatus : statuses)
+        if (genomeStatus != 0) status = genomeStatus;
+    return status;
+}
+
+}  // namespace
+
+int runRunCommand(const std::vector<std::string>& arguments)
+{
+    const std::optional<RunOptions> parsed = parseRunOptions(arguments);
+    if (!parsed) return 0;
+    const RunOptions& options = *parsed;
+    reportFileSizeLimitAsWriteError();
+    checkRunOutput(options);
+    for (const std::string& warning : runWarnings(options)) std::cerr << warning << '\n';
+    const Progress::Mode mode = options.quiet                ? Progress::Mode::quiet
+                                : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal
+                                                             : Progress::Mode::log;
+    const std::uint32_t seed = options.seed ? *options.seed : static_cast<std::uint32_t>(std::time(nullptr));
+    if (!options.seed)
+        Progress(std::cerr, mode).line("tarnevo: seed " + std::to_string(seed) + " (repeat the run with --seed " +
+                                       std::to_string(seed) + ")");
+    return runGenomes(options, seed, mode);
+}
+
+}  // namespace tarnevo
