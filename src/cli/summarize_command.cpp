@@ -7,6 +7,7 @@
 #include "cli/deferred_signals.hpp"
 #include "cli/option_parsing.hpp"
 #include "core/failure.hpp"
+#include "formats/summary_index.hpp"
 #include "formats/summary_table.hpp"
 
 namespace tarnevo {
