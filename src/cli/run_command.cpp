@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +12,11 @@
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/deferred_signals.hpp"
+#include "cli/genome_admission.hpp"
 #include "cli/genome_run.hpp"
 #include "cli/ordered_log.hpp"
 #include "cli/progress.hpp"
@@ -57,6 +58,11 @@ std::string summaryLine(const GenomeRun& run)
 // 5 Mbp genomes with 15 threads, the more at once the faster, while the memory
 // grows with each: eight is most of the gain.
 constexpr std::size_t genomesAtOnce = 8;
+// And at most this many bytes of input files in work at once (besides a
+// genome alone, which always runs): a run takes about four bytes of memory
+// per letter, so eight genomes of 100 Mbp would hold some 3 GB, where this
+// bound runs two of them at once.
+constexpr std::uintmax_t inputBytesAtOnce = std::uintmax_t{256} << 20;
 
 // One genome of the batch, on the calling thread: its run, then at its turn
 // its row of the folder's table and its summary line. Returns its status.
@@ -107,10 +113,14 @@ int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mod
     OrderedLog log(std::cerr, count);
     WritingTurns turns;
     std::vector<int> statuses(count, 0);
-    std::atomic<std::size_t> next{0};
+    std::vector<std::uintmax_t> sizes;
+    for (const std::filesystem::path& genome : options.genomes) sizes.push_back(inputBytes(genome));
+    GenomeAdmission admission(std::move(sizes), inputBytesAtOnce);
     const auto work = [&](const RunOptions& share) {
-        for (std::size_t index = next++; index < count; index = next++)
-            statuses[index] = runOneGenome(share, index, seed, mode, log, turns);
+        while (const std::optional<std::size_t> index = admission.admit()) {
+            statuses[*index] = runOneGenome(share, *index, seed, mode, log, turns);
+            admission.release(*index);
+        }
     };
     {
         std::vector<std::jthread> others;
