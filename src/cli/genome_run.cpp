@@ -483,6 +483,8 @@ private:
             return scanGenome(request, seeds, observer);
         } catch (const BackgroundTooShort& problem) {
             throw Failure(describeProblem(problem));
+        } catch (const NumericalFailure& problem) {
+            throw Failure(describeProblem(problem));
         }
     }
 

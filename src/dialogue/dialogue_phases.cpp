@@ -118,6 +118,11 @@ std::string describeProblem(const ParameterProblem& problem, bool refinement)
     return "A parameter is out of range: " + value + ".";
 }
 
+std::string describeProblem(const NumericalFailure& problem)
+{
+    return "Numerical Recipes run-time error...\n" + problem.message + "\n...now exiting to system...";
+}
+
 std::string describeProblem(const BackgroundTooShort& problem)
 {
     return "The background outside the islands holds no stretch of " + std::to_string(problem.windowSize() + 2) +
@@ -187,7 +192,11 @@ bool runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
     const WorkInProgress work;  // declared before the hand-off, so it goes after the hand-off's files
     FileHandOff handOff(environment, dictionary, parameters.measure, ScanPhase::first);
     DialogueObserver observer(environment, resultFileName, ScanPhase::first);
-    scanFirstPhase(ScanSequence(genome.letters), parameters, environment.clock(), 1, handOff, observer);
+    try {
+        scanFirstPhase(ScanSequence(genome.letters), parameters, environment.clock(), 1, handOff, observer);
+    } catch (const NumericalFailure& problem) {
+        throw Failure(describeProblem(problem));
+    }
     return true;
 }
 
@@ -231,6 +240,8 @@ void runRefinement(const Environment& environment, KmerDictionary& dictionary,
         scanRefinement(ScanSequence(genome.letters), {islands}, parameters, environment.clock(), 1, handOff,
                        observer);
     } catch (const BackgroundTooShort& problem) {
+        throw Failure(describeProblem(problem));
+    } catch (const NumericalFailure& problem) {
         throw Failure(describeProblem(problem));
     }
 }

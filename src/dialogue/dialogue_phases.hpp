@@ -12,6 +12,7 @@
 #include "composition/genome_sequence.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "core/environment.hpp"
+#include "scan/paired_t_test.hpp"
 #include "scan/refinement.hpp"
 #include "scan/scan_parameters.hpp"
 
@@ -67,5 +68,10 @@ std::string describeProblem(const ParameterProblem& problem, bool refinement);
 // The wording of a refinement that cannot draw its sample windows, as one
 // line; `tarnevo run` says it the same way.
 std::string describeProblem(const BackgroundTooShort& problem);
+
+// The end of a run whose t-test could not be evaluated, in the numerical
+// kit's three lines ("Numerical Recipes run-time error...", the message,
+// "...now exiting to system..."); `tarnevo run` says it the same way.
+std::string describeProblem(const NumericalFailure& problem);
 
 }  // namespace tarnevo

@@ -152,9 +152,4 @@ double twoSidedProbability(double t, int degreesOfFreedom)
     return probabilityOfT(t, degreesOfFreedom);
 }
 
-Failure numericalKitFailure(const NumericalFailure& failure)
-{
-    return Failure("Numerical Recipes run-time error...\n" + failure.message + "\n...now exiting to system...");
-}
-
 }  // namespace tarnevo

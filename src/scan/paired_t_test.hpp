@@ -40,9 +40,4 @@ double twoSidedProbability(double t, int degreesOfFreedom);
 // Throws NumericalFailure as pairedTTest does.
 double incompleteBeta(double a, double b, double x);
 
-// The end of a run whose t-test failed: the numerical kit's three lines
-// ("Numerical Recipes run-time error...", the message, "...now exiting to
-// system...") and status 1.
-Failure numericalKitFailure(const NumericalFailure& failure);
-
 }  // namespace tarnevo

@@ -78,8 +78,6 @@ void WindowScanner::evaluate(std::size_t i, WindowWork& work)
         handOff_.handOver(handOff, work);
         running_.results[i] = judgeWindow(work.windowProfile, work.sampleProfiles, settings_.sampleCount,
                                           settings_.measure, work.judgement);
-    } catch (const NumericalFailure& failure) {
-        running_.errors[i] = std::make_exception_ptr(numericalKitFailure(failure));
     } catch (...) {
         running_.errors[i] = std::current_exception();
     }

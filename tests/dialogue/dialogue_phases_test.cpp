@@ -141,5 +141,11 @@ TEST(DescribeProblem, ABackgroundTooShortForASampleWindowNamesTheStretchesAndThe
               "longest holds 4210), so the refinement cannot draw sample windows of 5000.");
 }
 
+TEST(DescribeProblem, ATestThatCannotBeEvaluatedEndsInTheNumericalKitsThreeLines)
+{
+    EXPECT_EQ(describeProblem(NumericalFailure{"Bad x in routine betai"}),
+              "Numerical Recipes run-time error...\nBad x in routine betai\n...now exiting to system...");
+}
+
 }  // namespace
 }  // namespace tarnevo

@@ -243,12 +243,5 @@ TEST(IncompleteBeta, ConvergesForEveryDegreeOfFreedomUpToTenThousand)
     }
 }
 
-TEST(NumericalKitFailure, SaysTheKitsThreeLinesAndEndsWithStatusOne)
-{
-    const Failure failure = numericalKitFailure(NumericalFailure{"Bad x in routine betai"});
-    EXPECT_EQ(failure.status(), 1);
-    EXPECT_STREQ(failure.what(), "Numerical Recipes run-time error...\nBad x in routine betai\n...now exiting to system...");
-}
-
 }  // namespace
 }  // namespace tarnevo

@@ -11,6 +11,7 @@
 
 #include "core/failure.hpp"
 #include "scan/first_phase.hpp"
+#include "scan/paired_t_test.hpp"
 #include "scan/refinement.hpp"
 #include "support/reference_scan.hpp"
 #include "support/scan_recording.hpp"
@@ -146,15 +147,15 @@ TEST(RefinementThreads, EndAtTheSameWindowWhenATestCannotBeEvaluated)
         try {
             scanRefinement(ScanSequence(genome), islands, parameters, 5, threads, handOff, observer);
             ADD_FAILURE() << "the scan did not fail";
-        } catch (const Failure& failure) {
-            message = failure.what();
+        } catch (const NumericalFailure& failure) {
+            message = failure.message;
         }
         return observer.outcomes;
     };
     std::string oneMessage;
     const auto one = scan(1, oneMessage);
     ASSERT_EQ(one.size(), 100u);  // the windows at 1000 .. 1990; the one at 2000 is all a
-    EXPECT_NE(oneMessage.find("Bad x in routine betai"), std::string::npos) << oneMessage;
+    EXPECT_EQ(oneMessage, "Bad x in routine betai");
     for (const int threads : threadCounts) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         std::string message;
