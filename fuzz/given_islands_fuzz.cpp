@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
-#include "formats/bed_file.hpp"
+#include "reports/bed_file.hpp"
 #include "formats/sequence_file.hpp"
 
 namespace {

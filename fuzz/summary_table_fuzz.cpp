@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
-#include "formats/summary_table.hpp"
+#include "reports/summary_table.hpp"
 #include "memory_file.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -14,8 +14,8 @@
 
 #include "cli/progress.hpp"
 #include "cli/run_options.hpp"
-#include "formats/genome_results.hpp"
-#include "formats/summary_table.hpp"
+#include "reports/genome_results.hpp"
+#include "reports/summary_table.hpp"
 
 namespace tarnevo {
 

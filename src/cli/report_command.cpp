@@ -19,16 +19,16 @@
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "core/sha256.hpp"
-#include "formats/provenance.hpp"
-#include "formats/result_text.hpp"
-#include "formats/genome_report.hpp"
+#include "reports/provenance.hpp"
+#include "reports/result_text.hpp"
+#include "reports/genome_report.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/sequence_file.hpp"
 #include "formats/sequence_names.hpp"
-#include "formats/summary_index.hpp"
-#include "formats/summary_table.hpp"
+#include "reports/summary_index.hpp"
+#include "reports/summary_table.hpp"
 
 namespace tarnevo {
 namespace {

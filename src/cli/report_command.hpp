@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/genome_results.hpp"
+#include "reports/genome_results.hpp"
 
 namespace tarnevo {
 

@@ -25,7 +25,7 @@
 #include "cli/run_warnings.hpp"
 #include "cli/writing_turns.hpp"
 #include "core/failure_report.hpp"
-#include "formats/summary_table.hpp"
+#include "reports/summary_table.hpp"
 
 namespace tarnevo {
 namespace {

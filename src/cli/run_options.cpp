@@ -13,8 +13,8 @@
 #include "cli/option_parsing.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
-#include "formats/known_islands.hpp"
-#include "formats/provenance.hpp"
+#include "reports/known_islands.hpp"
+#include "reports/provenance.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/sequence_names.hpp"
 

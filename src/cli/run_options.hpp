@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "evidence/island_evidence.hpp"
-#include "formats/genome_results.hpp"
+#include "reports/genome_results.hpp"
 #include "scan/null_windows.hpp"
 #include "scan/replicons.hpp"
 #include "scan/scan_parameters.hpp"

@@ -11,7 +11,7 @@
 #include "cli/option_parsing.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
-#include "formats/output_names.hpp"
+#include "reports/output_names.hpp"
 
 namespace tarnevo {
 namespace {

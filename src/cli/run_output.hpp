@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cli/run_options.hpp"
-#include "formats/summary_table.hpp"
+#include "reports/summary_table.hpp"
 
 namespace tarnevo {
 

@@ -7,8 +7,8 @@
 #include "cli/deferred_signals.hpp"
 #include "cli/option_parsing.hpp"
 #include "core/failure.hpp"
-#include "formats/summary_index.hpp"
-#include "formats/summary_table.hpp"
+#include "reports/summary_index.hpp"
+#include "reports/summary_table.hpp"
 
 namespace tarnevo {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "evidence/edge_placement.hpp"
-#include "formats/genome_results.hpp"
+#include "reports/genome_results.hpp"
 #include "formats/sequence_file.hpp"
 
 namespace tarnevo {

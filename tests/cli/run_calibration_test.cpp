@@ -16,7 +16,7 @@
 #include "cli/run_options.hpp"
 #include "core/failure.hpp"
 #include "formats/result_file_names.hpp"
-#include "formats/result_text.hpp"
+#include "reports/result_text.hpp"
 #include "formats/scan_result_file.hpp"
 #include "islands/island_caller.hpp"
 #include "scan/first_phase.hpp"

@@ -1,0 +1,187 @@
+#include "reports/bed_file.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <tuple>
+
+#include "core/failure.hpp"
+#include "core/text_lines.hpp"
+#include "reports/result_text.hpp"
+
+namespace tarnevo {
+
+namespace {
+
+// A comment line may not break: control characters become blanks.
+std::string oneLine(std::string_view text)
+{
+    std::string line(text);
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    return line;
+}
+
+}  // namespace
+
+bool readAsBedHeader(std::string_view recordName)
+{
+    return recordName.starts_with('#') || recordName.starts_with("track") || recordName.starts_with("browser");
+}
+
+std::string bedName(const GenomeResults& results, const IslandResult& island)
+{
+    if (!island.evidence.present) return island.id;
+    const IslandEvidence& e = island.evidence;
+    std::string name = island.id + "|" + e.confidence;
+    if (results.transferRnaSearch == GeneSearch::off) {
+        name += "|tRNA_not_searched";
+    } else {
+        const std::string& gene = !e.leftGene.empty() && (e.leftPlaced || e.rightGene.empty()) ? e.leftGene : e.rightGene;
+        if (!gene.empty()) name += "|" + gene;
+    }
+    if (!e.repeat.empty() && e.repeatMeaningful) name += "|DR" + std::to_string(e.repeat.size());
+    if (!e.rrna.empty()) name += "|rRNA";
+    if (e.scans > 1) name += "|support_" + formatFixed(static_cast<double>(e.scansCalling) / e.scans, 2);
+    return name;
+}
+
+int bedScore(double pValue)
+{
+    const double score = std::round(100.0 * minusLog10(pValue));
+    return static_cast<int>(std::min(1000.0, score));
+}
+
+std::string islandsBedText(const GenomeResults& results)
+{
+    for (const RecordResult& record : results.records) checkColumnName(record.name, "islands.bed");
+    checkIslands(results, "islands.bed");
+    std::vector<const IslandResult*> islands;
+    for (const IslandResult& island : results.islands) islands.push_back(&island);
+    std::stable_sort(islands.begin(), islands.end(), [](const IslandResult* a, const IslandResult* b) {
+        return std::tie(a->record, a->start, a->end, a->phase) <
+               std::tie(b->record, b->start, b->end, b->phase);
+    });
+
+    std::string text = "# tarnevo islands of " + oneLine(results.name) +
+                       ": name = island id" +
+                       (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA|support") : std::string()) +
+                       ", score = min(1000, round(100 * -log10 best P))\n" +
+                       provenanceComments(results.provenance);
+    for (const IslandResult* island : islands) {
+        text += island->record + '\t' + std::to_string(island->start) + '\t' + std::to_string(island->end) +
+                '\t' + bedName(results, *island) + '\t' + std::to_string(bedScore(island->bestPValue)) + "\t.\n";
+    }
+    return text;
+}
+
+namespace {
+
+// The number of bases written before position `written` of the record.
+std::int64_t baseIndexOf(const SequenceRecord& record, std::int64_t written)
+{
+    std::int64_t low = 0, high = record.baseCount();
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (record.writtenPosition(middle) < written)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+bool isBedHeader(std::string_view line)
+{
+    return line.empty() || line.front() == '#' || line.starts_with("track") || line.starts_with("browser");
+}
+
+}  // namespace
+
+std::vector<int> orderedAndMerged(const std::vector<int>& pairs)
+{
+    std::vector<std::pair<int, int>> islands;
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) islands.emplace_back(pairs[i], pairs[i + 1]);
+    std::ranges::sort(islands);
+    std::vector<int> merged;
+    for (const auto& [start, end] : islands) {
+        if (!merged.empty() && start <= merged.back()) {
+            merged.back() = std::max(merged.back(), end);
+            continue;
+        }
+        merged.push_back(start);
+        merged.push_back(end);
+    }
+    return merged;
+}
+
+std::vector<IslandList> parseGivenIslands(std::string_view text, const std::string& fileName,
+                                          const SequenceFile& genome, const std::string& genomeName)
+{
+    const std::vector<SequenceRecord>& records = genome.records;
+    std::vector<std::vector<int>> integers(records.size());
+    bool bed = false;
+    int firstIslandsFormLine = 0;  // the first start TAB end line, when there is one
+    int lineNumber = 0;
+    for (const std::string_view line : splitTextLines(text, fileName).lines) {
+        ++lineNumber;
+        if (isBedHeader(line)) continue;
+        const std::vector<std::string_view> fields = blankSeparatedFields(line);
+        if (fields.empty()) continue;
+        const auto fail = [&](const std::string& what) {
+            return Failure(placeInFile(fileName, lineNumber) + ": " + what);
+        };
+        // A line starting with a number is a start TAB end line, unless it is
+        // a BED line of a record named by a number ("1", as Ensembl names chromosomes).
+        const char first = fields[0].front();
+        const bool namesARecord =
+            fields.size() >= 3 && std::ranges::any_of(records, [&](const SequenceRecord& r) { return r.name == fields[0]; });
+        const bool numeric = !namesARecord && (std::isdigit(static_cast<unsigned char>(first)) || first == '-');
+        if (numeric && bed) throw Failure(fileName + ": mixes BED lines with start TAB end lines");
+        if (!numeric && firstIslandsFormLine != 0)
+            throw Failure(fileName + ": mixes BED lines with start TAB end lines");
+        std::size_t record = 0;
+        if (numeric) {
+            if (firstIslandsFormLine == 0) firstIslandsFormLine = lineNumber;
+            if (records.size() != 1)
+                throw Failure(fileName + ": islands without record names need a genome of one record, and " +
+                              genomeName + " has " + std::to_string(records.size()));
+            if (fields.size() != 2)
+                throw fail("not a start TAB end line (" + std::to_string(fields.size()) +
+                           (fields.size() == 1 ? " field)" : " fields)"));
+        } else {
+            bed = true;
+            if (fields.size() < 3) throw fail("not a BED line (record, start, end)");
+            while (record < records.size() && records[record].name != fields[0]) ++record;
+            if (record == records.size())
+                throw fail("no record named " + std::string(fields[0]) + " in " + genomeName);
+        }
+        const SequenceRecord& sequence = records[record];
+        const std::size_t at = numeric ? 0 : 1;
+        std::int64_t start = 0, end = 0;
+        const bool parsed = parseWholeField(fields[at], start) && parseWholeField(fields[at + 1], end);
+        if (!parsed || start < 0 || end < start || end > sequence.writtenLength) {
+            const std::string form = numeric ? "start TAB end line" : "BED line (record, start, end)";
+            throw fail("not a " + form + " of record " + sequence.name + ": start " + std::string(fields[at]) +
+                       " and end " + std::string(fields[at + 1]) + " must be whole numbers from 0 to " +
+                       std::to_string(sequence.writtenLength) + ", the start not after the end");
+        }
+        integers[record].push_back(static_cast<int>(baseIndexOf(sequence, start)));
+        integers[record].push_back(static_cast<int>(baseIndexOf(sequence, end)));
+    }
+    if (bed)  // BED lines come in any order and may overlap: order them and merge what overlaps
+        for (std::vector<int>& pairs : integers) pairs = orderedAndMerged(pairs);
+    std::vector<IslandList> islands;
+    for (std::size_t record = 0; record < integers.size(); ++record) {
+        const IslandIntegers read{integers[record], true};
+        const int length = static_cast<int>(records[record].baseCount());
+        if (const auto problem = islandListProblem(read, length))
+            throw Failure(fileName + ": record " + records[record].name + ": " + *problem);
+        islands.push_back(makeIslandList(integers[record], length));
+    }
+    return islands;
+}
+
+}  // namespace tarnevo

@@ -1,0 +1,63 @@
+// islands.bed: the islands of both phases as BED6 lines (record, start counted
+// from 0, end excluded, island id, score, strand "."), after one "#" comment
+// line. Lines are sorted by record name compared byte by byte, then start, end
+// and phase, which is the order `bedtools sort` gives, so sorting the file
+// leaves it unchanged.
+//
+// The score carries the island's best P-value on BED's 0..1000 scale:
+// min(1000, round(100 * -log10 p)). It grows as p falls, reaches 1000 at
+// p = 1e-10 and stays there for every smaller p, 0 included; p >= 1 gives 0.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/genome_results.hpp"
+#include "formats/islands_file.hpp"
+#include "formats/sequence_file.hpp"
+
+namespace tarnevo {
+
+// The score column for a best P-value, as described above.
+int bedScore(double pValue);
+
+// Whether a BED line beginning with this record name would be taken for a
+// header and skipped by BED readers (bedtools, genome browsers): names that
+// begin with "#", "track" or "browser". tarnevo run refuses such a record
+// before its scan rather than write islands that readers would drop, or
+// rename the record in one file and not in the others.
+bool readAsBedHeader(std::string_view recordName);
+
+// The name column: the island's id, and with its evidence (tarnevo run)
+// "|" and its confidence class, the tRNA/tmRNA gene at its edge (or
+// tRNA_not_searched), DR and the length of a meaningful direct repeat, rRNA
+// when it overlaps rRNA genes, and its support when several scans were made.
+std::string bedName(const GenomeResults& results, const IslandResult& island);
+
+// The whole file as text. A Failure when a record name holds a blank or a
+// control character, which BED cannot carry.
+std::string islandsBedText(const GenomeResults& results);
+
+
+// The islands given to `tarnevo run --islands`, per record of genome, in base
+// indices of the record (what the scan counts), from text in one of two forms:
+//   BED: record, start (0-based), end (exclusive), and any further fields;
+//     lines in any order, overlapping or touching ones merged; blank, "#",
+//     "track" and "browser" lines skipped;
+//   for a genome of one record, the islands-file form: start and end per line,
+//     ascending and not overlapping, as island calling writes them.
+// Positions are those of the record as written (N runs and other skipped
+// characters included) and must lie from 0 to the record's written length,
+// start not after end. fileName names the file in messages, which name the
+// line: "<file>:<line>: ...". Throws Failure for a line of neither form, a
+// position out of range, a record the genome lacks, the two forms mixed, the
+// islands-file form for several records, and what splitTextLines refuses.
+// genomeName names the genome in messages.
+std::vector<IslandList> parseGivenIslands(std::string_view text, const std::string& fileName,
+                                          const SequenceFile& genome, const std::string& genomeName);
+
+// Start and end pairs ordered by start, overlapping or touching ones merged.
+std::vector<int> orderedAndMerged(const std::vector<int>& pairs);
+
+}  // namespace tarnevo

@@ -1,0 +1,30 @@
+// The result files of one genome, written together into one folder:
+// islands.bed, islands.gff3, windows.tsv, windows.bedgraph, plot.svg and
+// report.html (see the module of each for its format).
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "core/atomic_file.hpp"
+
+#include "reports/genome_results.hpp"
+
+namespace tarnevo {
+
+// The file names writeGenomeReport writes, in the order it writes them.
+inline constexpr const char* genomeReportFiles[] = {"islands.bed",      "islands.gff3", "windows.tsv",
+                                                    "windows.bedgraph", "plot.svg",     "report.html"};
+
+// The six files' names and texts, in that order. A model the formats cannot
+// carry is a Failure.
+std::vector<FolderFile> genomeReportTexts(const GenomeResults& results);
+
+// Creates folder (and its parents) when missing, then writes the six files,
+// each atomically. Every text is made before the first file is written, so a
+// model the formats cannot carry (an island without id, a record name with a
+// blank, ...) is a Failure that leaves the folder as it was. The islands must
+// have their ids (numberIslands).
+void writeGenomeReport(const GenomeResults& results, const std::filesystem::path& folder);
+
+}  // namespace tarnevo

@@ -1,0 +1,197 @@
+// GenomeResults: everything one run found in one genome, held in memory so that
+// each result file (BED, GFF3, window tables, the plot and the HTML report) is
+// written from the same model. Positions are those of the sequence as written
+// in its file, counted from 0; an interval [start, end) includes its start and
+// excludes its end. The writers in this folder convert to their own conventions
+// (GFF3 counts from 1 and includes both ends).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "reports/provenance.hpp"
+
+namespace tarnevo {
+
+// The two passes of a scan: the first phase tries several window sizes over the
+// whole genome; the refinement rescans with one fixed window.
+enum class IslandPhase { first, refined };
+
+// "first" or "refined": the word used for a phase in every file.
+std::string_view phaseName(IslandPhase phase);
+
+// G+C content of a record in consecutive bins. starts[i] is the written
+// position of the first letter of bin i; fractions[i] its G+C fraction over the
+// A, C, G and T letters it holds (NaN for a bin with none of them).
+struct GcTrack {
+    std::int64_t binLength = 0;  // letters per bin; the last bin may be shorter
+    std::vector<std::int64_t> starts;
+    std::vector<double> fractions;
+    // GC skew of bin i, (G - C) / (G + C) over its G and C letters (NaN for a
+    // bin with neither); empty when not measured.
+    std::vector<double> skews;
+};
+
+struct RecordResult {
+    std::string name;
+    std::int64_t length = 0;  // record length as written
+    double gcFraction = 0.0;  // G+C over the A, C, G and T letters of the record
+    GcTrack gc;
+};
+
+// One significant window of either phase.
+struct WindowResult {
+    std::string record;
+    IslandPhase phase = IslandPhase::first;
+    int size = 0;            // window length in letters
+    std::int64_t start = 0;  // 0-based, included
+    std::int64_t end = 0;    // excluded
+    double centre = 0.0;
+    double pValue = 1.0;
+};
+
+// What an island's surroundings show beside its composition (tarnevo run
+// looks for it; `present` is false for islands read back from a dialogue
+// session, whose files then keep their earlier form).
+struct IslandEvidence {
+    bool present = false;
+    // The tRNA or tmRNA gene nearest each edge (within the flank searched), as
+    // "tRNA-Leu(caa)" or "tmRNA"; empty for none.
+    std::string leftGene;
+    std::string rightGene;
+    // The longest exact direct repeat with a copy near each edge; empty for none.
+    std::string repeat;
+    std::int64_t repeatLeftStart = 0;   // 0-based written start of each copy
+    std::int64_t repeatRightStart = 0;
+    double repeatChance = 0;      // repeats this long expected by chance in the search
+    bool repeatMeaningful = false;  // repeatChance at most the limit (see the README)
+    bool repeatAtGene = false;      // a copy lies in a tRNA/tmRNA gene: the attachment sites
+    std::string rrna;               // rRNA genes the island overlaps ("16S_rRNA,5S_rRNA"); empty for none
+    std::int64_t rrnaLetters = 0;   // letters of the island in rRNA genes
+    double gcDeviation = 0;         // G+C of the island minus G+C of its record
+    int scansCalling = 1;           // replicate scans calling any of its letters
+    int scans = 1;                  // replicate scans in all
+    std::int64_t compositionalStart = 0;  // the edges the scan gave, before placement
+    std::int64_t compositionalEnd = 0;
+    bool leftPlaced = false;   // the left edge moved onto a gene or an attachment site
+    bool rightPlaced = false;
+    int pieces = 1;            // scan islands merged into this one
+    std::string confidence;    // high, medium, low or rRNA (the README gives the rule)
+};
+
+struct IslandResult {
+    std::string record;
+    IslandPhase phase = IslandPhase::first;
+    std::int64_t start = 0;  // 0-based, included
+    std::int64_t end = 0;    // excluded
+    int windows = 0;         // significant windows merged into the island
+    double bestPValue = 1.0;
+    double gcFraction = 0.0;
+    std::string id;           // first_1, refined_1, ... (see numberIslands)
+    std::string parentFirst;  // id of the first-phase island a refined one lies in; empty otherwise
+    IslandEvidence evidence;
+};
+
+// A structural RNA gene of a record: tRNA and tmRNA genes by aragorn, rRNA
+// genes by barrnap. Written positions, 0-based, end exclusive.
+struct RnaGeneResult {
+    std::string record;
+    std::string kind;  // "tRNA", "tmRNA" or "rRNA"
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    char strand = '+';
+    std::string product;    // tRNA-Leu, tmRNA, 16S_rRNA, ...
+    std::string anticodon;  // a tRNA's, as aragorn writes it; empty otherwise
+};
+
+// Whether a kind of gene was looked for: a program that is missing or turned
+// off leaves its genes "not searched", which is not the same as none found.
+enum class GeneSearch { off, searched };
+
+// The inflation of the window test that a calibrated run (--calibrate)
+// measured on null windows for one phase and window size, and took out of
+// every window's test before its P-value was recorded.
+struct InflationResult {
+    IslandPhase phase = IslandPhase::first;
+    int size = 0;            // window length in letters
+    double lambda = 1.0;     // at least 1
+    long long nullWindows = 0;  // how many null windows it was measured on
+    // The empirical null instead of genomic control: the location and scale
+    // of the null windows' t, and P-values from its upper tail.
+    bool empirical = false;
+    bool fitted = true;  // false: the spread could not be measured, and no window was judged significant
+    double location = 0.0;
+    double scale = 1.0;
+    std::string replicon;  // the replicon's first record, when the genome has several
+};
+
+// A known island given with `tarnevo run --known`: a BED line's record,
+// start (0-based) and end (excluded), its name (the fourth field, or empty)
+// and the line it came from.
+struct KnownIsland {
+    std::string record;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::string name;
+    int line = 0;
+};
+
+struct GenomeResults {
+    std::string name;
+    std::vector<RecordResult> records;  // in the order of the sequence file
+    std::vector<WindowResult> windows;
+    std::vector<IslandResult> islands;
+    std::vector<std::pair<std::string, std::string>> parameters;  // name, value as the user gave it
+    std::uint32_t seed = 0;
+    std::string version;
+    double seconds = 0.0;  // run time
+    bool refined = false;  // whether the refinement ran
+    std::vector<InflationResult> inflations;  // in scan order; empty unless the run was calibrated
+    bool evidence = false;                    // the islands carry their evidence (IslandEvidence)
+    GeneSearch transferRnaSearch = GeneSearch::off;  // tRNA and tmRNA genes
+    GeneSearch ribosomalRnaSearch = GeneSearch::off;
+    std::vector<RnaGeneResult> genes;         // by record order, then start
+    Provenance provenance;                    // how the results were made; absent for a model made in memory
+    // Per record of records, the name of the first record of its replicon
+    // (the scan's unit, which per-replicon parameters name); empty when the
+    // results do not say.
+    std::vector<std::string> replicons;
+    std::string knownFile;           // the file of the known islands, as given; empty for none
+    std::vector<KnownIsland> known;  // the known islands on this genome's records, in the file's order
+    // Further files of the results' folder (the record folders' files,
+    // summary.tsv), by their path in it, for the report to link to.
+    std::vector<std::string> folderFiles;
+};
+
+// G+C fraction of the A, C, G and T letters (either case) among letters; other
+// bytes are ignored. NaN when there is no such letter.
+double gcFraction(std::string_view letters);
+
+// Maps the index of a letter in the letters given to gcTrack to its written
+// position (they differ when the reader dropped bytes such as N runs).
+using WrittenPosition = std::function<std::int64_t(std::int64_t letterIndex)>;
+
+// Cuts letters into bins of binLetters letters (the last one may be shorter)
+// and measures the G+C fraction and the GC skew of each. The start of a bin is the written
+// position of its first letter. binLetters must be positive.
+GcTrack gcTrack(std::string_view letters, const WrittenPosition& writtenPosition, std::int64_t binLetters);
+
+// The same with letter indices as written positions.
+GcTrack gcTrack(std::string_view letters, std::int64_t binLetters);
+
+// Sorts the islands (first phase, then refined; within a phase by the record
+// order of results.records, then start, then end) and names them first_1,
+// first_2, ..., refined_1, ... in that order. A refined island's parentFirst is
+// the first-phase island of the same record it overlaps most (the earlier one
+// on a tie); empty when it overlaps none. An island whose record is not among
+// results.records is a Failure.
+void numberIslands(GenomeResults& results);
+
+// Index of the record with that name in results.records; a Failure when absent.
+std::size_t recordIndex(const GenomeResults& results, std::string_view record);
+
+}  // namespace tarnevo

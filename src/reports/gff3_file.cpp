@@ -1,0 +1,166 @@
+#include "reports/gff3_file.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "reports/result_text.hpp"
+
+namespace tarnevo {
+
+namespace {
+
+void appendPercent(std::string& text, unsigned char byte)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    text += '%';
+    text += digits[byte >> 4];
+    text += digits[byte & 0xf];
+}
+
+bool seqidKeeps(unsigned char byte)
+{
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
+        return true;
+    return std::string_view(".:^*$@!+_?-|").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+std::string attributesOf(const IslandResult& island)
+{
+    std::string text =
+        "ID=" + escapeGffAttribute(island.id) + ";phase=" + std::string(phaseName(island.phase)) +
+        ";windows=" + std::to_string(island.windows) + ";best_p=" + formatShortest(island.bestPValue) +
+        ";gc=" + formatFixed(island.gcFraction, 4);
+    if (!island.parentFirst.empty()) text += ";parent_first=" + escapeGffAttribute(island.parentFirst);
+    return text;
+}
+
+std::string geneAttribute(const GenomeResults& results, const std::string& gene)
+{
+    if (results.transferRnaSearch == GeneSearch::off) return "not searched";
+    return gene.empty() ? "none" : escapeGffAttribute(gene);
+}
+
+std::string edgeAttribute(bool placed, bool repeatAtGene)
+{
+    return !placed ? "composition" : repeatAtGene ? "attachment_site" : "tRNA_3prime_end";
+}
+
+// The evidence of an island (IslandEvidence) as attributes.
+std::string evidenceAttributesOf(const GenomeResults& results, const IslandResult& island)
+{
+    const IslandEvidence& e = island.evidence;
+    std::string text = ";confidence=" + e.confidence + ";compositional_start=" +
+                       std::to_string(e.compositionalStart + 1) + ";compositional_end=" +
+                       std::to_string(e.compositionalEnd) + ";left_edge=" + edgeAttribute(e.leftPlaced, e.repeatAtGene) +
+                       ";right_edge=" + edgeAttribute(e.rightPlaced, e.repeatAtGene) +
+                       ";left_gene=" + geneAttribute(results, e.leftGene) +
+                       ";right_gene=" + geneAttribute(results, e.rightGene);
+    if (e.repeat.empty()) {
+        text += ";repeat=none";
+    } else {
+        const auto length = static_cast<std::int64_t>(e.repeat.size());
+        text += ";repeat=" + e.repeat + ";repeat_length=" + std::to_string(length) + ";repeat_left=" +
+                std::to_string(e.repeatLeftStart + 1) + "-" + std::to_string(e.repeatLeftStart + length) +
+                ";repeat_right=" + std::to_string(e.repeatRightStart + 1) + "-" +
+                std::to_string(e.repeatRightStart + length) + ";repeat_chance=" + formatShortest(e.repeatChance) +
+                ";repeat_at_gene=" + (e.repeatAtGene ? "yes" : "no");
+    }
+    if (results.ribosomalRnaSearch == GeneSearch::off)
+        text += ";rrna=not searched";
+    else
+        text += ";rrna=" + (e.rrna.empty() ? std::string("none") : e.rrna) +
+                ";rrna_letters=" + std::to_string(e.rrnaLetters);
+    text += ";gc_deviation=" + formatFixed(e.gcDeviation, 4) + ";support=" +
+            formatFixed(static_cast<double>(e.scansCalling) / std::max(1, e.scans), 2) +
+            ";scans=" + std::to_string(e.scans) + ";pieces=" + std::to_string(e.pieces);
+    return text;
+}
+
+// SO names of the gene kinds: tRNA SO:0000253, tmRNA SO:0000584, rRNA SO:0000252.
+std::string geneLine(const RnaGeneResult& gene, int number)
+{
+    const std::string source = gene.kind == "rRNA" ? "barrnap" : "aragorn";
+    std::string attributes = "ID=" + gene.kind + "_" + std::to_string(number) + ";Name=" +
+                             escapeGffAttribute(gene.product);
+    if (!gene.anticodon.empty()) attributes += ";anticodon=" + escapeGffAttribute(gene.anticodon);
+    return escapeGffSeqid(gene.record) + '\t' + source + '\t' + gene.kind + '\t' + std::to_string(gene.start + 1) +
+           '\t' + std::to_string(gene.end) + "\t.\t" + gene.strand + "\t.\t" + attributes + '\n';
+}
+
+std::string scoreOf(double pValue)
+{
+    return std::isnan(pValue) ? "." : formatShortest(pValue);
+}
+
+}  // namespace
+
+std::string escapeGffSeqid(std::string_view name)
+{
+    std::string text;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (seqidKeeps(byte) && !(i == 0 && byte == '>'))
+            text += static_cast<char>(byte);
+        else
+            appendPercent(text, byte);
+    }
+    return text;
+}
+
+std::string escapeGffAttribute(std::string_view value)
+{
+    std::string text;
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || std::string_view(";=&,%").find(c) != std::string_view::npos)
+            appendPercent(text, byte);
+        else
+            text += c;
+    }
+    return text;
+}
+
+std::string islandsGff3Text(const GenomeResults& results)
+{
+    checkIslands(results, "islands.gff3");
+    std::string text = "##gff-version 3\n" + provenanceComments(results.provenance);
+    for (const RecordResult& record : results.records)
+        text +=
+            "##sequence-region " + escapeGffSeqid(record.name) + " 1 " + std::to_string(record.length) + '\n';
+
+    std::vector<std::pair<std::size_t, const IslandResult*>> islands;
+    for (const IslandResult& island : results.islands)
+        islands.emplace_back(recordIndex(results, island.record), &island);
+    std::stable_sort(islands.begin(), islands.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first, a.second->start, a.second->end, a.second->phase) <
+               std::tie(b.first, b.second->start, b.second->end, b.second->phase);
+    });
+    // The genes go among the islands, each record's lines ordered by start.
+    std::map<std::string, int> numbers;
+    std::size_t gene = 0;
+    auto genesBefore = [&](std::size_t record, std::int64_t start) {
+        while (gene < results.genes.size()) {
+            const RnaGeneResult& next = results.genes[gene];
+            const std::size_t at = recordIndex(results, next.record);
+            if (at > record || (at == record && next.start >= start)) break;
+            text += geneLine(next, ++numbers[next.kind]);
+            ++gene;
+        }
+    };
+    for (const auto& [index, island] : islands) {
+        genesBefore(index, island->start);
+        text += escapeGffSeqid(island->record) + "\ttarnevo\tgenomic_island\t" +
+                std::to_string(island->start + 1) + '\t' + std::to_string(island->end) + '\t' +
+                scoreOf(island->bestPValue) + "\t.\t.\t" + attributesOf(*island) +
+                (island->evidence.present ? evidenceAttributesOf(results, *island) : std::string()) + '\n';
+    }
+    genesBefore(results.records.size(), 0);
+    return text;
+}
+
+}  // namespace tarnevo

@@ -1,0 +1,73 @@
+#include "reports/known_islands.hpp"
+
+#include "core/failure.hpp"
+#include "core/text_lines.hpp"
+
+namespace tarnevo {
+
+namespace {
+
+bool isHeader(std::string_view line)
+{
+    return line.front() == '#' || line.starts_with("track") || line.starts_with("browser");
+}
+
+std::vector<std::string_view> tabFields(std::string_view line)
+{
+    if (line.find('\t') == std::string_view::npos) return blankSeparatedFields(line);
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+        const std::size_t tab = line.find('\t', from);
+        fields.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+        if (tab == std::string_view::npos) return fields;
+        from = tab + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<KnownIsland> parseKnownIslands(std::string_view text, const std::string& fileName)
+{
+    std::vector<KnownIsland> known;
+    int lineNumber = 0;
+    for (const std::string_view line : splitTextLines(text, fileName).lines) {
+        ++lineNumber;
+        if (blankSeparatedFields(line).empty() || isHeader(line)) continue;
+        const auto fail = [&](const std::string& what) {
+            return Failure(placeInFile(fileName, lineNumber) + ": " + what);
+        };
+        const std::vector<std::string_view> fields = tabFields(line);
+        if (fields.size() < 3 || fields[0].empty())
+            throw fail("not a BED line (record, start, end): " + std::to_string(fields.size()) +
+                       (fields.size() == 1 ? " field" : " fields"));
+        KnownIsland island;
+        island.record = std::string(fields[0]);
+        island.line = lineNumber;
+        if (!parseWholeField(fields[1], island.start) || !parseWholeField(fields[2], island.end) ||
+            island.start < 0 || island.end <= island.start)
+            throw fail("start \"" + std::string(fields[1]) + "\" and end \"" + std::string(fields[2]) +
+                       "\" must be whole numbers, the start 0 or more (counted from 0) and the end after it");
+        if (fields.size() > 3) island.name = std::string(fields[3]);
+        known.push_back(std::move(island));
+    }
+    return known;
+}
+
+std::vector<KnownIsland> knownIslandsOf(const std::vector<KnownIsland>& known, const GenomeResults& results,
+                                        const std::string& fileName)
+{
+    std::vector<KnownIsland> kept;
+    for (const KnownIsland& island : known) {
+        for (const RecordResult& record : results.records) {
+            if (record.name != island.record) continue;
+            if (island.end > record.length)
+                throw Failure(placeInFile(fileName, island.line) + ": the end " +
+                              std::to_string(island.end) + " lies past the end of record " + record.name + " of " +
+                              results.name + " (" + std::to_string(record.length) + " letters)");
+            kept.push_back(island);
+        }
+    }
+    return kept;
+}
+
+}  // namespace tarnevo

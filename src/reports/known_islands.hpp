@@ -1,0 +1,30 @@
+// Known islands for `tarnevo run --known`: a BED file of regions to draw
+// beside the called islands (a curated island database, an earlier run, a
+// colleague's calls). Each line names a record, a start counted from 0 and an
+// end excluded, and optionally a name (the fourth field); further fields are
+// ignored. Blank lines and "#", "track" and "browser" lines are skipped. The
+// fields are separated by tabs, or by blanks when a line has no tab.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/genome_results.hpp"
+
+namespace tarnevo {
+
+// The known islands of text in the file's order. fileName names the file in
+// messages, which name the line: "<file>:<line>: ...". Throws Failure for a
+// line with fewer than three fields, a start or end that is not a whole
+// number, a start below 0 or an end not after the start, and for what
+// splitTextLines refuses.
+std::vector<KnownIsland> parseKnownIslands(std::string_view text, const std::string& fileName);
+
+// The known islands that lie on records of results (the others belong to
+// another genome of the run). Throws Failure naming the line for one whose end
+// lies past its record's length.
+std::vector<KnownIsland> knownIslandsOf(const std::vector<KnownIsland>& known, const GenomeResults& results,
+                                        const std::string& fileName);
+
+}  // namespace tarnevo

@@ -1,0 +1,28 @@
+// report.html: one self-contained page about one genome's results, to open in
+// any browser without a network: no external script, style sheet, font or
+// picture. It holds a summary (records, length, G+C, islands and the bases they
+// cover per phase, the parameters, seed, version and run time), plot.svg inline,
+// and a table of the islands (id, record, phase, start, end, length, G+C,
+// windows, best P, enclosing first-phase island) with positions counting from 1,
+// both ends included, as in the GFF3 file.
+//
+// A click on a table header sorts the rows by that column, ascending, and a
+// second click descending; every column sorts on a number carried by its
+// cells (the record's place in the genome, the phase, the island's number, the
+// positions and values themselves), so 10 follows 9. Rows of equal keys keep
+// their order. Opening the page with an address ending in "#click=3,3" clicks
+// the headers with those 0-based column numbers in turn once the page has
+// loaded: a shareable sorted view, and the way the tests drive the real click
+// handler in a headless browser.
+#pragma once
+
+#include <string>
+
+#include "reports/genome_results.hpp"
+
+namespace tarnevo {
+
+std::string reportHtmlText(const GenomeResults& results);
+
+
+}  // namespace tarnevo

@@ -1,0 +1,231 @@
+// islands.bed: BED6 lines with 0-based starts and exclusive ends, the score
+// scale, the byte-wise record order that bedtools keeps, and bedtools itself.
+#include "reports/bed_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/failure.hpp"
+#include "reports/sample_results.hpp"
+#include "support/external_tool.hpp"
+#include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing_support::ScratchDirectory;
+
+struct ScoreCase {
+    double pValue;
+    int score;
+};
+
+void PrintTo(const ScoreCase& c, std::ostream* os)
+{
+    *os << "P " << c.pValue << " -> score " << c.score;
+}
+
+class BedScore : public ::testing::TestWithParam<ScoreCase> {};
+
+TEST_P(BedScore, IsAHundredTimesMinusLog10PCappedAtAThousand)
+{
+    EXPECT_EQ(bedScore(GetParam().pValue), GetParam().score) << GetParam().pValue;
+}
+
+INSTANTIATE_TEST_SUITE_P(PValues, BedScore,
+                         ::testing::Values(ScoreCase{1.0, 0}, ScoreCase{2.0, 0}, ScoreCase{0.5, 30},
+                                           ScoreCase{0.05, 130}, ScoreCase{0.01, 200}, ScoreCase{1e-5, 500},
+                                           ScoreCase{1e-10, 1000}, ScoreCase{1e-11, 1000},
+                                           ScoreCase{1e-300, 1000}, ScoreCase{0.0, 1000},
+                                           ScoreCase{std::nan(""), 0}),
+                         [](const ::testing::TestParamInfo<ScoreCase>& info) {
+                             std::ostringstream p;
+                             p << info.param.pValue;
+                             return "p" + testing_support::testName(p.str()) + "_score" +
+                                    std::to_string(info.param.score);
+                         });
+
+TEST(BedScore, NeverRisesAsPGrows)
+{
+    int previous = 1000;
+    for (double exponent = -12; exponent <= 0.5; exponent += 0.01) {
+        const int score = bedScore(std::pow(10.0, exponent));
+        EXPECT_LE(score, previous) << exponent;
+        EXPECT_GE(score, 0);
+        previous = score;
+    }
+}
+
+TEST(IslandsBed, OneLinePerIslandSortedByRecordNameThenStart)
+{
+    EXPECT_EQ(
+        islandsBedText(testing_support::sampleResults()),
+        "# tarnevo islands of Sample <genome> & \"co\": name = island id, score = min(1000, round(100 * "
+        "-log10 best P))\n"
+        "chr10\t0\t3000\tfirst_3\t1000\t.\n"
+        "chr10\t200\t2500\trefined_3\t1000\t.\n"
+        "chr2\t1000\t5000\tfirst_1\t400\t.\n"
+        "chr2\t1500\t4500\trefined_1\t900\t.\n"
+        "chr2\t9000\t12000\tfirst_2\t200\t.\n"
+        "chr2\t15000\t16000\trefined_2\t400\t.\n"
+        "tiny\t10\t200\tfirst_4\t140\t.\n");
+}
+
+TEST(IslandsBed, ARecordNameABedColumnCannotCarryIsAFailure)
+{
+    for (const std::string name : {"chr 1", "chr\t1", ""}) {
+        GenomeResults results = testing_support::sampleResults();
+        results.records[2].name = name;
+        for (IslandResult& island : results.islands)
+            if (island.record == "tiny") island.record = name;
+        EXPECT_THROW(islandsBedText(results), Failure) << "[" << name << "]";
+    }
+}
+
+TEST(IslandsBed, AnIslandWithoutIdOrOutsideItsRecordIsAFailure)
+{
+    GenomeResults unnamed = testing_support::sampleResults();
+    unnamed.islands[0].id.clear();
+    EXPECT_THROW(islandsBedText(unnamed), Failure);
+    GenomeResults beyond = testing_support::sampleResults();
+    beyond.islands[0].end = 20001;  // first_1 on chr2 of 20,000 bp
+    EXPECT_THROW(islandsBedText(beyond), Failure);
+}
+
+TEST(IslandsBed, BedtoolsSortLeavesTheFileUnchanged)
+{
+    TARNEVO_REQUIRE_TOOL("bedtools");
+    ScratchDirectory scratch;
+    scratch.write("islands.bed", islandsBedText(testing_support::sampleResults()));
+    const auto run = testing_support::runTool(
+        {"bedtools", "sort", "-header", "-i", (scratch / "islands.bed").string()}, scratch.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, scratch.read("islands.bed"));
+}
+
+TEST(IslandsBed, BedtoolsMergeTakesItAndJoinsTheOverlappingIslands)
+{
+    TARNEVO_REQUIRE_TOOL("bedtools");
+    ScratchDirectory scratch;
+    scratch.write("islands.bed", islandsBedText(testing_support::sampleResults()));
+    const auto run = testing_support::runTool(
+        {"bedtools", "merge", "-i", (scratch / "islands.bed").string(), "-c", "4", "-o", "collapse"},
+        scratch.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_EQ(run.out,
+              "chr10\t0\t3000\tfirst_3,refined_3\n"
+              "chr2\t1000\t5000\tfirst_1,refined_1\n"
+              "chr2\t9000\t12000\tfirst_2\n"
+              "chr2\t15000\t16000\trefined_2\n"
+              "tiny\t10\t200\tfirst_4\n");
+}
+
+// --- the reader of --islands ------------------------------------------------
+
+// chr1 is written as 40 characters: 20 bases, 5 Ns, 8 bases, 7 Ns; the
+// plasmid as 30 bases.
+SequenceFile givenIslandsGenome(bool withPlasmid = true)
+{
+    SequenceRecord chromosome;
+    chromosome.name = "chr1";
+    chromosome.letters = std::string(28, 'a');
+    chromosome.writtenLength = 40;
+    chromosome.skippedRunEnds = {{20, 5}};
+    SequenceFile file;
+    file.records.push_back(chromosome);
+    if (withPlasmid) {
+        SequenceRecord plasmid;
+        plasmid.name = "plasmid";
+        plasmid.letters = std::string(30, 'g');
+        plasmid.writtenLength = 30;
+        file.records.push_back(plasmid);
+    }
+    return file;
+}
+
+std::vector<std::pair<int, int>> pairsOf(const IslandList& islands)
+{
+    std::vector<std::pair<int, int>> pairs;
+    for (const Island& island : islands) pairs.emplace_back(island.start, island.end);
+    return pairs;
+}
+
+TEST(ParseGivenIslands, OrdersAndMergesBedLinesPerRecordInBaseIndices)
+{
+    const std::vector<IslandList> islands =
+        parseGivenIslands("track name=x\n# note\nplasmid\t20\t30\tp\nchr1\t22\t30\tlate\t0\t.\n"
+                          "chr1\t0\t4\nplasmid\t0\t5\nchr1\t3\t10\nplasmid\t5\t8\n\nchr1\t30\t40\n",
+                          "i.bed", givenIslandsGenome(), "g");
+    ASSERT_EQ(islands.size(), 2u);
+    // chr1: 0-4 and 3-10 merge to 0-10; written 22-30 is bases 20-25 (5 Ns before
+    // base 20), touching 25-28 (written 30-40): one island 20-28.
+    EXPECT_EQ(pairsOf(islands[0]), (std::vector<std::pair<int, int>>{{0, 10}, {20, 28}}));
+    EXPECT_EQ(pairsOf(islands[1]), (std::vector<std::pair<int, int>>{{0, 8}, {20, 30}}));
+}
+
+TEST(ParseGivenIslands, ReadsStartEndLinesForAGenomeOfOneRecord)
+{
+    const std::vector<IslandList> islands = parseGivenIslands("2\t10\n25 40\n", "i.txt", givenIslandsGenome(false), "g");
+    ASSERT_EQ(islands.size(), 1u);
+    EXPECT_EQ(pairsOf(islands[0]), (std::vector<std::pair<int, int>>{{2, 10}, {20, 28}}));
+}
+
+TEST(ParseGivenIslands, TakesALineOfARecordNamedByANumberAsBed)
+{
+    SequenceFile genome = givenIslandsGenome(false);
+    genome.records[0].name = "1";
+    const std::vector<IslandList> islands = parseGivenIslands("1\t2\t10\n", "i.bed", genome, "g");
+    ASSERT_EQ(islands.size(), 1u);
+    EXPECT_EQ(pairsOf(islands[0]), (std::vector<std::pair<int, int>>{{2, 10}}));
+}
+
+TEST(OrderedAndMerged, JoinsOverlappingAndTouchingPairsAndKeepsGaps)
+{
+    EXPECT_EQ(orderedAndMerged({50, 60, 10, 20, 15, 30, 30, 35, 36, 40}),
+              (std::vector<int>{10, 35, 36, 40, 50, 60}));
+    EXPECT_TRUE(orderedAndMerged({}).empty());
+}
+
+TEST(ParseGivenIslands, RefusesBadLinesNamingTheFileAndTheLine)
+{
+    struct Case {
+        std::string text;
+        bool withPlasmid;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"2147483647\t2147483647\n", false,
+         "i.txt:1: not a start TAB end line of record chr1: start 2147483647 and end 2147483647 must be whole "
+         "numbers from 0 to 40, the start not after the end"},
+        {"1\t2\n-2147483648\t5\n", false, "i.txt:2: not a start TAB end line of record chr1: start -2147483648"},
+        {"10\t5\n", false, "i.txt:1: not a start TAB end line of record chr1"},
+        {"1\t2\t3\n", false, "i.txt:1: not a start TAB end line (3 fields)"},
+        {"10\t20\n1\t5\n", false, "i.txt: record chr1: island 2 (1 to 5) is out of order"},
+        {"1\t2\n", true, "i.txt: islands without record names need a genome of one record, and g has 2"},
+        {"chr1\t1\t2\n5\t6\n", false, "i.txt: mixes BED lines with start TAB end lines"},
+        {"5\t6\nchr1\t1\t2\n", false, "i.txt: mixes BED lines with start TAB end lines"},
+        {"chr2\t1\t2\n", true, "i.txt:1: no record named chr2 in g"},
+        {"chr1\t1\n", true, "i.txt:1: not a BED line (record, start, end)"},
+        {"chr1\t1\t41\n", true, "i.txt:1: not a BED line (record, start, end) of record chr1: start 1 and end 41"},
+        {"plasmid\tx\t5\n", true, "i.txt:1: not a BED line (record, start, end) of record plasmid: start x"},
+        {"chr1\t1\t2\r\n", true, "i.txt:1: the line ends in CR LF"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseGivenIslands(c.text, "i.txt", givenIslandsGenome(c.withPlasmid), "g");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos) << failure.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnevo

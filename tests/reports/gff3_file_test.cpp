@@ -1,0 +1,148 @@
+// islands.gff3: 1-based inclusive coordinates (a feature starts at the BED start
+// + 1 and ends at the BED end), the attributes, GFF3's percent-encoding, and
+// GenomeTools' validator with the Sequence Ontology type check.
+#include "reports/gff3_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "reports/bed_file.hpp"
+#include "reports/sample_results.hpp"
+#include "support/external_tool.hpp"
+#include "support/scratch_directory.hpp"
+#include "support/test_names.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing_support::ScratchDirectory;
+
+std::vector<std::vector<std::string>> featureColumns(const std::string& text)
+{
+    std::vector<std::vector<std::string>> features;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("#", 0) == 0) continue;
+        std::vector<std::string> columns;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) columns.push_back(field);
+        features.push_back(columns);
+    }
+    return features;
+}
+
+TEST(IslandsGff3, DirectivesThenOneFeaturePerIslandInRecordOrder)
+{
+    EXPECT_EQ(
+        islandsGff3Text(testing_support::sampleResults()),
+        "##gff-version 3\n"
+        "##sequence-region chr2 1 20000\n"
+        "##sequence-region chr10 1 8000\n"
+        "##sequence-region tiny 1 300\n"
+        "chr2\ttarnevo\tgenomic_island\t1001\t5000\t1e-04\t.\t.\tID=first_1;phase=first;windows=3;"
+        "best_p=1e-04;gc=0.5200\n"
+        "chr2\ttarnevo\tgenomic_island\t1501\t4500\t1e-09\t.\t.\tID=refined_1;phase=refined;windows=3;"
+        "best_p=1e-09;gc=0.5300;parent_first=first_1\n"
+        "chr2\ttarnevo\tgenomic_island\t9001\t12000\t0.01\t.\t.\tID=first_2;phase=first;windows=2;"
+        "best_p=0.01;gc=0.4400\n"
+        "chr2\ttarnevo\tgenomic_island\t15001\t16000\t1e-04\t.\t.\tID=refined_2;phase=refined;windows=1;"
+        "best_p=1e-04;gc=0.4000\n"
+        "chr10\ttarnevo\tgenomic_island\t1\t3000\t0\t.\t.\tID=first_3;phase=first;windows=1;"
+        "best_p=0;gc=0.6000\n"
+        "chr10\ttarnevo\tgenomic_island\t201\t2500\t1e-12\t.\t.\tID=refined_3;phase=refined;windows=2;"
+        "best_p=1e-12;gc=0.6100;parent_first=first_3\n"
+        "tiny\ttarnevo\tgenomic_island\t11\t200\t0.04\t.\t.\tID=first_4;phase=first;windows=1;"
+        "best_p=0.04;gc=0.5000\n");
+}
+
+TEST(IslandsGff3, EachFeatureStartsOnePastTheBedStartAndEndsAtTheBedEnd)
+{
+    const GenomeResults results = testing_support::sampleResults();
+    const auto bed = featureColumns(islandsBedText(results));
+    const auto gff = featureColumns(islandsGff3Text(results));
+    ASSERT_EQ(bed.size(), results.islands.size());
+    ASSERT_EQ(gff.size(), results.islands.size());
+    for (const auto& line : bed) {
+        const std::string id = "ID=" + line[3] + ";";
+        bool found = false;
+        for (const auto& feature : gff) {
+            if (feature[8].rfind(id, 0) != 0) continue;
+            found = true;
+            EXPECT_EQ(feature[0], line[0]);
+            EXPECT_EQ(std::stoll(feature[3]), std::stoll(line[1]) + 1) << line[3];
+            EXPECT_EQ(feature[4], line[2]) << line[3];
+        }
+        EXPECT_TRUE(found) << line[3];
+    }
+}
+
+struct EscapeCase {
+    std::string raw;
+    std::string seqid;
+    std::string attribute;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os)
+{
+    *os << testing_support::quoted(c.raw) << " -> seqid " << testing_support::quoted(c.seqid) << ", attribute "
+        << testing_support::quoted(c.attribute);
+}
+
+class GffEscaping : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(GffEscaping, PercentEncodesWhatEachColumnCannotHold)
+{
+    EXPECT_EQ(escapeGffSeqid(GetParam().raw), GetParam().seqid);
+    EXPECT_EQ(escapeGffAttribute(GetParam().raw), GetParam().attribute);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, GffEscaping,
+                         ::testing::Values(EscapeCase{"chr1.2:x|y", "chr1.2:x|y", "chr1.2:x|y"},
+                                           EscapeCase{"a;b=c&d,e", "a%3Bb%3Dc%26d%2Ce", "a%3Bb%3Dc%26d%2Ce"},
+                                           EscapeCase{"tab\there", "tab%09here", "tab%09here"},
+                                           EscapeCase{"50%", "50%25", "50%25"},
+                                           EscapeCase{"two words", "two%20words", "two words"},
+                                           EscapeCase{">chr", "%3Echr", ">chr"},
+                                           EscapeCase{"a>b", "a%3Eb", "a>b"},
+                                           EscapeCase{"line\nend\x7f", "line%0Aend%7F", "line%0Aend%7F"}),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) {
+                             return std::to_string(info.index) + "_" + testing_support::testName(info.param.raw);
+                         });
+
+TEST(IslandsGff3, GenomeToolsValidatesItWithTheSequenceOntology)
+{
+    TARNEVO_REQUIRE_TOOL("gt");
+    GenomeResults results = testing_support::sampleResults();
+    // A record name that must be escaped in column 1 and in the directive.
+    results.records[1].name = "chr 10;x=1%";
+    for (IslandResult& island : results.islands)
+        if (island.record == "chr10") island.record = "chr 10;x=1%";
+    ScratchDirectory scratch;
+    scratch.write("islands.gff3", islandsGff3Text(results));
+    const auto run = testing_support::runTool(
+        {"gt", "gff3validator", "-typecheck", "so", (scratch / "islands.gff3").string()}, scratch.path());
+    EXPECT_EQ(run.status, 0) << run.err << scratch.read("islands.gff3");
+    EXPECT_NE((run.out + run.err).find("input is valid GFF3"), std::string::npos) << run.out << run.err;
+}
+
+TEST(IslandsGff3, GenomeToolsRejectsAFeaturePastItsSequenceRegion)
+{
+    // The validator does check the coordinates: an island that runs past the
+    // record's end is flagged. The writer itself refuses one, so the file is
+    // edited by hand here.
+    TARNEVO_REQUIRE_TOOL("gt");
+    ScratchDirectory scratch;
+    std::string text = islandsGff3Text(testing_support::sampleResults());
+    const std::string tinyLine = "tiny\ttarnevo\tgenomic_island\t11\t200\t";
+    text.replace(text.find(tinyLine), tinyLine.size(), "tiny\ttarnevo\tgenomic_island\t11\t301\t");
+    scratch.write("bad.gff3", text);
+    const auto run =
+        testing_support::runTool({"gt", "gff3validator", (scratch / "bad.gff3").string()}, scratch.path());
+    EXPECT_NE(run.status, 0) << run.out;
+}
+
+}  // namespace
+}  // namespace tarnevo
