@@ -13,29 +13,14 @@
 
 #include "core/owned_file.hpp"
 #include "core/sha256.hpp"
+#include "support/gzip_text.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo {
 namespace {
 
+using testing_support::gzipped;
 using testing_support::ScratchDirectory;
-
-std::string gzipped(const std::string& content)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&stream, content.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-    stream.avail_in = static_cast<uInt>(content.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
-    out.resize(stream.total_out);
-    return out;
-}
 
 struct Drained {
     std::string bytes;
