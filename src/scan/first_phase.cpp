@@ -52,6 +52,9 @@ private:
         }
 
         if (calibration_) calibrate(size);
+        // Up to largestSingleDrawRange the sample starts lie on a grid of at
+        // most 32,768 points, and their profiles recur.
+        if (drawsSamples && placement.range() <= largestSingleDrawRange) scanner_.cacheSamples(placement.range());
         observer_.sizeStarted(size, windowsOfSize(size));
         long long skipped = 0;
         for (int record = 0; record < genome_.recordCount(); ++record) {
@@ -69,6 +72,7 @@ private:
             }
         }
         scanner_.finish();
+        scanner_.stopCachingSamples();
         if (skipped > 0)
             observer_.notice("Window size " + std::to_string(size) + ": " + std::to_string(skipped) +
                              " probing windows skipped, since no sample window can be drawn that does not "

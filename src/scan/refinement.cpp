@@ -100,6 +100,10 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
     }
     SampleGenerator generator;
     generator.seed(seed);
+    // Up to largestSingleDrawRange the sample starts lie on a grid of at most
+    // 32,768 points, and their profiles recur.
+    if (parameters.sampleCount > 0 && placement.anyStart() && placement.range() <= largestSingleDrawRange)
+        scanner.cacheSamples(placement.range());
 
     for (int record = 0; record < genome.recordCount(); ++record) {
         const int offset = genome.recordStart(record);

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <stop_token>
@@ -80,6 +81,12 @@ public:
 
     long long windowsJudged() const { return judged_; }
 
+    // From now on the windows are handed over with an emptied cache of their
+    // sample profiles, for sample starts below startRange that recur; or, after
+    // stopCachingSamples, without one. Only between finish and the next queue.
+    void cacheSamples(int startRange);
+    void stopCachingSamples();
+
 private:
     struct Batch {
         std::vector<ProbingWindow> windows;
@@ -106,6 +113,10 @@ private:
     ScanSettings settings_;
     ProfileHandOff& handOff_;
     ScanObserver& observer_;
+    // Made at the first size that caches and restarted at each one after it;
+    // the workers read it, so it goes only after they end.
+    std::unique_ptr<SampleProfileCache> sampleCache_;
+    bool cachingSamples_ = false;
     std::size_t startsPerWindow_;
     std::size_t batchCapacity_;
     std::vector<WindowWork> works_;  // one per thread
