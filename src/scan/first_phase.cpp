@@ -16,9 +16,8 @@ public:
           parameters_(parameters),
           index_(genome.letters(), parameters.kmerLength, KmerCountIndex::defaultMemoryBudget, threads),
           observer_(observer),
-          corrected_(observer, parameters.sampleCount),
           settings_{parameters.kmerLength, parameters.sampleCount, parameters.measure, threads},
-          scanner_(index_, index_, settings_, handOff, corrected_),
+          scanner_(index_, index_, settings_, handOff, observer),
           handOff_(handOff),
           calibration_(calibration),
           seed_(seed)
@@ -89,7 +88,7 @@ private:
         std::mt19937 nullDraws = nullGenerator(seed_, NullStream::firstPhase, size);
         const Inflation inflation =
             measureInflation(genome_, index_, size, settings_, *calibration_, nullDraws, handOff_);
-        corrected_.setInflation(inflation);
+        scanner_.judgeBy(inflation);
         summary_.inflations.push_back({size, inflation});
         observer_.inflationMeasured(size, inflation);
     }
@@ -127,7 +126,6 @@ private:
     const FirstPhaseParameters& parameters_;
     KmerCountIndex index_;
     ScanObserver& observer_;
-    CorrectingObserver corrected_;  // passes outcomes on unchanged unless calibrated
     ScanSettings settings_;
     WindowScanner scanner_;
     ProfileHandOff& handOff_;

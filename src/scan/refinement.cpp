@@ -126,14 +126,13 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
                                          threads);
     const SamplePlacement placement(backgroundSequence, size);
     const ScanSettings settings{parameters.kmerLength, parameters.sampleCount, parameters.measure, threads};
-    CorrectingObserver corrected(observer, parameters.sampleCount);
-    WindowScanner scanner(genomeIndex, backgroundIndex, settings, handOff, corrected);
+    WindowScanner scanner(genomeIndex, backgroundIndex, settings, handOff, observer);
     std::optional<Inflation> inflation;
     if (calibration && placement.anyStart() && hasWindows(islands, size, parameters.windowStep)) {
         std::mt19937 nullDraws = nullGenerator(seed, NullStream::refinement, size);
         inflation = measureInflation(backgroundSequence, backgroundIndex, size, settings, *calibration, nullDraws,
                                      handOff);
-        corrected.setInflation(*inflation);
+        scanner.judgeBy(*inflation);
         observer.inflationMeasured(size, *inflation);
     }
     SampleGenerator generator;

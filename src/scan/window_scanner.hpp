@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <thread>
@@ -85,6 +86,9 @@ public:
     // sample profiles, for sample starts below startRange that recur; or, after
     // stopCachingSamples, without one. Only between finish and the next queue.
     void cacheSamples(int startRange);
+    // The windows queued from now on are judged by this null (resultUnderNull),
+    // on the threads that evaluate them. Only between finish and the next queue.
+    void judgeBy(const Inflation& null);
     void stopCachingSamples();
 
 private:
@@ -119,7 +123,11 @@ private:
     bool cachingSamples_ = false;
     std::size_t startsPerWindow_;
     std::size_t batchCapacity_;
-    std::vector<WindowWork> works_;  // one per thread
+    std::optional<Inflation> null_;
+    // One per thread, each made on its own thread, which its pages then lie
+    // nearest to; the calling thread's own for a batch of one window.
+    std::vector<std::unique_ptr<WindowWork>> works_;
+    std::unique_ptr<WindowWork> callerWork_;
     Batch filling_;                  // what the driver queues
     Batch running_;                  // what the threads evaluate
     long long judged_ = 0;
