@@ -59,14 +59,13 @@ struct SearchTask {
     std::string failure;  // why the program failed on it; empty when it did not
 };
 
-// barrnap on a whole record with the run's threads; on a chunk with one thread
-// (the chunks run side by side) and the chunk's share of the cut-off: an
-// E-value grows with the letters searched, so a hit passes in the chunk
-// exactly when it passes in the whole record.
+// barrnap with the run's threads, on a chunk with the chunk's share of the
+// cut-off: an E-value grows with the letters searched, so a hit passes in the
+// chunk exactly when it passes in the whole record.
 std::vector<std::string> barrnapArguments(const SearchTask& task, const SequenceRecord& record, int threads)
 {
     std::vector<std::string> arguments{"barrnap", "--quiet", "--kingdom", "bac", "--threads",
-                                       std::to_string(task.chunk ? 1 : std::max(1, threads))};
+                                       std::to_string(std::max(1, threads))};
     if (task.chunk) {
         char cutOff[32];
         std::snprintf(cutOff, sizeof cutOff, "%.17g",
