@@ -1,9 +1,15 @@
 #include "scan/sample_profile_cache.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <utility>
 
 #include "composition/vector_clones.hpp"
 
@@ -46,14 +52,80 @@ bool encode(const double* __restrict profile, std::size_t words, std::uint16_t* 
     return differing == 0;
 }
 
+constexpr std::size_t hugePage = std::size_t{2} << 20;
+
+// Pools outlive their caches: one spare pool is kept for the next cache, so
+// that a run of several scans pays for the pages once. A fresh pool has every
+// page touched by the thread that makes it: threads that fill pages side by
+// side wait for each other in the system, far longer than one thread takes to
+// touch them all.
+class PoolStore {
+public:
+    PoolStore() = default;
+    PoolStore(const PoolStore&) = delete;
+    PoolStore& operator=(const PoolStore&) = delete;
+    ~PoolStore() { std::free(spare_); }
+
+    std::uint16_t* take(std::size_t bytes)
+    {
+        {
+            const std::lock_guard guard(lock_);
+            if (spare_ && spareBytes_ >= bytes) return std::exchange(spare_, nullptr);
+        }
+        bytes = std::max<std::size_t>((bytes + hugePage - 1) / hugePage, 1) * hugePage;
+        void* pool = std::aligned_alloc(hugePage, bytes);
+        if (pool == nullptr) throw std::bad_alloc();
+        ::madvise(pool, bytes, MADV_HUGEPAGE);  // advice only: without it the cache works as well
+        for (std::size_t at = 0; at < bytes; at += 4096) static_cast<volatile char*>(pool)[at] = 0;
+        const std::lock_guard guard(lock_);
+        sizes_.emplace_back(static_cast<std::uint16_t*>(pool), bytes);
+        return static_cast<std::uint16_t*>(pool);
+    }
+
+    void give(std::uint16_t* pool)
+    {
+        const std::lock_guard guard(lock_);
+        const auto size = std::find_if(sizes_.begin(), sizes_.end(), [&](const auto& entry) { return entry.first == pool; });
+        if (!spare_) {
+            spare_ = pool;
+            spareBytes_ = size->second;
+            return;
+        }
+        sizes_.erase(size);
+        std::free(pool);
+    }
+
+private:
+    std::mutex lock_;
+    std::uint16_t* spare_ = nullptr;
+    std::size_t spareBytes_ = 0;
+    std::vector<std::pair<std::uint16_t*, std::size_t>> sizes_;  // every pool made and not freed, with its bytes
+};
+
+PoolStore& pools()
+{
+    static PoolStore store;
+    return store;
+}
+
+std::uint16_t* allocatePool(std::size_t units)
+{
+    return pools().take(units * sizeof(std::uint16_t));
+}
+
 }  // namespace
+
+void SampleProfileCache::Free::operator()(std::uint16_t* pool) const noexcept
+{
+    pools().give(pool);
+}
 
 SampleProfileCache::SampleProfileCache(std::size_t wordCount)
     : words_(std::max<std::size_t>(wordCount, 1)),
       poolEntries_(std::min(largestEntryCount, poolBytes / (sizeof(std::uint16_t) * words_))),
       // Twice as many slots as entries: a probe never meets a full table and stays short.
       table_(std::bit_ceil(std::max<std::size_t>(2 * poolEntries_, 2))),
-      pool_(std::make_unique_for_overwrite<std::uint16_t[]>(poolEntries_ * words_))
+      pool_(allocatePool(poolEntries_ * words_))
 {
     for (std::atomic<std::uint64_t>& slot : table_) slot.store(empty, std::memory_order_relaxed);
 }

@@ -37,8 +37,9 @@ public:
     // A cache for profiles of wordCount values (4^k), empty until restart.
     // Holds at most min(largestEntryCount, poolBytes / (2 · wordCount))
     // profiles; the table of starts takes 16 bytes per profile more. The
-    // pool's pages are taken from the system only as entries fill them, and
-    // kept for the sizes that follow.
+    // pool (in pages of 2 MiB where the system allows) is kept for the sizes
+    // that follow, and one pool no cache holds any longer is kept for the next
+    // cache of the run: 16 MiB at most, besides the pools in use.
     explicit SampleProfileCache(std::size_t wordCount);
 
     // Forgets every entry, for samples starting below startRange (a new
@@ -83,7 +84,10 @@ private:
     std::size_t poolEntries_;  // what the pool holds
     std::size_t capacity_ = 0;  // what the present size may fill
     std::vector<std::atomic<std::uint64_t>> table_;  // 0: empty; else (start + 1) << 32 | pool entry
-    std::unique_ptr<std::uint16_t[]> pool_;          // capacity_ · words_ micro-unit counts
+    struct Free {
+        void operator()(std::uint16_t* pool) const noexcept;
+    };
+    std::unique_ptr<std::uint16_t[], Free> pool_;  // poolEntries_ · words_ micro-unit counts
     std::atomic<std::size_t> taken_{0};              // pool entries handed to writers so far
 };
 

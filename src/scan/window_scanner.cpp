@@ -31,8 +31,7 @@ WindowScanner::WindowScanner(const KmerCountIndex& probe, const KmerCountIndex& 
     const int threads = handOff.isConcurrent() ? std::max(settings.threads, 1) : 1;
     settings_.threads = threads;
     batchCapacity_ = threads == 1 ? 1 : windowsPerThread * static_cast<std::size_t>(threads);
-    callerWork_ = std::make_unique<WindowWork>(settings.kmerLength, settings.sampleCount);
-    works_.resize(threads > 1 ? static_cast<std::size_t>(threads) : 0);
+    for (int i = 0; i < threads; ++i) works_.emplace_back(settings.kmerLength, settings.sampleCount);
     for (Batch* batch : {&filling_, &running_}) {
         batch->windows.reserve(batchCapacity_);
         batch->sampleStarts.reserve(batchCapacity_ * startsPerWindow_);
@@ -44,7 +43,6 @@ WindowScanner::WindowScanner(const KmerCountIndex& probe, const KmerCountIndex& 
 
 void WindowScanner::work(std::size_t t, std::stop_token stop)
 {
-    works_[t] = std::make_unique<WindowWork>(settings_.kmerLength, settings_.sampleCount);  // its slot alone
     std::size_t seen = 0;  // batches this worker has done
     for (;;) {
         std::size_t count = 0;
@@ -57,7 +55,7 @@ void WindowScanner::work(std::size_t t, std::stop_token stop)
         // Each worker takes the next window not yet taken, so a thread that the
         // system holds back does not hold the whole batch back with it. Where a
         // window is evaluated does not matter: its outcome goes to its own slot.
-        for (std::size_t i = next_++; i < count; i = next_++) evaluate(i, *works_[t]);
+        for (std::size_t i = next_++; i < count; i = next_++) evaluate(i, works_[t]);
         const std::lock_guard lock(mutex_);
         if (--busy_ == 0) done_.notify_one();
     }
@@ -101,7 +99,7 @@ void WindowScanner::launch()
     running_.results.assign(count, TTestResult{});
     running_.errors.assign(count, nullptr);
     if (workers_.empty() || count == 1) {
-        for (std::size_t i = 0; i < count; ++i) evaluate(i, *callerWork_);
+        for (std::size_t i = 0; i < count; ++i) evaluate(i, works_[0]);
         collect();
         return;
     }

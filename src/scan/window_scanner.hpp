@@ -124,10 +124,7 @@ private:
     std::size_t startsPerWindow_;
     std::size_t batchCapacity_;
     std::optional<Inflation> null_;
-    // One per thread, each made on its own thread, which its pages then lie
-    // nearest to; the calling thread's own for a batch of one window.
-    std::vector<std::unique_ptr<WindowWork>> works_;
-    std::unique_ptr<WindowWork> callerWork_;
+    std::vector<WindowWork> works_;  // one per thread
     Batch filling_;                  // what the driver queues
     Batch running_;                  // what the threads evaluate
     long long judged_ = 0;
