@@ -12,7 +12,7 @@
 #   bash bench/run_benchmarks.sh BUILD_DIRECTORY [whole_run options]
 #
 # Extra arguments go to whole_run (--threads N, --length N, --keep). The whole
-# script takes about three minutes on a quiet machine; other work on the
+# script takes about six minutes on a quiet machine; other work on the
 # machine distorts every figure, the thread ratios most.
 set -euo pipefail
 

@@ -18,7 +18,7 @@
 # The genomes come from tools/make_sample_genome (a fixed seed: the same
 # letters every time) and are kept in BUILD_DIRECTORY/scaling-bench/. Every run
 # has the same seed. Needs GNU time at /usr/bin/time (Debian package time).
-# About two minutes on a quiet machine of 15 cores; other work on the machine
+# About five minutes on a quiet machine of 15 cores; other work on the machine
 # distorts every figure, the thread ratios most.
 set -euo pipefail
 
