@@ -5,12 +5,14 @@
 # genome of 5,000,000 letters, through the profile files, in memory on one
 # thread and in memory on every core, with its figures and the targets; last
 # bench/scaling.sh: tarnevo run's cost per base from 1 to 100 million letters
-# and its speed-up from 1 thread to every core.
+# and its speed-up from 1 thread to every core, on generated genomes and on
+# the FASTA files named in BENCH_GENOMES (separated by spaces), such as E. coli
+# 536 (RefSeq NC_008253.1).
 #
 #   bash bench/run_benchmarks.sh BUILD_DIRECTORY [whole_run options]
 #
 # Extra arguments go to whole_run (--threads N, --length N, --keep). The whole
-# script takes about three minutes on a quiet machine; other work on the
+# script takes about six minutes on a quiet machine; other work on the
 # machine distorts every figure, the thread ratios most.
 set -euo pipefail
 
@@ -49,4 +51,5 @@ fi
 "$wholeRun" "$@"
 
 echo
-bash "$(dirname "$0")/scaling.sh" "$build"
+read -r -a genomes <<< "${BENCH_GENOMES:-}"
+bash "$(dirname "$0")/scaling.sh" "$build" "${genomes[@]}"

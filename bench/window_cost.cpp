@@ -42,6 +42,8 @@
 #include "composition/profile_codec.hpp"
 #include "scan/profile_distances.hpp"
 #include "scan/profile_hand_off.hpp"
+#include "scan/random_below.hpp"
+#include "scan/sample_profile_cache.hpp"
 #include "scan/window_judgement.hpp"
 
 namespace {
@@ -187,6 +189,34 @@ int main(int argc, char** argv)
             sink = judgeWindow(work.windowProfile, work.sampleProfiles, b, measure, work.judgement).t;
     }) / static_cast<double>(windows);
 
+    // Sample starts that recur, as in a genome below 4 megabases: the grid of
+    // (124 d) mod m of the sample generator, 1,600 windows of one size. Each
+    // round starts with an empty cache of sample profiles, as each size does.
+    const int gridRange = 4'000'000 - windowLength - 1;
+    const std::size_t gridWindows = 1600;
+    SampleGenerator generator;
+    generator.seed(11);
+    std::vector<int> gridStarts((perWindow + 1) * gridWindows);
+    for (int& start : gridStarts) start = generator.randomBelow(gridRange);
+    const auto gridWindow = [&](std::size_t w, SampleProfileCache* cache) {
+        const auto at = w * (perWindow + 1);
+        return HandOffWindow{index, gridStarts[at], windowLength, index,
+                             std::span<const int>(gridStarts).subspan(at + 1, perWindow), cache};
+    };
+    SampleProfileCache cache(wordCount(k));
+    const auto gridScan = [&](MemoryHandOff& through, SampleProfileCache* with) {
+        if (with) with->restart(gridRange);
+        for (std::size_t w = 0; w < gridWindows; ++w) {
+            through.handOver(gridWindow(w, with), work);
+            sink = judgeWindow(work.windowProfile, work.sampleProfiles, b, measure, work.judgement).t;
+        }
+    };
+    MemoryHandOff uncachedHandOff(measure, SampleCaching::off), cachedHandOff(measure);
+    const double gridUncachedSeconds = best([&] { gridScan(uncachedHandOff, nullptr); }) / gridWindows;
+    const double gridCachedSeconds = best([&] { gridScan(cachedHandOff, &cache); }) / gridWindows;
+    const double hitRate = static_cast<double>(cachedHandOff.cachedSampleProfiles()) /
+                           static_cast<double>(cachedHandOff.sampleProfiles());
+
     // The floor.
     const Rates rates = measureRates(genome);
     const double words = static_cast<double>(wordCount(k));
@@ -214,5 +244,9 @@ int main(int argc, char** argv)
                 rates.secondsPerByte * 1e9, walkedLetters, rates.secondsPerLetter * 1e9);
     std::printf("  whole window / floor                              %8.1fx  (target: at most 70 us, within 3x)\n",
                 perWindowSeconds / floorSeconds);
+    std::printf("Samples on the grid of a genome of 4 Mbp (%zu windows of one size), one thread\n", gridWindows);
+    std::printf("  whole window, every profile made                  %8.1f us\n", us(gridUncachedSeconds));
+    std::printf("  whole window, sample profiles cached              %8.1f us  (%.0f %% of sample profiles from the cache)\n",
+                us(gridCachedSeconds), 100 * hitRate);
     return 0;
 }

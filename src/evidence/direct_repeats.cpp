@@ -28,26 +28,63 @@ Span clipped(Span span, std::int64_t length)
     return span;
 }
 
-// The seed words of a span: (2-bit code of the word starting there, start),
-// sorted. Words holding a letter other than A, C, G, T are left out.
-std::vector<std::pair<std::uint32_t, std::int64_t>> seedWords(std::string_view letters, Span span)
-{
-    std::vector<std::pair<std::uint32_t, std::int64_t>> words;
-    std::uint32_t code = 0;
-    int valid = 0;
-    constexpr std::uint32_t mask = (1u << (2 * shortestRepeat)) - 1;
-    for (std::int64_t i = span.start; i < span.end; ++i) {
-        const int letter = codeOf(letters[static_cast<std::size_t>(i)]);
-        if (letter < 0) {
-            valid = 0;
-            continue;
+// The seed words of a span (words holding a letter other than A, C, G, T are
+// left out), found by their 2-bit code: each bucket of a hash table chains its
+// words by start, so the words of one code come in the order of their starts.
+class SeedWords {
+public:
+    SeedWords(std::string_view letters, Span span)
+    {
+        std::uint32_t code = 0;
+        int valid = 0;
+        for (std::int64_t i = span.start; i < span.end; ++i) {
+            const int letter = codeOf(letters[static_cast<std::size_t>(i)]);
+            if (letter < 0) {
+                valid = 0;
+                continue;
+            }
+            code = ((code << 2) | static_cast<std::uint32_t>(letter)) & mask;
+            if (++valid >= shortestRepeat) {
+                codes_.push_back(code);
+                starts_.push_back(i + 1 - shortestRepeat);
+            }
         }
-        code = ((code << 2) | static_cast<std::uint32_t>(letter)) & mask;
-        if (++valid >= shortestRepeat) words.emplace_back(code, i + 1 - shortestRepeat);
+        // About two buckets a word, so that a chain holds few words of other codes.
+        std::size_t buckets = 1024;
+        while (buckets < 2 * codes_.size()) buckets *= 2;
+        bucketMask_ = buckets - 1;
+        heads_.assign(buckets, none);
+        next_.resize(codes_.size());
+        for (std::size_t w = codes_.size(); w-- > 0;) {  // from the last: each chain in the order of starts
+            std::int32_t& head = heads_[bucketOf(codes_[w])];
+            next_[w] = head;
+            head = static_cast<std::int32_t>(w);
+        }
     }
-    std::sort(words.begin(), words.end());
-    return words;
-}
+
+    // visit(start) for every word of this code, by start.
+    template <typename Visit>
+    void forEachStart(std::uint32_t code, Visit visit) const
+    {
+        for (std::int32_t w = heads_[bucketOf(code)]; w != none; w = next_[static_cast<std::size_t>(w)])
+            if (codes_[static_cast<std::size_t>(w)] == code) visit(starts_[static_cast<std::size_t>(w)]);
+    }
+
+    static constexpr std::uint32_t mask = (1u << (2 * shortestRepeat)) - 1;
+
+private:
+    static constexpr std::int32_t none = -1;
+    std::size_t bucketOf(std::uint32_t code) const
+    {
+        return static_cast<std::size_t>((code * 0x9E3779B1u) >> 8) & bucketMask_;
+    }
+
+    std::vector<std::uint32_t> codes_;
+    std::vector<std::int64_t> starts_;
+    std::vector<std::int32_t> heads_;
+    std::vector<std::int32_t> next_;
+    std::size_t bucketMask_ = 0;
+};
 
 bool same(std::string_view letters, std::int64_t a, std::int64_t b)
 {
@@ -64,11 +101,11 @@ std::optional<DirectRepeat> longestDirectRepeat(std::string_view letters, Span l
     left = clipped(left, length);
     right = clipped(right, length);
     minLength = std::max(minLength, shortestRepeat);
-    const auto words = seedWords(letters, left);
+    const SeedWords words(letters, left);
     std::optional<DirectRepeat> best;
     std::uint32_t code = 0;
     int valid = 0;
-    constexpr std::uint32_t mask = (1u << (2 * shortestRepeat)) - 1;
+    constexpr std::uint32_t mask = SeedWords::mask;
     for (std::int64_t i = right.start; i < right.end; ++i) {
         const int letter = codeOf(letters[static_cast<std::size_t>(i)]);
         if (letter < 0) {
@@ -78,17 +115,14 @@ std::optional<DirectRepeat> longestDirectRepeat(std::string_view letters, Span l
         code = ((code << 2) | static_cast<std::uint32_t>(letter)) & mask;
         if (++valid < shortestRepeat) continue;
         const std::int64_t p = i + 1 - shortestRepeat;  // start of the right copy
-        auto [from, to] = std::equal_range(words.begin(), words.end(), std::pair{code, std::int64_t{-1}},
-                                           [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto at = from; at != to; ++at) {
-            const std::int64_t q = at->second;  // start of the left copy
-            if (p - q < std::max<std::int64_t>(minDistance, shortestRepeat)) continue;
+        words.forEachStart(code, [&](std::int64_t q) {  // q: start of the left copy
+            if (p - q < std::max<std::int64_t>(minDistance, shortestRepeat)) return;
             // Only the leftmost seed of a repeat extends it.
-            if (q > left.start && p > right.start && same(letters, q - 1, p - 1)) continue;
+            if (q > left.start && p > right.start && same(letters, q - 1, p - 1)) return;
             std::int64_t extent = shortestRepeat;
             const std::int64_t most = std::min({left.end - q, right.end - p, p - q});
             while (extent < most && same(letters, q + extent, p + extent)) ++extent;
-            if (extent < minLength || (best && extent <= best->length)) continue;
+            if (extent < minLength || (best && extent <= best->length)) return;
             const Span leftCopy{q, q + extent}, rightCopy{p, p + extent};
             if (!anchors.empty()) {
                 const auto atAnchor = [&anchors](const Span& copy) {
@@ -96,10 +130,10 @@ std::optional<DirectRepeat> longestDirectRepeat(std::string_view letters, Span l
                                        [&copy](const Span& anchor) { return anchor.overlaps(copy); });
                 };
                 const bool leftAt = atAnchor(leftCopy), rightAt = atAnchor(rightCopy);
-                if (rule == AnchorRule::oneCopy ? leftAt == rightAt : !leftAt && !rightAt) continue;
+                if (rule == AnchorRule::oneCopy ? leftAt == rightAt : !leftAt && !rightAt) return;
             }
             best = DirectRepeat{q, p, static_cast<int>(extent), {}};
-        }
+        });
     }
     if (best) {
         best->sequence.assign(letters.substr(static_cast<std::size_t>(best->leftStart),
@@ -111,12 +145,15 @@ std::optional<DirectRepeat> longestDirectRepeat(std::string_view letters, Span l
 
 double letterMatchProbability(std::string_view letters)
 {
+    // A count per byte value first: a loop without branches over the whole record.
+    std::array<std::int64_t, 256> bytes{};
+    for (const char letter : letters) ++bytes[static_cast<unsigned char>(letter)];
     std::array<double, 4> counts{};
     double total = 0;
-    for (const char letter : letters)
-        if (const int code = codeOf(letter); code >= 0) {
-            ++counts[static_cast<std::size_t>(code)];
-            ++total;
+    for (std::size_t byte = 0; byte < bytes.size(); ++byte)
+        if (const int code = codeOf(static_cast<char>(byte)); code >= 0) {
+            counts[static_cast<std::size_t>(code)] += static_cast<double>(bytes[byte]);
+            total += static_cast<double>(bytes[byte]);
         }
     if (total == 0) return 0.25;
     double sum = 0;

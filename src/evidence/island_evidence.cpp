@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <cstdio>
 
 #include "core/failure.hpp"
 #include "evidence/child_process.hpp"
@@ -14,10 +15,14 @@
 namespace tarnevo {
 namespace {
 
-// aragorn is single-threaded: records longer than this are searched in chunks side by side.
-constexpr std::int64_t aragornChunk = 500000;
-// Neighbouring chunks share this many letters, more than the longest tmRNA gene.
+// Neighbouring aragorn chunks share this many letters, more than the longest tmRNA gene.
 constexpr std::int64_t aragornOverlap = 2000;
+// barrnap searches with windows of 3,878 letters (1.2 times its longest model)
+// around each hit: a chunk holds this much more than its kept part on each
+// side, so that every gene kept and the windows around it lie inside it.
+constexpr std::int64_t barrnapMargin = 10000;
+// barrnap's own E-value cut-off, for a whole record.
+constexpr double barrnapEvalue = 1e-6;
 // Bounds on what the programs may write: a few hundred bytes per gene.
 constexpr std::size_t outputLimit = 64u << 20;
 
@@ -43,14 +48,33 @@ std::vector<RnaGene> runOnLetters(const std::filesystem::path& program, std::vec
 }
 
 // One search of the letters start .. end-1 of a record; the genes that start
-// in start .. keepEnd-1 are kept, in record letter positions.
+// in keepStart .. keepEnd-1 are kept, in record letter positions. A chunk of a
+// record has a share of the record's E-value cut-off (chunked barrnap).
 struct SearchTask {
     std::size_t record = 0;
     bool aragorn = true;
-    std::int64_t start = 0, end = 0, keepEnd = 0;
+    std::int64_t start = 0, end = 0, keepStart = 0, keepEnd = 0;
+    bool chunk = false;
     std::vector<RnaGene> genes;
     std::string failure;  // why the program failed on it; empty when it did not
 };
+
+// barrnap with the run's threads, on a chunk with the chunk's share of the
+// cut-off: an E-value grows with the letters searched, so a hit passes in the
+// chunk exactly when it passes in the whole record.
+std::vector<std::string> barrnapArguments(const SearchTask& task, const SequenceRecord& record, int threads)
+{
+    std::vector<std::string> arguments{"barrnap", "--quiet", "--kingdom", "bac", "--threads",
+                                       std::to_string(std::max(1, threads))};
+    if (task.chunk) {
+        char cutOff[32];
+        std::snprintf(cutOff, sizeof cutOff, "%.17g",
+                      barrnapEvalue * static_cast<double>(task.end - task.start) /
+                          static_cast<double>(record.baseCount()));
+        arguments.insert(arguments.end(), {"--evalue", cutOff});
+    }
+    return arguments;
+}
 
 void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>& records,
               const std::filesystem::path& aragorn, const std::filesystem::path& barrnap, int threads)
@@ -73,13 +97,12 @@ void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>&
                 std::vector<RnaGene> genes =
                     task.aragorn
                         ? runOnLetters(aragorn, {"aragorn", "-t", "-m", "-gcbact", "-l", "-w"}, letters, parseAragorn)
-                        : runOnLetters(barrnap, {"barrnap", "--quiet", "--kingdom", "bac", "--threads",
-                                                 std::to_string(std::max(1, threads))},
-                                       letters, parseBarrnap);
+                        : runOnLetters(barrnap, barrnapArguments(task, records[task.record], threads), letters,
+                                       parseBarrnap);
                 for (RnaGene& gene : genes) {
                     gene.start += task.start;
                     gene.end += task.start;
-                    if (gene.start < task.keepEnd) task.genes.push_back(std::move(gene));
+                    if (gene.start >= task.keepStart && gene.start < task.keepEnd) task.genes.push_back(std::move(gene));
                 }
             } catch (const Failure& failure) {
                 task.genes.clear();
@@ -275,11 +298,21 @@ RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const Evidence
     std::vector<SearchTask> tasks;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const std::int64_t length = records[r].baseCount();
-        if (barrnap) tasks.push_back({r, false, 0, length, length, {}, {}});
+        const std::int64_t barrnapChunk = std::max<std::int64_t>(options.barrnapChunk, 1);
+        const std::int64_t aragornChunk = std::max<std::int64_t>(options.aragornChunk, 1);
+        if (barrnap && length <= barrnapChunk + 2 * barrnapMargin) {
+            tasks.push_back({r, false, 0, length, 0, length, false, {}, {}});
+        } else if (barrnap) {
+            for (std::int64_t keepStart = 0; keepStart < length; keepStart += barrnapChunk) {
+                const std::int64_t keepEnd = std::min(length, keepStart + barrnapChunk);
+                tasks.push_back({r, false, std::max<std::int64_t>(0, keepStart - barrnapMargin),
+                                 std::min(length, keepEnd + barrnapMargin), keepStart, keepEnd, true, {}, {}});
+            }
+        }
         if (aragorn)
             for (std::int64_t start = 0; start < length; start += aragornChunk) {
                 const std::int64_t keepEnd = std::min(length, start + aragornChunk);
-                tasks.push_back({r, true, start, std::min(length, keepEnd + aragornOverlap), keepEnd, {}, {}});
+                tasks.push_back({r, true, start, std::min(length, keepEnd + aragornOverlap), start, keepEnd, false, {}, {}});
             }
     }
     runTasks(tasks, records, aragorn.value_or(""), barrnap.value_or(""), options.threads);

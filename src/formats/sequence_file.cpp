@@ -87,6 +87,19 @@ bool isBlank(char c)
     return kindOf(c) == ByteKind::blank;
 }
 
+// Whether every byte of text is A, C, G or T in either case: setting bit 5
+// makes upper case lower and maps no other byte to a, c, g or t. No branch
+// in the loop, so that it runs in vector registers.
+bool allBases(std::string_view text)
+{
+    unsigned char other = 0;
+    for (const char c : text) {
+        const auto lower = static_cast<unsigned char>(static_cast<unsigned char>(c) | 0x20u);
+        other |= static_cast<unsigned char>(lower != 'a' && lower != 'c' && lower != 'g' && lower != 't');
+    }
+    return other == 0;
+}
+
 bool isBlankLine(std::string_view line)
 {
     return std::all_of(line.begin(), line.end(), isBlank);
@@ -138,6 +151,15 @@ public:
             case Expect::fastqQuality:
                 return qualityLine(text);
         }
+    }
+
+    // A regular file of this many bytes: the letters' buffer is made that
+    // large at once (the system gives it pages only as they fill), so that it
+    // is never copied while it grows.
+    void expectBytes(std::int64_t bytes)
+    {
+        expectedBytes_ = std::clamp<std::int64_t>(bytes, 0, longestGenome);
+        letters_.reserve(static_cast<std::size_t>(expectedBytes_));
     }
 
     SequenceFile finish()
@@ -259,6 +281,12 @@ private:
     {
         if (lettersBefore_ + static_cast<std::int64_t>(letters_.size() + text.size()) > longestGenome)
             checkGenomeLength(text);
+        // Most lines are bases alone: appended whole.
+        if (!inSkippedRun_ && allBases(text)) {
+            letters_ += text;
+            written_ += static_cast<std::int64_t>(text.size());
+            return;
+        }
         for (const char c : text) {
             switch (kindOf(c)) {
                 case ByteKind::blank:
@@ -297,15 +325,19 @@ private:
         expect_ = Expect::fastqTitle;
     }
 
-    // The working buffers keep their capacity from record to record; each
-    // record gets copies of exactly its own size.
+    // The letters go to the record as they are, with the buffer made for the
+    // file when it was; the next record gets a buffer for what the file may
+    // still hold. The skipped runs are copied, of exactly their own size.
     void finishRecord()
     {
         if (letters_.empty()) fail("record \"" + name_ + "\" has no A, C, G or T");
         SequenceRecord record;
         record.name = name_;
         record.title = title_;
-        record.letters.assign(letters_);
+        record.letters = std::move(letters_);
+        letters_ = std::string();
+        letters_.reserve(static_cast<std::size_t>(
+            std::max<std::int64_t>(0, expectedBytes_ - lettersBefore_ - record.baseCount())));
         record.writtenLength = written_;
         record.skippedRunEnds.assign(runEnds_.begin(), runEnds_.end());
         lettersBefore_ += record.baseCount();
@@ -328,6 +360,7 @@ private:
     bool inSkippedRun_ = false;
     std::int64_t qualityLength_ = 0;
     std::int64_t lettersBefore_ = 0;  // the bases of the records finished so far
+    std::int64_t expectedBytes_ = 0;  // the size of a regular file, 0 for a stream
 };
 
 // ---------------------------------------------------------------------------
@@ -365,6 +398,7 @@ SequenceFile readOwnedDescriptor(const UniqueDescriptor& descriptor, const std::
     if (!stream) throw Failure(displayName + ": out of memory while reading the file");
 
     RecordParser parser(displayName);
+    if (S_ISREG(status.st_mode)) parser.expectBytes(static_cast<std::int64_t>(status.st_size));
     LineBuffer line;
     int delimiter = 0;
     // ks_getuntil returns the line's length as an int, negative for a line

@@ -178,6 +178,12 @@ TTestResult correctedResult(const TTestResult& result, int sampleCount, const In
     return {t, upperTailProbability(t, null.degrees > 0 ? null.degrees : empiricalNullDegrees(sampleCount))};
 }
 
+TTestResult resultUnderNull(const TTestResult& result, int sampleCount, const std::optional<Inflation>& null)
+{
+    if (!null || (null->model == NullModel::medianInflation && null->lambda == 1)) return result;
+    return correctedResult(result, sampleCount, *null);
+}
+
 double correctedT(double t, double lambda)
 {
     if (!(lambda > 0) || std::isinf(lambda))

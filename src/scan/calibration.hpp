@@ -107,6 +107,10 @@ TTestResult correctedResult(const TTestResult& result, int sampleCount, double l
 // Failure for a scale that is not positive and finite.
 TTestResult correctedResult(const TTestResult& result, int sampleCount, const Inflation& null);
 
+// The result as a scan records it: unchanged without a null and under
+// genomic control with lambda 1 (bit for bit), corrected by the null otherwise.
+TTestResult resultUnderNull(const TTestResult& result, int sampleCount, const std::optional<Inflation>& null);
+
 // The upper tail P(T >= t) of Student's t with the given degrees of freedom.
 double upperTailProbability(double t, int degreesOfFreedom);
 

@@ -17,9 +17,8 @@ public:
           parameters_(parameters),
           index_(genome.letters(), parameters.kmerLength, KmerCountIndex::defaultMemoryBudget, threads),
           observer_(observer),
-          corrected_(observer, parameters.sampleCount),
           settings_{parameters.kmerLength, parameters.sampleCount, parameters.measure, threads},
-          scanner_(index_, index_, settings_, handOff, corrected_),
+          scanner_(index_, index_, settings_, handOff, observer),
           handOff_(handOff),
           calibration_(calibration),
           seed_(seed)
@@ -53,6 +52,9 @@ private:
         }
 
         if (calibration_) calibrate(size);
+        // Up to largestSingleDrawRange the sample starts lie on a grid of at
+        // most 32,768 points, and their profiles recur.
+        if (drawsSamples && placement.range() <= largestSingleDrawRange) scanner_.cacheSamples(placement.range());
         observer_.sizeStarted(size, windowsOfSize(size));
         long long skipped = 0;
         for (int record = 0; record < genome_.recordCount(); ++record) {
@@ -70,6 +72,7 @@ private:
             }
         }
         scanner_.finish();
+        scanner_.stopCachingSamples();
         if (skipped > 0)
             observer_.notice("Window size " + std::to_string(size) + ": " + std::to_string(skipped) +
                              " probing windows skipped, since no sample window can be drawn that does not "
@@ -86,7 +89,7 @@ private:
         std::mt19937 nullDraws = nullGenerator(seed_, NullStream::firstPhase, size);
         const Inflation inflation =
             measureInflation(genome_, index_, size, settings_, *calibration_, nullDraws, handOff_);
-        corrected_.setInflation(inflation);
+        scanner_.judgeBy(inflation);
         summary_.inflations.push_back({size, inflation});
         observer_.inflationMeasured(size, inflation);
     }
@@ -121,7 +124,6 @@ private:
     const FirstPhaseParameters& parameters_;
     KmerCountIndex index_;
     ScanObserver& observer_;
-    CorrectingObserver corrected_;  // passes outcomes on unchanged unless calibrated
     ScanSettings settings_;
     WindowScanner scanner_;
     ProfileHandOff& handOff_;

@@ -58,14 +58,4 @@ Inflation measureInflation(const ScanSequence& sequence, const KmerCountIndex& i
     return estimateNull(calibration.model, collector.t, settings.sampleCount);
 }
 
-void CorrectingObserver::windowJudged(const WindowOutcome& outcome)
-{
-    // Genomic control with lambda 1 changes nothing, bit for bit.
-    if (!null_ || (null_->model == NullModel::medianInflation && null_->lambda == 1)) {
-        next_.windowJudged(outcome);
-        return;
-    }
-    next_.windowJudged(WindowOutcome{outcome.window, correctedResult(outcome.result, sampleCount_, *null_)});
-}
-
 }  // namespace tarnevo

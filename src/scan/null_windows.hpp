@@ -64,28 +64,4 @@ Inflation measureInflation(const ScanSequence& sequence, const KmerCountIndex& i
                            const ScanSettings& settings, const Calibration& calibration, std::mt19937& generator,
                            ProfileHandOff& handOff);
 
-// Passes every outcome on to another observer judged by the fitted null
-// (correctedResult), so that significance and every recorded P-value are the
-// corrected ones. Until a null is set, outcomes pass on unchanged.
-class CorrectingObserver final : public ScanObserver {
-public:
-    CorrectingObserver(ScanObserver& next, int sampleCount) : next_(next), sampleCount_(sampleCount) {}
-
-    void setInflation(const Inflation& null) { null_ = null; }
-    const std::optional<Inflation>& inflation() const { return null_; }
-
-    void sizeStarted(int size, long long windows) override { next_.sizeStarted(size, windows); }
-    void windowJudged(const WindowOutcome& outcome) override;
-    void notice(const std::string& line) override { next_.notice(line); }
-    void inflationMeasured(int size, const Inflation& inflation) override
-    {
-        next_.inflationMeasured(size, inflation);
-    }
-
-private:
-    ScanObserver& next_;
-    int sampleCount_;
-    std::optional<Inflation> null_;
-};
-
 }  // namespace tarnevo

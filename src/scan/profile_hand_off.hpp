@@ -5,6 +5,7 @@
 // the same profiles bit for bit.
 #pragma once
 
+#include <atomic>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "composition/distance_measure.hpp"
 #include "composition/kmer_count_index.hpp"
 #include "composition/window_profile.hpp"
+#include "scan/sample_profile_cache.hpp"
 #include "scan/window_judgement.hpp"
 
 namespace tarnevo {
@@ -22,6 +24,8 @@ struct WindowWork {
     ProfileScratch profile;
     std::vector<double> windowProfile;   // 4^k values
     std::vector<double> sampleProfiles;  // 3·b·4^k values
+    std::vector<SampleProfileCache::Entry> cachedSamples;   // 3·b: the cache's entry of each sample, if any
+    std::vector<SampleProfileCache::Staged> stagedSamples;  // the profiles made, for the cache
     JudgementScratch judgement;
 };
 
@@ -33,6 +37,9 @@ struct HandOffWindow {
     int size;
     const KmerCountIndex& samples;
     std::span<const int> sampleStarts;  // 3·b starts
+    // The sample profiles made so far at this size, when the starts recur; a
+    // hand-off that profiles in memory takes what it holds and keeps the rest.
+    SampleProfileCache* sampleCache = nullptr;
 };
 
 class ProfileHandOff {
@@ -54,14 +61,30 @@ public:
     virtual void phaseDone() {}
 };
 
+// Whether a memory hand-off takes sample profiles from the cache the scan
+// offers. Both ways give the same profiles bit for bit; off serves the tests
+// that hold one against the other.
+enum class SampleCaching { on, off };
+
 class MemoryHandOff final : public ProfileHandOff {
 public:
-    explicit MemoryHandOff(DistanceMeasure measure) : model_(measure.profileModel()) {}
+    explicit MemoryHandOff(DistanceMeasure measure, SampleCaching caching = SampleCaching::on)
+        : model_(measure.profileModel()), caching_(caching)
+    {
+    }
     void handOver(const HandOffWindow& window, WindowWork& work) override;
     bool isConcurrent() const override { return true; }
 
+    // Sample profiles handed over so far with a cache at hand, and how many of
+    // them came from it.
+    long long sampleProfiles() const { return profiles_.load(std::memory_order_relaxed); }
+    long long cachedSampleProfiles() const { return cached_.load(std::memory_order_relaxed); }
+
 private:
     ProfileModel model_;
+    SampleCaching caching_;
+    std::atomic<long long> profiles_{0};
+    std::atomic<long long> cached_{0};
 };
 
 }  // namespace tarnevo

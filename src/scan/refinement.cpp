@@ -1,6 +1,9 @@
 #include "scan/refinement.hpp"
 
+#include <algorithm>
 #include <cassert>
+#include <memory>
+#include <thread>
 
 #include "scan/random_below.hpp"
 
@@ -48,21 +51,56 @@ long long refinementWindowCount(const std::vector<IslandList>& islands, int wind
 namespace {
 
 struct Background {
-    std::string letters;
+    std::unique_ptr<char[]> storage;
+    std::string_view letters;  // in storage
     std::vector<int> recordLengths;
 };
 
-Background buildBackground(const ScanSequence& genome, const std::vector<IslandList>& islands)
+// The background of every record back to back. The pieces between islands are
+// copied straight into place, by the threads side by side: each copies one
+// share of the background, whose pages the system then gives it.
+Background buildBackground(const ScanSequence& genome, const std::vector<IslandList>& islands, int threads)
 {
+    struct Piece {
+        std::size_t from, to, length;  // in the genome, in the background
+    };
+    std::vector<Piece> pieces;
     Background background;
+    std::size_t total = 0;
     for (int record = 0; record < genome.recordCount(); ++record) {
-        const std::string_view letters =
-            genome.letters().substr(static_cast<std::size_t>(genome.recordStart(record)),
-                                    static_cast<std::size_t>(genome.recordLength(record)));
-        const std::size_t before = background.letters.size();
-        background.letters += buildBackgroundSequence(letters, islands[static_cast<std::size_t>(record)]);
-        background.recordLengths.push_back(static_cast<int>(background.letters.size() - before));
+        const auto start = static_cast<std::size_t>(genome.recordStart(record));
+        const auto end = start + static_cast<std::size_t>(genome.recordLength(record));
+        const std::size_t before = total;
+        std::size_t kept = start;  // first letter not yet looked at
+        const auto keep = [&](std::size_t until) {
+            if (until > kept) pieces.push_back({kept, total, until - kept});
+            total += until > kept ? until - kept : 0;
+        };
+        for (const Island& island : islands[static_cast<std::size_t>(record)]) {
+            keep(start + static_cast<std::size_t>(island.start));
+            kept = start + static_cast<std::size_t>(island.end);
+        }
+        keep(end);
+        background.recordLengths.push_back(static_cast<int>(total - before));
     }
+    background.storage = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
+    char* const to = background.storage.get();
+    const std::string_view from = genome.letters();
+    const auto copyShare = [&](std::size_t part, std::size_t parts) {
+        const std::size_t first = total * part / parts, last = total * (part + 1) / parts;
+        for (const Piece& piece : pieces) {
+            const std::size_t begin = std::max(first, piece.to), end = std::min(last, piece.to + piece.length);
+            if (begin < end) std::copy_n(from.data() + piece.from + (begin - piece.to), end - begin, to + begin);
+        }
+    };
+    // A share of at least 1 MB a thread: below that a thread costs more than it copies.
+    const std::size_t parts = std::clamp<std::size_t>(total >> 20, 1, static_cast<std::size_t>(std::max(threads, 1)));
+    {
+        std::vector<std::jthread> copying;
+        for (std::size_t part = 1; part < parts; ++part) copying.emplace_back(copyShare, part, parts);
+        copyShare(0, parts);
+    }
+    background.letters = std::string_view(to, total);
     return background;
 }
 
@@ -75,7 +113,7 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
 {
     assert(islands.size() == static_cast<std::size_t>(genome.recordCount()));
     const int size = parameters.windowSize;
-    const Background background = buildBackground(genome, islands);
+    const Background background = buildBackground(genome, islands, threads);
     const ScanSequence backgroundSequence(background.letters, background.recordLengths);
     // The genome's checkpoints pay off only when the windows inside the islands
     // count more letters than building them does; otherwise each window is
@@ -93,18 +131,21 @@ RefinementSummary scanRefinement(const ScanSequence& genome, const std::vector<I
                                          threads);
     const SamplePlacement placement(backgroundSequence, size);
     const ScanSettings settings{parameters.kmerLength, parameters.sampleCount, parameters.measure, threads};
-    CorrectingObserver corrected(observer, parameters.sampleCount);
-    WindowScanner scanner(genomeIndex, backgroundIndex, settings, handOff, corrected);
+    WindowScanner scanner(genomeIndex, backgroundIndex, settings, handOff, observer);
     std::optional<Inflation> inflation;
     if (calibration && placement.anyStart() && probeWindows > 0) {
         std::mt19937 nullDraws = nullGenerator(seed, NullStream::refinement, size);
         inflation = measureInflation(backgroundSequence, backgroundIndex, size, settings, *calibration, nullDraws,
                                      handOff);
-        corrected.setInflation(*inflation);
+        scanner.judgeBy(*inflation);
         observer.inflationMeasured(size, *inflation);
     }
     SampleGenerator generator;
     generator.seed(seed);
+    // Up to largestSingleDrawRange the sample starts lie on a grid of at most
+    // 32,768 points, and their profiles recur.
+    if (parameters.sampleCount > 0 && placement.anyStart() && placement.range() <= largestSingleDrawRange)
+        scanner.cacheSamples(placement.range());
 
     for (int record = 0; record < genome.recordCount(); ++record) {
         const int offset = genome.recordStart(record);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <thread>
 #include <utility>
 
+#include "composition/kmer_codes.hpp"
 #include "core/failure.hpp"
 
 namespace tarnevo {
@@ -73,11 +75,13 @@ void WindowScanner::evaluate(std::size_t i, WindowWork& work)
     const ProbingWindow& window = running_.windows[i];
     const HandOffWindow handOff{
         probe_, window.start, window.size, samples_,
-        std::span<const int>(running_.sampleStarts).subspan(i * startsPerWindow_, startsPerWindow_)};
+        std::span<const int>(running_.sampleStarts).subspan(i * startsPerWindow_, startsPerWindow_),
+        cachingSamples_ ? sampleCache_.get() : nullptr};
     try {
         handOff_.handOver(handOff, work);
-        running_.results[i] = judgeWindow(work.windowProfile, work.sampleProfiles, settings_.sampleCount,
-                                          settings_.measure, work.judgement);
+        running_.results[i] = resultUnderNull(judgeWindow(work.windowProfile, work.sampleProfiles,
+                                                          settings_.sampleCount, settings_.measure, work.judgement),
+                                              settings_.sampleCount, null_);
     } catch (...) {
         running_.errors[i] = std::current_exception();
     }
@@ -127,6 +131,26 @@ void WindowScanner::collect()
         handOff_.windowDone();
     }
     running_.windows.clear();
+}
+
+void WindowScanner::cacheSamples(int startRange)
+{
+    assert(filling_.windows.empty() && running_.windows.empty() && !evaluating_);
+    if (!sampleCache_) sampleCache_ = std::make_unique<SampleProfileCache>(wordCount(settings_.kmerLength));
+    sampleCache_->restart(startRange);
+    cachingSamples_ = true;
+}
+
+void WindowScanner::judgeBy(const Inflation& null)
+{
+    assert(filling_.windows.empty() && running_.windows.empty() && !evaluating_);
+    null_ = null;
+}
+
+void WindowScanner::stopCachingSamples()
+{
+    assert(filling_.windows.empty() && running_.windows.empty() && !evaluating_);
+    cachingSamples_ = false;
 }
 
 void WindowScanner::finish()

@@ -11,7 +11,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <thread>
@@ -80,6 +82,15 @@ public:
 
     long long windowsJudged() const { return judged_; }
 
+    // From now on the windows are handed over with an emptied cache of their
+    // sample profiles, for sample starts below startRange that recur; or, after
+    // stopCachingSamples, without one. Only between finish and the next queue.
+    void cacheSamples(int startRange);
+    // The windows queued from now on are judged by this null (resultUnderNull),
+    // on the threads that evaluate them. Only between finish and the next queue.
+    void judgeBy(const Inflation& null);
+    void stopCachingSamples();
+
 private:
     struct Batch {
         std::vector<ProbingWindow> windows;
@@ -106,8 +117,13 @@ private:
     ScanSettings settings_;
     ProfileHandOff& handOff_;
     ScanObserver& observer_;
+    // Made at the first size that caches and restarted at each one after it;
+    // the workers read it, so it goes only after they end.
+    std::unique_ptr<SampleProfileCache> sampleCache_;
+    bool cachingSamples_ = false;
     std::size_t startsPerWindow_;
     std::size_t batchCapacity_;
+    std::optional<Inflation> null_;
     std::vector<WindowWork> works_;  // one per thread
     Batch filling_;                  // what the driver queues
     Batch running_;                  // what the threads evaluate

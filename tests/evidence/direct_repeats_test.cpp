@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace tarnevo {
 namespace {
@@ -120,6 +124,67 @@ TEST(LongestDirectRepeat, CopiesNeverOverlapAndKeepTheirDistance)
     ASSERT_TRUE(tandem);
     EXPECT_LE(tandem->leftStart + tandem->length, tandem->rightStart);
     EXPECT_FALSE(longestDirectRepeat(letters, {4900, 5100}, {4900, 5100}, 12, 1000));
+}
+
+// Every pair of positions, one in each span, in the order the search takes
+// them (right copy's start, then left copy's): the first longest repeat.
+std::optional<DirectRepeat> everyPairRepeat(const std::string& letters, Span left, Span right, std::int64_t minDistance)
+{
+    const auto code = [&](std::int64_t i) { return std::string("ACGT").find(static_cast<char>(std::toupper(letters[static_cast<std::size_t>(i)]))); };
+    const auto same = [&](std::int64_t a, std::int64_t b) { return std::toupper(letters[static_cast<std::size_t>(a)]) == std::toupper(letters[static_cast<std::size_t>(b)]); };
+    std::optional<DirectRepeat> best;
+    for (std::int64_t p = right.start; p + shortestRepeat <= right.end; ++p)
+        for (std::int64_t q = left.start; q + shortestRepeat <= left.end; ++q) {
+            if (p - q < std::max<std::int64_t>(minDistance, shortestRepeat)) continue;
+            bool seed = true;
+            for (int i = 0; i < shortestRepeat && seed; ++i)
+                seed = code(q + i) != std::string::npos && code(p + i) != std::string::npos && same(q + i, p + i);
+            if (!seed || (q > left.start && p > right.start && same(q - 1, p - 1))) continue;
+            std::int64_t extent = shortestRepeat;
+            while (extent < std::min({left.end - q, right.end - p, p - q}) && same(q + extent, p + extent)) ++extent;
+            if (!best || extent > best->length) best = DirectRepeat{q, p, static_cast<int>(extent), {}};
+        }
+    return best;
+}
+
+TEST(LongestDirectRepeat, FindsWhatAComparisonOfEveryPairFinds)
+{
+    std::mt19937 random(31);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // A low-complexity alphabet in places, so that seeds recur and repeats tie.
+        std::string letters(3000, 'a');
+        for (char& c : letters) c = "acgtACGTn"[random() % (round % 2 == 0 ? 9 : 2)];
+        const std::string site = letters.substr(200 + random() % 400, 12 + random() % 20);
+        letters.replace(2100 + random() % 300, site.size(), site);
+        const Span left{100, 1100}, right{1900, 2900};
+        const auto found = longestDirectRepeat(letters, left, right, shortestRepeat, 50);
+        const auto expected = everyPairRepeat(letters, left, right, 50);
+        ASSERT_EQ(found.has_value(), expected.has_value());
+        if (!found) continue;
+        EXPECT_EQ(found->leftStart, expected->leftStart);
+        EXPECT_EQ(found->rightStart, expected->rightStart);
+        EXPECT_EQ(found->length, expected->length);
+    }
+}
+
+TEST(LongestDirectRepeat, OfTwoLeftCopiesAsLongTheFirstIsGiven)
+{
+    std::mt19937 random(5);
+    std::string letters(3000, 'a');
+    for (char& c : letters) c = "acgt"[random() % 4];
+    const std::string site = "GATTACAGATTACAGGCCTA";
+    for (const std::size_t at : {300u, 700u, 2300u}) {
+        letters.replace(at, site.size(), site);
+        letters[at - 1] = at < 2000 ? 'A' : 'C';  // no copy extends to the left or right of its twin
+        letters[at + site.size()] = at < 2000 ? 'G' : 'T';
+    }
+    const auto found = longestDirectRepeat(letters, {100, 1100}, {1900, 2900}, shortestRepeat, 50);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->leftStart, 300);
+    EXPECT_EQ(found->rightStart, 2300);
+    EXPECT_EQ(found->length, 20);
+    EXPECT_EQ(found->sequence, site);
 }
 
 TEST(ChanceRepeats, FollowsTheLetterFrequencies)

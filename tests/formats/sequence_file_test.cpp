@@ -233,6 +233,18 @@ TEST(SequenceFileTest, MapsBasesBackToTheirWrittenPositionsAcrossSkippedRuns)
                 testing::ElementsAre(SkippedRunEnd{0, 2}, SkippedRunEnd{4, 6}, SkippedRunEnd{5, 7}));
 }
 
+TEST(SequenceFileTest, ASkippedRunThatEndsALineIsMappedBeforeTheBasesOfTheNext)
+{
+    const ScratchDirectory scratch;
+    // written: A C G T N N N N | A C G T | N | a c g t
+    const SequenceRecord record = readText(scratch, ">r\nACGT\nNNNN\nACGT\nN\nacgt\n").records.at(0);
+    EXPECT_EQ(record.letters, "ACGTACGTacgt");
+    EXPECT_EQ(record.writtenLength, 17);
+    EXPECT_THAT(record.skippedRunEnds, testing::ElementsAre(SkippedRunEnd{4, 4}, SkippedRunEnd{8, 5}));
+    EXPECT_EQ(record.writtenPosition(4), 8);
+    EXPECT_EQ(record.writtenPosition(8), 13);
+}
+
 TEST(SequenceFileTest, RecordWithoutSkippedLettersMapsOntoItself)
 {
     const ScratchDirectory scratch;

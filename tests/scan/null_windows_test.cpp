@@ -207,31 +207,28 @@ TEST(CalibratedRefinement, MeasuresNothingWhenNoIslandHoldsAWindow)
 // ---------------------------------------------------------------------------
 // The correction and the null stream
 
-TEST(CorrectingObserver, PassesOutcomesOnUnchangedAtLambdaOneAndCorrectedOtherwise)
+TEST(ResultUnderNull, IsUnchangedWithoutANullAndAtLambdaOneAndCorrectedOtherwise)
 {
-    Recorder next;
-    CorrectingObserver corrected(next, 10);
-    const WindowOutcome outcome{{0, 100, 100, 50, 125}, TTestResult{3.0, twoSidedProbability(3.0, 9)}};
-    corrected.windowJudged(outcome);
+    const TTestResult result{3.0, twoSidedProbability(3.0, 9)};
     Inflation inflation;
-    inflation.lambda = 4;
-    corrected.setInflation(inflation);
-    corrected.windowJudged(outcome);
+    inflation.lambda = 1;
     Inflation empirical;
     empirical.model = NullModel::empirical;
     empirical.location = -1;
     empirical.scale = 2;
-    corrected.setInflation(empirical);
-    corrected.windowJudged(outcome);
-    ASSERT_EQ(next.outcomes.size(), 3u);
-    EXPECT_TRUE(sameBits(next.outcomes[0].result.t, 3.0));
-    EXPECT_TRUE(sameBits(next.outcomes[0].result.probability, outcome.result.probability));
-    EXPECT_DOUBLE_EQ(next.outcomes[1].result.t, 1.5);
-    EXPECT_TRUE(sameBits(next.outcomes[1].result.probability, twoSidedProbability(1.5, 9)));
-    EXPECT_EQ(next.outcomes[1].window.start, 100);
+    for (const std::optional<Inflation>& unchanged : {std::optional<Inflation>{}, std::optional<Inflation>{inflation}}) {
+        const TTestResult same = resultUnderNull(result, 10, unchanged);
+        EXPECT_TRUE(sameBits(same.t, 3.0));
+        EXPECT_TRUE(sameBits(same.probability, result.probability));
+    }
+    inflation.lambda = 4;
+    const TTestResult corrected = resultUnderNull(result, 10, inflation);
+    EXPECT_DOUBLE_EQ(corrected.t, 1.5);
+    EXPECT_TRUE(sameBits(corrected.probability, twoSidedProbability(1.5, 9)));
     // The empirical null: (3 - -1) / 2 = 2, judged by its upper tail alone.
-    EXPECT_DOUBLE_EQ(next.outcomes[2].result.t, 2.0);
-    EXPECT_DOUBLE_EQ(next.outcomes[2].result.probability, 0.5 * twoSidedProbability(2.0, 9));
+    const TTestResult fitted = resultUnderNull(result, 10, empirical);
+    EXPECT_DOUBLE_EQ(fitted.t, 2.0);
+    EXPECT_DOUBLE_EQ(fitted.probability, 0.5 * twoSidedProbability(2.0, 9));
 }
 
 TEST(NullStream, DependsOnSeedPhaseAndSizeAndOnNothingElse)
