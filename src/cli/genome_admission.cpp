@@ -10,34 +10,24 @@ GenomeAdmission::GenomeAdmission(std::vector<std::uintmax_t> sizes, std::uintmax
 {
 }
 
+bool mayStart(std::uintmax_t size, std::uintmax_t inWork, std::size_t genomesInWork, std::uintmax_t bound)
+{
+    return genomesInWork == 0 || (size <= bound && inWork <= bound - size);
+}
+
 // Admission in the order given is what keeps the writing turns from waiting
 // on each other: every genome in work comes before the one that waits, so the
 // first of them can always write, finish and free its bytes.
-std::optional<std::size_t> GenomeAdmission::admitLocked()
-{
-    if (next_ == sizes_.size()) return std::nullopt;
-    const std::uintmax_t size = sizes_[next_];
-    if (genomesInWork_ > 0 && (size > bound_ || inWork_ > bound_ - size)) return std::nullopt;
-    inWork_ += size;
-    ++genomesInWork_;
-    return next_++;
-}
-
-std::optional<std::size_t> GenomeAdmission::tryAdmit()
-{
-    const std::lock_guard lock(mutex_);
-    return admitLocked();
-}
-
 std::optional<std::size_t> GenomeAdmission::admit()
 {
     std::unique_lock lock(mutex_);
-    std::optional<std::size_t> genome;
     freed_.wait(lock, [&] {
-        genome = admitLocked();
-        return genome || next_ == sizes_.size();
+        return next_ == sizes_.size() || mayStart(sizes_[next_], inWork_, genomesInWork_, bound_);
     });
-    return genome;
+    if (next_ == sizes_.size()) return std::nullopt;
+    inWork_ += sizes_[next_];
+    ++genomesInWork_;
+    return next_++;
 }
 
 void GenomeAdmission::release(std::size_t genome)
@@ -48,12 +38,6 @@ void GenomeAdmission::release(std::size_t genome)
         --genomesInWork_;
     }
     freed_.notify_all();
-}
-
-bool GenomeAdmission::done() const
-{
-    const std::lock_guard lock(mutex_);
-    return next_ == sizes_.size();
 }
 
 std::uintmax_t inputBytes(const std::filesystem::path& genome)

@@ -21,20 +21,14 @@ public:
     // one alone is always admitted, whatever its size.
     GenomeAdmission(std::vector<std::uintmax_t> sizes, std::uintmax_t bound);
 
-    // The next genome, in the order given, if it may start now; nullopt when
-    // it must wait or none is left (done() tells which).
-    std::optional<std::size_t> tryAdmit();
-    // Waits until the next genome may start and returns it; nullopt when
-    // every genome has started.
+    // Waits until the next genome, in the order given, may start and returns
+    // it; nullopt when every genome has started.
     std::optional<std::size_t> admit();
     // Genome is finished, written or failed: its bytes are free.
     void release(std::size_t genome);
-    bool done() const;
 
 private:
-    std::optional<std::size_t> admitLocked();
-
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable freed_;
     std::vector<std::uintmax_t> sizes_;
     std::uintmax_t bound_;
@@ -42,6 +36,10 @@ private:
     std::size_t genomesInWork_ = 0;
     std::size_t next_ = 0;
 };
+
+// Whether a genome of size bytes may start beside genomesInWork genomes that
+// hold inWork bytes: alone always, else while all of them stay within bound.
+bool mayStart(std::uintmax_t size, std::uintmax_t inWork, std::size_t genomesInWork, std::uintmax_t bound);
 
 // The bytes a genome's input file holds on disk, as a measure of the memory
 // its run takes; 0 when the file cannot be looked at (its run says why).

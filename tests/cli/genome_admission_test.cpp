@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "support/scratch_directory.hpp"
@@ -13,25 +14,33 @@ namespace {
 using Admitted = std::optional<std::size_t>;
 using testing_support::ScratchDirectory;
 
-TEST(GenomeAdmission, StartsGenomesInOrderWhileTheirBytesFitTheBound)
+TEST(GenomeAdmission, AGenomeStartsAloneOrWhileTheBytesInWorkFitTheBound)
 {
-    // Bound 10: 4 + 5 fit together, 6 waits until enough is freed, and the
-    // 20-byte genome waits until it is alone and then runs whatever its size.
-    GenomeAdmission admission({4, 5, 6, 20, 1}, 10);
-    EXPECT_EQ(admission.tryAdmit(), Admitted(0));
-    EXPECT_EQ(admission.tryAdmit(), Admitted(1));
-    EXPECT_EQ(admission.tryAdmit(), Admitted());  // 4 + 5 + 6 > 10
-    admission.release(1);
-    EXPECT_EQ(admission.tryAdmit(), Admitted(2));  // 4 + 6
-    admission.release(0);
-    admission.release(2);
-    EXPECT_FALSE(admission.done());
-    EXPECT_EQ(admission.tryAdmit(), Admitted(3));  // alone, above the bound
-    EXPECT_EQ(admission.tryAdmit(), Admitted());   // nothing joins it
-    admission.release(3);
-    EXPECT_EQ(admission.tryAdmit(), Admitted(4));
-    EXPECT_TRUE(admission.done());
-    EXPECT_EQ(admission.tryAdmit(), Admitted());
+    struct Case {
+        std::uintmax_t size, inWork;
+        std::size_t genomesInWork;
+        bool starts;
+    };
+    const std::uintmax_t bound = 10;
+    for (const Case& c : {Case{20, 0, 0, true},    // alone, whatever its size
+                          Case{4, 5, 1, true},     // 9 of 10
+                          Case{5, 5, 1, true},     // exactly the bound
+                          Case{6, 5, 1, false},    // 11 of 10
+                          Case{11, 0, 1, false},   // beside another that holds nothing
+                          Case{1, 10, 2, false}})  // the bound is full
+        EXPECT_EQ(mayStart(c.size, c.inWork, c.genomesInWork, bound), c.starts)
+            << c.size << " beside " << c.genomesInWork << " holding " << c.inWork;
+    EXPECT_FALSE(mayStart(1, std::numeric_limits<std::uintmax_t>::max(), 1,
+                          std::numeric_limits<std::uintmax_t>::max()));  // no overflow
+}
+
+TEST(GenomeAdmission, StartsGenomesInTheOrderGivenAndEachOnce)
+{
+    GenomeAdmission admission({4, 5, 1}, 100);
+    EXPECT_EQ(admission.admit(), Admitted(0));
+    EXPECT_EQ(admission.admit(), Admitted(1));
+    EXPECT_EQ(admission.admit(), Admitted(2));
+    EXPECT_EQ(admission.admit(), Admitted());
 }
 
 TEST(GenomeAdmission, AWaitingGenomeStartsWhenAnotherIsReleased)
