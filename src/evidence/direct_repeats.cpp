@@ -28,6 +28,27 @@ Span clipped(Span span, std::int64_t length)
     return span;
 }
 
+constexpr std::uint32_t seedMask = (1u << (2 * shortestRepeat)) - 1;
+
+// visit(start, code) for every seed word of span, by start: each word of
+// shortestRepeat letters of A, C, G and T (either case) with its 2-bit code;
+// a word holding any other letter is left out.
+template <typename Visit>
+void forEachSeedWord(std::string_view letters, Span span, Visit visit)
+{
+    std::uint32_t code = 0;
+    int valid = 0;
+    for (std::int64_t i = span.start; i < span.end; ++i) {
+        const int letter = codeOf(letters[static_cast<std::size_t>(i)]);
+        if (letter < 0) {
+            valid = 0;
+            continue;
+        }
+        code = ((code << 2) | static_cast<std::uint32_t>(letter)) & seedMask;
+        if (++valid >= shortestRepeat) visit(i + 1 - shortestRepeat, code);
+    }
+}
+
 // The seed words of a span (words holding a letter other than A, C, G, T are
 // left out), found by their 2-bit code: each bucket of a hash table chains its
 // words by start, so the words of one code come in the order of their starts.
@@ -35,20 +56,10 @@ class SeedWords {
 public:
     SeedWords(std::string_view letters, Span span)
     {
-        std::uint32_t code = 0;
-        int valid = 0;
-        for (std::int64_t i = span.start; i < span.end; ++i) {
-            const int letter = codeOf(letters[static_cast<std::size_t>(i)]);
-            if (letter < 0) {
-                valid = 0;
-                continue;
-            }
-            code = ((code << 2) | static_cast<std::uint32_t>(letter)) & mask;
-            if (++valid >= shortestRepeat) {
-                codes_.push_back(code);
-                starts_.push_back(i + 1 - shortestRepeat);
-            }
-        }
+        forEachSeedWord(letters, span, [this](std::int64_t start, std::uint32_t code) {
+            codes_.push_back(code);
+            starts_.push_back(start);
+        });
         // About two buckets a word, so that a chain holds few words of other codes.
         std::size_t buckets = 1024;
         while (buckets < 2 * codes_.size()) buckets *= 2;
@@ -69,8 +80,6 @@ public:
         for (std::int32_t w = heads_[bucketOf(code)]; w != none; w = next_[static_cast<std::size_t>(w)])
             if (codes_[static_cast<std::size_t>(w)] == code) visit(starts_[static_cast<std::size_t>(w)]);
     }
-
-    static constexpr std::uint32_t mask = (1u << (2 * shortestRepeat)) - 1;
 
 private:
     static constexpr std::int32_t none = -1;
@@ -103,18 +112,7 @@ std::optional<DirectRepeat> longestDirectRepeat(std::string_view letters, Span l
     minLength = std::max(minLength, shortestRepeat);
     const SeedWords words(letters, left);
     std::optional<DirectRepeat> best;
-    std::uint32_t code = 0;
-    int valid = 0;
-    constexpr std::uint32_t mask = SeedWords::mask;
-    for (std::int64_t i = right.start; i < right.end; ++i) {
-        const int letter = codeOf(letters[static_cast<std::size_t>(i)]);
-        if (letter < 0) {
-            valid = 0;
-            continue;
-        }
-        code = ((code << 2) | static_cast<std::uint32_t>(letter)) & mask;
-        if (++valid < shortestRepeat) continue;
-        const std::int64_t p = i + 1 - shortestRepeat;  // start of the right copy
+    forEachSeedWord(letters, right, [&](std::int64_t p, std::uint32_t code) {  // p: start of the right copy
         words.forEachStart(code, [&](std::int64_t q) {  // q: start of the left copy
             if (p - q < std::max<std::int64_t>(minDistance, shortestRepeat)) return;
             // Only the leftmost seed of a repeat extends it.
@@ -134,7 +132,7 @@ std::optional<DirectRepeat> longestDirectRepeat(std::string_view letters, Span l
             }
             best = DirectRepeat{q, p, static_cast<int>(extent), {}};
         });
-    }
+    });
     if (best) {
         best->sequence.assign(letters.substr(static_cast<std::size_t>(best->leftStart),
                                              static_cast<std::size_t>(best->length)));

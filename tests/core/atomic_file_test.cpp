@@ -18,19 +18,39 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/failure.hpp"
+#include "support/child_process.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo {
 namespace {
 
+using testing_support::inChild;
+using testing_support::namesIn;
 using testing_support::ScratchDirectory;
 
-using testing_support::namesIn;
+// Runs write in a child process under a file-size limit of 1000 bytes (which
+// binds root too, and stays in the child): 0 when it throws the Failure
+// expected, 1 when it throws none, 2 when it throws another message.
+int failingUnderSizeLimit(const std::function<void()>& write, const std::string& expected)
+{
+    return inChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            write();
+        } catch (const Failure& failure) {
+            return std::string(failure.what()) == expected ? 0 : 2;
+        }
+        return 1;
+    });
+}
 
 TEST(WriteFileAtomically, WritesTheWholeContentUnderItsNameOnly)
 {
@@ -101,25 +121,10 @@ TEST(WriteFileAtomically, AFailedWriteLeavesNoTemporaryAndTheOldFile)
 {
     ScratchDirectory scratch;
     scratch.write("out.txt", "old");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            writeFileAtomically(scratch / "out.txt", std::string(100'000, 'y'));
-        } catch (const Failure& failure) {
-            const std::string expected =
-                "Cannot write " + (scratch / "out.txt").string() + ": File too large";
-            ::_exit(std::string(failure.what()) == expected ? 0 : 2);
-        }
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no Failure, 2: another message";
+    EXPECT_EQ(failingUnderSizeLimit([&] { writeFileAtomically(scratch / "out.txt", std::string(100'000, 'y')); },
+                                    "Cannot write " + (scratch / "out.txt").string() + ": File too large"),
+              0)
+        << "1: no Failure, 2: another message";
     EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"out.txt"});
     EXPECT_EQ(scratch.read("out.txt"), "old");
 }
@@ -240,25 +245,15 @@ TEST(ReplaceFolderAtomically, AFullDiskLeavesTheEarlierFolderAndNoTemporary)
     ScratchDirectory scratch;
     fs::create_directories(scratch / "genome");
     scratch.write("genome/report.html", "old");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1000, 1000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        try {
-            replaceFolderAtomically(opened(scratch.path()), "genome",
-                                    std::vector<FolderFile>{{"small.txt", "x"}, {"big/b.txt", std::string(5000, 'y')}});
-        } catch (const Failure& failure) {
-            const std::string expected = "Cannot write " + (scratch / "genome/big/b.txt").string() + ": File too large";
-            ::_exit(std::string(failure.what()) == expected ? 0 : 2);
-        }
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no Failure, 2: another message";
+    EXPECT_EQ(failingUnderSizeLimit(
+                  [&] {
+                      replaceFolderAtomically(
+                          opened(scratch.path()), "genome",
+                          std::vector<FolderFile>{{"small.txt", "x"}, {"big/b.txt", std::string(5000, 'y')}});
+                  },
+                  "Cannot write " + (scratch / "genome/big/b.txt").string() + ": File too large"),
+              0)
+        << "1: no Failure, 2: another message";
     EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"genome"});
     EXPECT_EQ(treeOf(scratch / "genome"), std::vector<std::string>{"report.html"});
 }

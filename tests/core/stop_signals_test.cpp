@@ -15,18 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "support/child_process.hpp"
+
 namespace tarnevo {
 namespace {
 
-// The exit status of body run in a child; -signal when a signal ended it.
-int inChild(const std::function<int()>& body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(body());
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
+using testing_support::inChild;
 
 struct StopCase {
     std::string name;

@@ -14,6 +14,7 @@
 
 #include "core/failure.hpp"
 #include "reports/summary_table.hpp"
+#include "reports/sample_summary.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo {
@@ -24,23 +25,8 @@ using testing::StartsWith;
 using testing_support::namesIn;
 using testing_support::ScratchDirectory;
 
-SummaryRow sampleRow(std::string genome = "ecoli", std::string report = "ecoli/report.html")
-{
-    return {std::move(genome), 2, 4641652, 0.5079, 7, 123456, 5, 98000, 20240917, 12.345, std::move(report)};
-}
-
-// The message of the Failure that action throws; fails the test when it throws nothing.
-template <typename Action>
-Failure failureOf(Action action)
-{
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure;
-    }
-    ADD_FAILURE() << "expected a Failure";
-    return Failure("");
-}
+using testing_support::failureOf;
+using testing_support::sampleRow;
 
 TEST(WriteSummaryIndex, WritesHugeSecondsAsTheyAreAndRefusesALetterSumPast64Bits)
 {

@@ -20,6 +20,7 @@
 
 #include "core/failure.hpp"
 #include "reports/summary_index.hpp"
+#include "reports/sample_summary.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo {
@@ -33,23 +34,8 @@ const std::string header = std::string(summaryHeader) + "\n";
 // The later columns of a row that records none of them.
 const std::string unrecorded = "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
 
-SummaryRow sampleRow(std::string genome = "ecoli", std::string report = "ecoli/report.html")
-{
-    return {std::move(genome), 2, 4641652, 0.5079, 7, 123456, 5, 98000, 20240917, 12.345, std::move(report)};
-}
-
-// The message of the Failure that action throws; fails the test when it throws nothing.
-template <typename Action>
-Failure failureOf(Action action)
-{
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure;
-    }
-    ADD_FAILURE() << "expected a Failure";
-    return Failure("");
-}
+using testing_support::failureOf;
+using testing_support::sampleRow;
 
 struct FormatCase {
     SummaryRow row;

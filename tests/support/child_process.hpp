@@ -1,0 +1,22 @@
+// A test body run in a forked child, whose signal mask, handlers and state
+// are its own, so that a case that ends the process ends only the child.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace tarnevo::testing_support {
+
+// The exit status of body run in a child; -signal when a signal ended it.
+inline int inChild(const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+}  // namespace tarnevo::testing_support
