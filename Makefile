@@ -1,7 +1,7 @@
 # Two commands set everything up on a fresh machine:
 #   make demo   builds tarnevo and runs a whole session on the bundled sample genome
 #   make test   builds everything and runs the test suite
-#   make install PREFIX=/usr/local   installs the tarnevo binary
+#   make install PREFIX=/usr/local   installs the tarnevo binary and its data (share/tarnevo)
 #
 # The user's build (make, make install, make demo) and the test build (make
 # test, make bench) live in folders of their own, since they compile with

@@ -23,6 +23,7 @@
 #include "formats/sequence_file.hpp"
 #include "reports/summary_table.hpp"
 #include "evidence/island_evidence.hpp"
+#include "evidence/mobility_genes.hpp"
 #include "islands/genome_scan.hpp"
 #include "reports/result_text.hpp"
 #include "scan/refinement.hpp"
@@ -384,8 +385,10 @@ namespace {
 // written at the end, each file whole.
 class GenomeRunner {
 public:
-    GenomeRunner(const RunOptions& options, const std::filesystem::path& path, std::uint32_t seed, Progress& progress)
+    GenomeRunner(const RunOptions& options, const MobilityModels& mobility, const std::filesystem::path& path,
+                 std::uint32_t seed, Progress& progress)
         : options_(options),
+          mobility_(mobility),
           progress_(progress),
           seed_(seed),
           genome_(readRunGenome(path, options, progress))
@@ -423,9 +426,14 @@ public:
     {
         // The RNA genes need nothing of the scan: they are searched meanwhile.
         std::future<RnaGenes> genes;
-        if (options_.evidence.enabled)
+        std::future<GeneModel> geneModel;
+        if (options_.evidence.enabled) {
             genes = std::async(std::launch::async,
                                [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
+            // So is prodigal's gene model; the genes are predicted near the islands once they are called.
+            geneModel = std::async(std::launch::async,
+                                   [this] { return learnGeneModel(mobility_, genome_.file.records); });
+        }
         const std::vector<GenomeScan> scans = scan();
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;
@@ -434,6 +442,17 @@ public:
             RnaGenes found = genes.get();
             for (const std::string& line : found.notices) progress_.line("tarnevo: " + genome_.name + ": " + line);
             annotateIslands(run_.results, genome_.file.records, std::move(found), options_.evidence, otherScans);
+            if (options_.evidence.searchMobility) {
+                // A failed search is a warning, said under --quiet too.
+                const GeneModel model = geneModel.get();
+                for (const std::string& line : model.notices)
+                    progress_.warning("tarnevo: " + genome_.name + ": " + line);
+                MobilityGenes mobile =
+                    findMobilityGenes(mobility_, model, genome_.file.records, run_.results, options_.evidence);
+                for (const std::string& line : mobile.notices)
+                    progress_.warning("tarnevo: " + genome_.name + ": " + line);
+                annotateMobility(run_.results, std::move(mobile), options_.evidence.mobilityFlank);
+            }
         }
 
         numberIslands(run_.results);
@@ -545,6 +564,7 @@ private:
     }
 
     const RunOptions& options_;
+    const MobilityModels& mobility_;
     Progress& progress_;
     std::uint32_t seed_;
     const Genome genome_;
@@ -554,12 +574,20 @@ private:
 
 }  // namespace
 
+GenomeRun runGenome(const RunOptions& options, const MobilityModels& mobility, const std::filesystem::path& path,
+                    std::uint32_t seed, Progress& progress)
+{
+    const auto started = std::chrono::steady_clock::now();
+    GenomeRunner runner(options, mobility, path, seed, progress);
+    return runner.run(started);
+}
+
 GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& path, std::uint32_t seed,
                     Progress& progress)
 {
-    const auto started = std::chrono::steady_clock::now();
-    GenomeRunner runner(options, path, seed, progress);
-    return runner.run(started);
+    const MobilityModels mobility = prepareMobilityModels(options.evidence);
+    for (const std::string& line : mobility.notices) progress.warning("tarnevo: " + line);
+    return runGenome(options, mobility, path, seed, progress);
 }
 
 }  // namespace tarnevo

@@ -14,6 +14,7 @@
 
 #include "cli/progress.hpp"
 #include "cli/run_options.hpp"
+#include "evidence/mobility_genes.hpp"
 #include "reports/genome_results.hpp"
 #include "reports/summary_table.hpp"
 
@@ -44,6 +45,11 @@ SummaryRow summaryRowOf(const GenomeRun& run, std::string report);
 // settings columns are left "NA".
 SummaryRow summaryRowOf(const GenomeResults& results, std::int64_t letters, double gcFraction, std::string report);
 
+// With the mobility-gene models of the run (prepareMobilityModels).
+GenomeRun runGenome(const RunOptions& options, const MobilityModels& mobility, const std::filesystem::path& genome,
+                    std::uint32_t seed, Progress& progress);
+
+// The same with models of its own, their notices said on progress.
 GenomeRun runGenome(const RunOptions& options, const std::filesystem::path& genome, std::uint32_t seed,
                     Progress& progress);
 

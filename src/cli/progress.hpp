@@ -20,6 +20,8 @@ public:
     void phaseFinished();
     // A line of its own (a note or the genome's summary), unless quiet.
     void line(const std::string& text);
+    // A line of its own that is said even when quiet: a warning.
+    void warning(const std::string& text);
 
 private:
     using Clock = std::chrono::steady_clock;

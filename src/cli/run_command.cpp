@@ -66,8 +66,8 @@ constexpr std::uintmax_t inputBytesAtOnce = std::uintmax_t{256} << 20;
 
 // One genome of the batch, on the calling thread: its run, then at its turn
 // its row of the folder's table and its summary line. Returns its status.
-int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t seed, Progress::Mode mode,
-                 OrderedLog& log, WritingTurns& turns)
+int runOneGenome(const RunOptions& options, const MobilityModels& mobility, std::size_t index, std::uint32_t seed,
+                 Progress::Mode mode, OrderedLog& log, WritingTurns& turns)
 {
     const std::filesystem::path& genome = options.genomes[index];
     // Declared first, so the turn passes after the genome's lines are in the log.
@@ -76,7 +76,7 @@ int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t see
     Progress progress(err.stream(), mode);
     const int status = statusOf(
         [&] {
-            GenomeRun run = runGenome(options, genome, seed, progress);
+            GenomeRun run = runGenome(options, mobility, genome, seed, progress);
             run.writingSeconds = std::max(0.0, run.writingSeconds - turn.waitedSeconds());  // its own writing
             indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
             progress.line(summaryLine(run));
@@ -100,6 +100,10 @@ int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t see
 // status of the last genome that failed, or 0.
 int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mode)
 {
+    // The mobility-gene search's programs and HMM file, once for every genome;
+    // what is missing is a warning, said under --quiet too.
+    const MobilityModels mobility = prepareMobilityModels(options.evidence);
+    for (const std::string& line : mobility.notices) std::cerr << "tarnevo: " << line << '\n';
     const std::size_t count = options.genomes.size();
     const int threads = std::max(options.threads, 1);
     const std::size_t atOnce = std::min({genomesAtOnce, count, static_cast<std::size_t>(threads)});
@@ -118,7 +122,7 @@ int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mod
     GenomeAdmission admission(std::move(sizes), inputBytesAtOnce);
     const auto work = [&](const RunOptions& share) {
         while (const std::optional<std::size_t> index = admission.admit()) {
-            statuses[*index] = runOneGenome(share, *index, seed, mode, log, turns);
+            statuses[*index] = runOneGenome(share, mobility, *index, seed, mode, log, turns);
             admission.release(*index);
         }
     };

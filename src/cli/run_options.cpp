@@ -10,6 +10,7 @@
 #include <iostream>
 #include <thread>
 
+#include "cli/data_files.hpp"
 #include "cli/option_parsing.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
@@ -41,6 +42,8 @@ struct RunCommand {
     bool noEvidence = false;
     bool noTransferRna = false;
     bool noRibosomalRna = false;
+    bool noMobility = false;
+    std::string mobilityHmm;
     int nullWindows = defaultNullWindows;
     std::optional<double> fdr;
     std::optional<double> extend;
@@ -133,6 +136,15 @@ struct RunCommand {
             ->capture_default_str();
         app.add_option("--barrnap", options.evidence.barrnap, "the barrnap program: a name on PATH or a path")
             ->capture_default_str();
+        app.add_flag("--no-mobility", noMobility,
+                     "do not search mobility genes (integrases, transposases, ...: prodigal and hmmsearch)");
+        app.add_option("--prodigal", options.evidence.prodigal, "the prodigal program: a name on PATH or a path")
+            ->capture_default_str();
+        app.add_option("--hmmsearch", options.evidence.hmmsearch, "the hmmsearch program: a name on PATH or a path")
+            ->capture_default_str();
+        app.add_option("--mobility-hmm", mobilityHmm,
+                       "the profile HMMs of the mobility-gene families, gzip or plain (default: " +
+                           std::string(mobilityHmmFileName) + " shipped with the program)");
         app.add_option("--replicates", options.replicates,
                        "scans per genome with seeds drawn from --seed; islands are their consensus")
             ->check(CLI::Range(1, 100))
@@ -288,6 +300,15 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     if (command.noEvidence && command.app.count("--replicates") == 0) options.replicates = 1;
     options.evidence.searchTransferRna = !command.noTransferRna;
     options.evidence.searchRibosomalRna = !command.noRibosomalRna;
+    options.evidence.searchMobility = !command.noMobility;
+    if (command.app.count("--mobility-hmm") > 0) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(command.mobilityHmm, error))
+            usageError("--mobility-hmm " + command.mobilityHmm + ": no such file");
+        options.evidence.mobilityHmm = command.mobilityHmm;
+    } else if (const auto shipped = shippedDataFile(runningProgram(), mobilityHmmFileName)) {
+        options.evidence.mobilityHmm = shipped->string();
+    }
     options.evidence.threads = options.threads;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
     options.arguments = arguments;

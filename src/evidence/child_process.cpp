@@ -167,4 +167,19 @@ void TemporaryFile::write(const std::string& content) const
     if (error != 0) throw Failure(cannotWriteMessage(path_, error));
 }
 
+TemporaryFolder::TemporaryFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnevo-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw Failure("cannot create a temporary folder in " + std::filesystem::temp_directory_path().string() +
+                      ": " + systemReason(errno));
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
 }  // namespace tarnevo

@@ -47,4 +47,20 @@ private:
     std::filesystem::path path_;
 };
 
+// A folder of the system's temporary folder, created empty (mode 0700) with a
+// unique name and removed with what it holds when its owner goes: for
+// programs that create a file themselves, as prodigal its training file.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 }  // namespace tarnevo

@@ -28,6 +28,12 @@ struct EvidenceOptions {
     std::int64_t aragornChunk = 500000;
     std::int64_t barrnapChunk = 2000000;
     EdgeSettings edges;
+    // Mobility genes by prodigal and hmmsearch near the islands (mobility_genes.hpp).
+    bool searchMobility = true;
+    std::string prodigal = "prodigal";
+    std::string hmmsearch = "hmmsearch";
+    std::string mobilityHmm;  // the HMM file, gzip or plain; empty when none was found
+    std::int64_t mobilityFlank = 2000;  // letters beside each island edge searched
 };
 
 // Support at or above this share of the scans keeps an island's class.

@@ -32,7 +32,9 @@ bool readAsBedHeader(std::string_view recordName);
 // The name column: the island's id, and with its evidence (tarnevo run)
 // "|" and its confidence class, the tRNA/tmRNA gene at its edge (or
 // tRNA_not_searched), DR and the length of a meaningful direct repeat, rRNA
-// when it overlaps rRNA genes, and its support when several scans were made.
+// when it overlaps rRNA genes, mob and the number of mobility genes in it and
+// its flanks with integrase when one lies at an edge (or
+// mobility_not_searched), and its support when several scans were made.
 std::string bedName(const GenomeResults& results, const IslandResult& island);
 
 // The whole file as text. A Failure when a record name holds a blank or a

@@ -80,6 +80,18 @@ struct IslandEvidence {
     bool leftPlaced = false;   // the left edge moved onto a gene or an attachment site
     bool rightPlaced = false;
     int pieces = 1;            // scan islands merged into this one
+    // Mobility genes (integrases, transposases, recombinases, excisionases,
+    // phage proteins; see MobilityGeneResult): those whose middle lies in the
+    // island, those outside it that reach within mobilityFlank letters of an
+    // edge, the families of both (distinct, by position, comma-separated),
+    // and the integrase or recombinase among them nearest an edge: its
+    // distance to that edge in letters (0 when it spans it; -1 for none), and
+    // whether that is within the flank.
+    int mobilityInside = 0;
+    int mobilityFlanks = 0;
+    std::string mobilityFamilies;
+    std::int64_t integraseEdgeDistance = -1;
+    bool integraseAtEdge = false;
     std::string confidence;    // high, medium, low or rRNA (the README gives the rule)
 };
 
@@ -106,6 +118,21 @@ struct RnaGeneResult {
     char strand = '+';
     std::string product;    // tRNA-Leu, tmRNA, 16S_rRNA, ...
     std::string anticodon;  // a tRNA's, as aragorn writes it; empty otherwise
+};
+
+// A protein-coding gene (predicted by prodigal) whose protein belongs to a
+// family of mobility genes (hmmsearch with Pfam's gathering cut-offs; the
+// family of its best hit). Written positions, 0-based, end exclusive.
+struct MobilityGeneResult {
+    std::string record;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    char strand = '+';
+    bool partial = false;    // it runs off an end of its record
+    std::string family;      // the Pfam family's name: "Phage_integrase"
+    std::string accession;   // "PF00589.18"
+    double score = 0;        // hmmsearch's bit score
+    bool integrase = false;  // a family of integrases or site-specific recombinases
 };
 
 // Whether a kind of gene was looked for: a program that is missing or turned
@@ -155,6 +182,9 @@ struct GenomeResults {
     GeneSearch transferRnaSearch = GeneSearch::off;  // tRNA and tmRNA genes
     GeneSearch ribosomalRnaSearch = GeneSearch::off;
     std::vector<RnaGeneResult> genes;         // by record order, then start
+    GeneSearch mobilitySearch = GeneSearch::off;  // mobility genes, near the islands
+    std::int64_t mobilityFlank = 0;               // the flank of each island edge searched
+    std::vector<MobilityGeneResult> mobilityGenes;  // by record order, then start
     Provenance provenance;                    // how the results were made; absent for a model made in memory
     // Per record of records, the name of the first record of its replicon
     // (the scan's unit, which per-replicon parameters name); empty when the

@@ -50,6 +50,18 @@ std::string edgeAttribute(bool placed, bool repeatAtGene)
     return !placed ? "composition" : repeatAtGene ? "attachment_site" : "tRNA_3prime_end";
 }
 
+// The mobility genes of an island: inside, in its flanks, their families, and
+// the nearest integrase to an edge.
+std::string mobilityAttributesOf(const GenomeResults& results, const IslandEvidence& e)
+{
+    if (results.mobilitySearch == GeneSearch::off) return ";mobility_genes=not searched";
+    return ";mobility_genes=" + std::to_string(e.mobilityInside) +
+           ";mobility_flank_genes=" + std::to_string(e.mobilityFlanks) + ";mobility_families=" +
+           (e.mobilityFamilies.empty() ? std::string("none") : escapeGffAttribute(e.mobilityFamilies)) +
+           ";integrase_at_edge=" + (e.integraseAtEdge ? "yes" : "no") + ";integrase_edge_distance=" +
+           (e.integraseEdgeDistance < 0 ? std::string("none") : std::to_string(e.integraseEdgeDistance));
+}
+
 // The evidence of an island (IslandEvidence) as attributes.
 std::string evidenceAttributesOf(const GenomeResults& results, const IslandResult& island)
 {
@@ -75,6 +87,7 @@ std::string evidenceAttributesOf(const GenomeResults& results, const IslandResul
     else
         text += ";rrna=" + (e.rrna.empty() ? std::string("none") : e.rrna) +
                 ";rrna_letters=" + std::to_string(e.rrnaLetters);
+    text += mobilityAttributesOf(results, e);
     text += ";gc_deviation=" + formatFixed(e.gcDeviation, 4) + ";support=" +
             formatFixed(static_cast<double>(e.scansCalling) / std::max(1, e.scans), 2) +
             ";scans=" + std::to_string(e.scans) + ";pieces=" + std::to_string(e.pieces);
@@ -90,6 +103,19 @@ std::string geneLine(const RnaGeneResult& gene, int number)
     if (!gene.anticodon.empty()) attributes += ";anticodon=" + escapeGffAttribute(gene.anticodon);
     return escapeGffSeqid(gene.record) + '\t' + source + '\t' + gene.kind + '\t' + std::to_string(gene.start + 1) +
            '\t' + std::to_string(gene.end) + "\t.\t" + gene.strand + "\t.\t" + attributes + '\n';
+}
+
+// A mobility gene: a CDS (SO:0000316) predicted by prodigal, its family from hmmsearch.
+std::string mobilityGeneLine(const MobilityGeneResult& gene, int number)
+{
+    std::string attributes = "ID=mobility_" + std::to_string(number) + ";Name=" + escapeGffAttribute(gene.family) +
+                             ";family=" + escapeGffAttribute(gene.family);
+    if (gene.accession != "-") attributes += ";Dbxref=Pfam:" + escapeGffAttribute(gene.accession);
+    attributes += std::string(";integrase=") + (gene.integrase ? "yes" : "no");
+    if (gene.partial) attributes += ";partial=true";
+    return escapeGffSeqid(gene.record) + "\tprodigal\tCDS\t" + std::to_string(gene.start + 1) + '\t' +
+           std::to_string(gene.end) + '\t' + formatFixed(gene.score, 1) + '\t' + gene.strand + "\t0\t" + attributes +
+           '\n';
 }
 
 std::string scoreOf(double pValue)
@@ -143,13 +169,27 @@ std::string islandsGff3Text(const GenomeResults& results)
     // The genes go among the islands, each record's lines ordered by start.
     std::map<std::string, int> numbers;
     std::size_t gene = 0;
+    std::size_t mobility = 0;
+    auto before = [&](const auto& next, std::size_t record, std::int64_t start) {
+        const std::size_t at = recordIndex(results, next.record);
+        return at < record || (at == record && next.start < start);
+    };
     auto genesBefore = [&](std::size_t record, std::int64_t start) {
-        while (gene < results.genes.size()) {
-            const RnaGeneResult& next = results.genes[gene];
-            const std::size_t at = recordIndex(results, next.record);
-            if (at > record || (at == record && next.start >= start)) break;
-            text += geneLine(next, ++numbers[next.kind]);
-            ++gene;
+        for (;;) {
+            const bool rna = gene < results.genes.size() && before(results.genes[gene], record, start);
+            const bool mobile =
+                mobility < results.mobilityGenes.size() && before(results.mobilityGenes[mobility], record, start);
+            if (!rna && !mobile) break;
+            // Of the two kinds, the one that starts first.
+            if (rna && (!mobile || !before(results.mobilityGenes[mobility],
+                                           recordIndex(results, results.genes[gene].record),
+                                           results.genes[gene].start + 1))) {
+                text += geneLine(results.genes[gene], ++numbers[results.genes[gene].kind]);
+                ++gene;
+            } else {
+                text += mobilityGeneLine(results.mobilityGenes[mobility], ++numbers["mobility"]);
+                ++mobility;
+            }
         }
     };
     for (const auto& [index, island] : islands) {

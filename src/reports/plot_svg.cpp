@@ -52,6 +52,8 @@ const char* const thresholdColour = "#d55e00";
 const char* const transferGeneColour = "#1b7837";
 const char* const ribosomalGeneColour = "#2166ac";
 const char* const repeatColour = "#cc79a7";
+const char* const integraseColour = "#b2182b";
+const char* const mobilityGeneColour = "#8c510a";
 const char* const gridColour = "#ececec";
 
 // The window sizes' colours, from the Okabe-Ito palette, which stays apart
@@ -536,6 +538,10 @@ private:
             items.push_back({transferGeneColour, false, "tRNA/tmRNA gene"});
             items.push_back({ribosomalGeneColour, false, "rRNA gene"});
         }
+        if (results_.mobilitySearch == GeneSearch::searched) {
+            items.push_back({integraseColour, false, "integrase/recombinase gene"});
+            items.push_back({mobilityGeneColour, false, "other mobility gene"});
+        }
 
         y_ += 14;
         double x = left;
@@ -726,6 +732,26 @@ private:
         }
     }
 
+    // The mobility genes found near the islands, as ticks in one row:
+    // integrases and recombinases taller and darker than the rest.
+    void mobilityTicks(const RecordResult& record, const View& view, double y)
+    {
+        yLabel(view, y + islandRow / 2.0, "mobility");
+        for (const MobilityGeneResult& gene : results_.mobilityGenes) {
+            if (gene.record != record.name || gene.end <= view.from || gene.start >= view.to) continue;
+            const double x = view.xOf(gene.start);
+            const double w = std::max(1.5, view.xOf(gene.end) - x);
+            const std::string tip = gene.family + (gene.accession == "-" ? "" : " (" + gene.accession + ")") + ": " +
+                                    formatThousands(gene.start + 1) + "-" + formatThousands(gene.end) + " " +
+                                    gene.strand + (gene.partial ? ", partial" : "");
+            body_ += "<rect class=\"gene mobility" + std::string(gene.integrase ? " integrase" : "") + "\" x=\"" +
+                     number(x) + "\" y=\"" + number(y + (gene.integrase ? 0 : 3)) + "\" width=\"" + number(w) +
+                     "\" height=\"" + number(gene.integrase ? islandRow - 2 : islandRow - 8) + "\" fill=\"" +
+                     (gene.integrase ? integraseColour : mobilityGeneColour) + "\"><title>" + escapeXml(tip) +
+                     "</title></rect>\n";
+        }
+    }
+
     void knownRow(const RecordResult& record, const View& view, double y)
     {
         yLabel(view, y + islandRow / 2.0, "known");
@@ -744,7 +770,8 @@ private:
 
     int islandRows() const
     {
-        return 1 + (results_.refined ? 1 : 0) + (results_.knownFile.empty() ? 0 : 1) + (results_.evidence ? 1 : 0);
+        return 1 + (results_.refined ? 1 : 0) + (results_.knownFile.empty() ? 0 : 1) + (results_.evidence ? 1 : 0) +
+               (results_.mobilitySearch == GeneSearch::searched ? 1 : 0);
     }
 
     void islandTrack(const RecordResult& record, const View& view, double tracksTop)
@@ -766,7 +793,11 @@ private:
             knownRow(record, view, rowY);
             rowY += islandRow;
         }
-        if (results_.evidence) geneTicks(record, view, rowY);
+        if (results_.evidence) {
+            geneTicks(record, view, rowY);
+            rowY += islandRow;
+        }
+        if (results_.mobilitySearch == GeneSearch::searched) mobilityTicks(record, view, rowY);
         std::string bands;
         for (const IslandResult& island : results_.islands) {
             if (island.record != record.name || island.end <= view.from || island.start >= view.to) continue;

@@ -13,7 +13,9 @@
 //   - the islands, one rect per island, first phase on the upper row and the
 //     refinement's on the lower one, each with class "island first" or
 //     "island refined" and a title giving its id, place and best P; then the
-//     known islands of --known (class "known") and the RNA genes, when given.
+//     known islands of --known (class "known"), the RNA genes and the
+//     mobility genes found near the islands (class "gene mobility", with
+//     "integrase" for integrases and recombinases), when given.
 // Each phase's -log10 P scale runs from 0 to a multiple of 1, 2, 2.5 or 5
 // times a power of ten just above the largest value of a window with P > 0 (or
 // the cut-off line, when higher), in two to five steps; a window with P = 0 (an

@@ -160,14 +160,33 @@ std::string parameters(const GenomeResults& results)
 std::string evidenceHeader()
 {
     std::string header;
-    for (const char* name : {"confidence", "tRNA/tmRNA gene", "direct repeat", "rRNA genes", "G+C deviation",
+    for (const char* name : {"confidence", "tRNA/tmRNA gene", "direct repeat", "rRNA genes", "mobility genes", "G+C deviation",
                              "support", "edges placed", "compositional edges"}) {
         const std::string_view text(name);
         const bool number = text == "G+C deviation" || text == "support";
-        header += std::string("<th data-type=\"") + (text == "tRNA/tmRNA gene" ? "text" : "number") + "\"" +
+        const bool words = text == "tRNA/tmRNA gene";
+        header += std::string("<th data-type=\"") + (words ? "text" : "number") + "\"" +
                   (number ? " class=\"number\"" : "") + ">" + escapeXml(name) + "</th>";
     }
     return header;
+}
+
+// The mobility genes of an island, in words; it sorts by their number.
+std::string mobilityCell(const GenomeResults& results, const IslandEvidence& e)
+{
+    if (results.mobilitySearch == GeneSearch::off) return cell("not searched", "-1", false);
+    const int count = e.mobilityInside + e.mobilityFlanks;
+    if (count == 0) return cell("none", "0", false);
+    std::string families = e.mobilityFamilies;
+    for (std::size_t at = families.find(','); at != std::string::npos; at = families.find(',', at + 2))
+        families.replace(at, 1, ", ");
+    std::string text = std::to_string(e.mobilityInside) + " inside, " + std::to_string(e.mobilityFlanks) +
+                       " within " + formatThousands(results.mobilityFlank) + " bp: " + families;
+    if (e.integraseAtEdge)
+        text += e.integraseEdgeDistance == 0
+                    ? "; an integrase at an edge"
+                    : "; an integrase " + formatThousands(e.integraseEdgeDistance) + " bp from an edge";
+    return cell(text, std::to_string(count), false);
 }
 
 // The evidence columns of an island; each sorts by its data-value.
@@ -195,7 +214,7 @@ std::string evidenceCells(const GenomeResults& results, const IslandResult& isla
     const std::string placed = e.leftPlaced && e.rightPlaced ? "both" : e.leftPlaced ? "left" : e.rightPlaced ? "right" : "none";
     return cell(e.confidence, rank, false) + cell(genes, genes, false) +
            cell(repeat, e.repeatMeaningful ? std::to_string(e.repeat.size()) : "0", false) +
-           cell(rrna, std::to_string(e.rrnaLetters), false) +
+           cell(rrna, std::to_string(e.rrnaLetters), false) + mobilityCell(results, e) +
            cell((e.gcDeviation >= 0 ? "+" : "") + formatFixed(100.0 * e.gcDeviation, 1) + " %",
                 formatShortest(e.gcDeviation), true) +
            cell(formatFixed(support, 2) + " of " + std::to_string(e.scans), formatShortest(support), true) +

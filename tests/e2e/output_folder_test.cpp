@@ -335,7 +335,9 @@ std::vector<OutputCase> outputCases()
          .arguments = {"-o", "res", "new.fa"},
          .check = [](const ScratchDirectory& scratch,
                      const BinaryRun&) { EXPECT_TRUE(fs::is_regular_file(scratch / "res/new/report.html")); }},
-        {.name = "fullDiskLeavesTheOldFolder", .arguments = {"-o", "res", "old.fa"}, .status = 1,
+        // The mobility search writes its HMM file of 6 MB to the temporary
+        // folder, which the limit would stop with a warning line of its own.
+        {.name = "fullDiskLeavesTheOldFolder", .arguments = {"--no-mobility", "-o", "res", "old.fa"}, .status = 1,
          .message = "File too large", .rerunsOld = true, .fileSizeLimit = 20000,
          .check =
              [](const ScratchDirectory&, const BinaryRun& run) {

@@ -72,5 +72,20 @@ TEST(TemporaryFile, HoldsWhatIsWrittenAndGoesWithItsOwner)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST(TemporaryFolder, IsPrivateAndGoesWithItsOwnerAndWhatAProgramMadeInIt)
+{
+    std::filesystem::path path;
+    {
+        const TemporaryFolder folder;
+        path = folder.path();
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+        EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        runProgram(*findProgram("touch"), {"touch", (path / "made").string()}, 100);
+        EXPECT_TRUE(std::filesystem::exists(path / "made"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
 }  // namespace tarnevo

@@ -1,0 +1,320 @@
+#include "evidence/mobility_genes.hpp"
+
+#include <fcntl.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include "core/failure.hpp"
+#include "core/owned_file.hpp"
+#include "evidence/fasta_text.hpp"
+#include "evidence/hmmsearch.hpp"
+#include "evidence/prodigal.hpp"
+
+namespace tarnevo {
+namespace {
+
+// The gene model is learnt from at most a megabase of the genome, in ten
+// pieces spread over it (docs/mobility-genes.md gives the measurements).
+constexpr std::int64_t trainingLetters = 1000000;
+constexpr std::int64_t trainingPiece = 100000;
+// Stretches are predicted in chunks of at most this many letters, each with
+// this margin on both sides: genes up to the margin's length that reach into
+// a stretch are predicted whole.
+constexpr std::int64_t geneChunkLength = 500000;
+constexpr std::int64_t geneMargin = 5000;
+// The HMM file shipped holds 6.3 MB of text.
+constexpr std::size_t longestHmmFile = std::size_t{256} << 20;
+
+constexpr std::array integraseFamilies = {
+    "Phage_integrase", "Phage_int_SAM_1", "Phage_int_SAM_2", "Phage_int_SAM_3", "Phage_int_SAM_4",
+    "Phage_int_SAM_5", "Phage_integ_N",   "Phage_Integr_2",  "Phage_integr_3",  "Integrase_1",
+    "Integrase_DNA",   "Integrase_AP2",   "DUF3701",  // phage integrase protein
+    "DUF4102",                                        // the arm DNA-binding domain of tyrosine integrases
+    "Recombinase",     "Resolvase",       "HTH_7",    // serine recombinases and their DNA-binding domain
+    "SpecificRecomb"};
+
+std::optional<std::filesystem::path> program(const std::string& name, const std::string& option,
+                                             std::vector<std::string>& notices)
+{
+    auto found = findProgram(name);
+    if (!found)
+        notices.push_back(name + " not found (install it, name it with " + option +
+                          ", or turn it off with --no-mobility): mobility genes not searched");
+    return found;
+}
+
+std::int64_t letterIndexOf(const SequenceRecord& record, std::int64_t written)
+{
+    std::int64_t low = 0, high = record.baseCount();
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (record.writtenPosition(middle) < written) low = middle + 1; else high = middle;
+    }
+    return low;
+}
+
+// One prodigal run: a chunk of a record and the genes it keeps.
+struct GeneTask {
+    std::size_t record = 0;
+    GeneChunk chunk;
+    std::vector<PredictedGene> genes;
+    std::string failure;
+};
+
+void predictInParallel(std::vector<GeneTask>& tasks, const std::vector<SequenceRecord>& records,
+                       const std::filesystem::path& prodigal, const std::optional<std::filesystem::path>& trainingFile,
+                       int threads)
+{
+    std::mutex lock;
+    std::size_t next = 0;
+    auto work = [&] {
+        for (;;) {
+            std::size_t t = 0;
+            {
+                const std::lock_guard guard(lock);
+                if (next == tasks.size()) return;
+                t = next++;
+            }
+            GeneTask& task = tasks[t];
+            const SequenceRecord& record = records[task.record];
+            try {
+                const std::string_view letters = std::string_view(record.letters)
+                                                     .substr(static_cast<std::size_t>(task.chunk.start),
+                                                             static_cast<std::size_t>(task.chunk.end - task.chunk.start));
+                task.genes = keptGenes(predictGenes(prodigal, trainingFile, letters), task.chunk,
+                                       record.baseCount());
+            } catch (const Failure& failure) {
+                task.failure = failure.what();
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    const std::size_t count = std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(std::max(1, threads)));
+    for (std::size_t w = 0; w < count; ++w) workers.emplace_back(work);
+    for (std::thread& worker : workers) worker.join();
+}
+
+std::int64_t distanceToPoint(const MobilityGeneResult& gene, std::int64_t point)
+{
+    if (gene.end <= point) return point - gene.end;
+    if (gene.start >= point) return gene.start - point;
+    return 0;
+}
+
+// Adds a family to a comma-separated list unless it is there already.
+void addFamily(std::string& families, const std::string& family)
+{
+    if (("," + families + ",").find("," + family + ",") == std::string::npos)
+        families += (families.empty() ? "" : ",") + family;
+}
+
+// A file that must not exist yet, written whole.
+void writeNewFile(const std::filesystem::path& path, const std::string& text)
+{
+    UniqueDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    int error = file ? writeAll(file.get(), text) : errno;
+    if (error == 0) error = file.close();
+    if (error != 0) throw Failure(cannotWriteMessage(path, error));
+}
+
+}  // namespace
+
+bool isIntegraseFamily(std::string_view family)
+{
+    return std::find(integraseFamilies.begin(), integraseFamilies.end(), family) != integraseFamilies.end();
+}
+
+std::string decompressedFile(const std::filesystem::path& path, std::size_t limit)
+{
+    gzFile file = ::gzopen(path.c_str(), "rb");
+    if (file == nullptr) throw Failure(path.string() + ": cannot open the file");
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+        const int got = ::gzread(file, buffer, sizeof buffer);
+        if (got < 0) {
+            int code = 0;
+            const std::string reason = ::gzerror(file, &code);
+            ::gzclose(file);
+            throw Failure(path.string() + ": cannot be read: " + reason);
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > limit) {
+            ::gzclose(file);
+            throw Failure(path.string() + ": longer than " + std::to_string(limit) + " bytes once decompressed");
+        }
+    }
+    ::gzclose(file);
+    return text;
+}
+
+MobilityModels prepareMobilityModels(const EvidenceOptions& options)
+{
+    MobilityModels models;
+    if (!options.enabled || !options.searchMobility) return models;
+    models.prodigal = program(options.prodigal, "--prodigal", models.notices);
+    models.hmmsearch = program(options.hmmsearch, "--hmmsearch", models.notices);
+    if (options.mobilityHmm.empty())
+        models.notices.push_back("no mobility-gene HMM file found beside the program (name one with --mobility-hmm, "
+                                 "or turn the search off with --no-mobility): mobility genes not searched");
+    if (!models.prodigal || !models.hmmsearch || options.mobilityHmm.empty()) return models;
+    try {
+        // hmmsearch reads plain text: the gzip file is decompressed once.
+        const std::string text = decompressedFile(options.mobilityHmm, longestHmmFile);
+        if (!text.starts_with("HMMER3"))
+            throw Failure(options.mobilityHmm + ": not an HMM file of HMMER 3 (its first line should begin HMMER3)");
+        models.folder = std::make_unique<TemporaryFolder>();
+        models.hmmFile = models.folder->path() / "mobility-genes.hmm";
+        writeNewFile(models.hmmFile, text);
+        models.ready = true;
+    } catch (const Failure& failure) {
+        models.notices.push_back(std::string(failure.what()) + ": mobility genes not searched");
+    }
+    return models;
+}
+
+GeneModel learnGeneModel(const MobilityModels& models, const std::vector<SequenceRecord>& records)
+{
+    GeneModel model;
+    if (!models.ready) return model;
+    std::vector<std::string_view> letters;
+    std::int64_t total = 0;
+    for (const SequenceRecord& record : records) {
+        letters.push_back(record.letters);
+        total += record.baseCount();
+    }
+    try {
+        if (total >= shortestTrainingSample) {
+            model.folder = std::make_unique<TemporaryFolder>();
+            model.trainingFile = model.folder->path() / "genes.trn";
+            trainProdigal(*models.prodigal, trainingSample(letters, trainingLetters, trainingPiece),
+                          *model.trainingFile);
+        }
+        model.ready = true;
+    } catch (const Failure& failure) {
+        model.notices.push_back(std::string(failure.what()) + ": mobility genes not searched");
+    }
+    return model;
+}
+
+std::vector<LetterStretch> searchStretches(std::vector<LetterStretch> islands, std::int64_t flank, std::int64_t join,
+                                           std::int64_t recordLength)
+{
+    for (LetterStretch& stretch : islands) {
+        stretch.start = std::max<std::int64_t>(0, stretch.start - flank);
+        stretch.end = std::min(recordLength, stretch.end + flank);
+    }
+    std::sort(islands.begin(), islands.end(),
+              [](const LetterStretch& a, const LetterStretch& b) { return std::tie(a.start, a.end) < std::tie(b.start, b.end); });
+    std::vector<LetterStretch> merged;
+    for (const LetterStretch& stretch : islands) {
+        if (stretch.end <= stretch.start) continue;
+        if (!merged.empty() && stretch.start - merged.back().end < join)
+            merged.back().end = std::max(merged.back().end, stretch.end);
+        else
+            merged.push_back(stretch);
+    }
+    return merged;
+}
+
+MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& geneModel,
+                                const std::vector<SequenceRecord>& records, const GenomeResults& results,
+                                const EvidenceOptions& options)
+{
+    MobilityGenes found;
+    if (!models.ready || !geneModel.ready) return found;
+    found.search = GeneSearch::searched;
+    std::vector<GeneTask> tasks;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const SequenceRecord& record = records[r];
+        std::vector<LetterStretch> islands;
+        for (const IslandResult& island : results.islands)
+            if (island.record == record.name)
+                islands.push_back({letterIndexOf(record, island.start), letterIndexOf(record, island.end)});
+        // Stretches whose chunks would overlap are searched as one.
+        for (const LetterStretch& stretch :
+             searchStretches(std::move(islands), options.mobilityFlank, 2 * geneMargin, record.baseCount()))
+            for (const GeneChunk& chunk :
+                 geneChunks(stretch.start, stretch.end, record.baseCount(), geneChunkLength, geneMargin))
+                tasks.push_back({r, chunk, {}, {}});
+    }
+    if (tasks.empty()) return found;
+    predictInParallel(tasks, records, *models.prodigal, geneModel.trainingFile, options.threads);
+    for (const GeneTask& task : tasks)
+        if (!task.failure.empty()) {
+            found.notices.push_back(task.failure + ": mobility genes not searched");
+            found.search = GeneSearch::off;
+            return found;
+        }
+
+    std::string proteins;
+    std::vector<const GeneTask*> owners;
+    std::vector<const PredictedGene*> genes;
+    for (const GeneTask& task : tasks)
+        for (const PredictedGene& gene : task.genes) {
+            appendFasta(proteins, "p" + std::to_string(genes.size()), gene.protein);
+            owners.push_back(&task);
+            genes.push_back(&gene);
+        }
+    if (genes.empty()) return found;
+    std::vector<FamilyHit> hits;
+    try {
+        hits = bestHitPerProtein(searchFamilies(*models.hmmsearch, models.hmmFile, proteins, options.threads));
+    } catch (const Failure& failure) {
+        found.notices.push_back(std::string(failure.what()) + ": mobility genes not searched");
+        found.search = GeneSearch::off;
+        return found;
+    }
+    for (const FamilyHit& hit : hits) {
+        std::size_t index = 0;
+        if (hit.protein.size() < 2 || hit.protein[0] != 'p' ||
+            !std::all_of(hit.protein.begin() + 1, hit.protein.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            (index = std::stoul(hit.protein.substr(1))) >= genes.size())
+            throw Failure("hmmsearch named a protein it was not given: " + hit.protein);
+        const SequenceRecord& record = records[owners[index]->record];
+        const PredictedGene& gene = *genes[index];
+        found.genes.push_back({record.name, record.writtenPosition(gene.start), record.writtenEnd(gene.end),
+                               gene.strand, gene.openLeft || gene.openRight, hit.family, hit.accession, hit.score,
+                               isIntegraseFamily(hit.family)});
+    }
+    std::map<std::string, std::size_t> order;
+    for (std::size_t r = 0; r < records.size(); ++r) order[records[r].name] = r;
+    std::sort(found.genes.begin(), found.genes.end(), [&](const MobilityGeneResult& a, const MobilityGeneResult& b) {
+        return std::tuple(order[a.record], a.start, a.end) < std::tuple(order[b.record], b.start, b.end);
+    });
+    return found;
+}
+
+void annotateMobility(GenomeResults& results, MobilityGenes genes, std::int64_t flank)
+{
+    results.mobilitySearch = genes.search;
+    results.mobilityFlank = flank;
+    results.mobilityGenes = std::move(genes.genes);
+    for (IslandResult& island : results.islands) {
+        IslandEvidence& evidence = island.evidence;
+        for (const MobilityGeneResult& gene : results.mobilityGenes) {
+            if (gene.record != island.record) continue;
+            if (gene.end <= island.start - flank || gene.start >= island.end + flank) continue;
+            const std::int64_t twiceMiddle = gene.start + gene.end;
+            const bool inside = twiceMiddle >= 2 * island.start && twiceMiddle < 2 * island.end;
+            ++(inside ? evidence.mobilityInside : evidence.mobilityFlanks);
+            addFamily(evidence.mobilityFamilies, gene.family);
+            if (!gene.integrase) continue;
+            const std::int64_t distance =
+                std::min(distanceToPoint(gene, island.start), distanceToPoint(gene, island.end));
+            if (evidence.integraseEdgeDistance < 0 || distance < evidence.integraseEdgeDistance)
+                evidence.integraseEdgeDistance = distance;
+        }
+        evidence.integraseAtEdge = evidence.integraseEdgeDistance >= 0 && evidence.integraseEdgeDistance <= flank;
+    }
+}
+
+}  // namespace tarnevo

@@ -1,0 +1,93 @@
+// Mobility genes near the islands: the genes of integrases, transposases,
+// recombinases, excisionases and phage proteins that move DNA between
+// genomes. prodigal predicts the protein-coding genes of each island and of a
+// flank beside each edge, hmmsearch finds which proteins belong to the Pfam
+// families of mobility genes (data/mobility-genes.hmm.gz, gathering
+// cut-offs), and each island is told the mobility genes inside it and in its
+// flanks, their families, and how near an edge an integrase lies: an
+// integrase at the edge of a stretch of foreign composition is the mark of
+// DNA that was integrated there.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "evidence/child_process.hpp"
+#include "evidence/island_evidence.hpp"
+#include "formats/sequence_file.hpp"
+#include "reports/genome_results.hpp"
+
+namespace tarnevo {
+
+// Whether a family (its Pfam name) is one of integrases or site-specific
+// recombinases (tyrosine and serine recombinases, with their DNA-binding and
+// SAM-like domains), the enzymes that integrate and excise islands and
+// prophages. Transposases and the retroviral-type integrase core (rve, which
+// in bacteria is the transposase of IS3-family elements) are not.
+bool isIntegraseFamily(std::string_view family);
+
+// What the search needs, made once per run: the programs, and the HMM file
+// as plain text. Not ready when the search is turned off, or a program or the
+// HMM file is missing or cannot be read; notices say why.
+struct MobilityModels {
+    std::optional<std::filesystem::path> prodigal;
+    std::optional<std::filesystem::path> hmmsearch;
+    std::unique_ptr<TemporaryFolder> folder;  // holds the HMM file
+    std::filesystem::path hmmFile;            // plain HMMER 3 text
+    std::vector<std::string> notices;         // a line for the user per problem
+    bool ready = false;
+};
+
+MobilityModels prepareMobilityModels(const EvidenceOptions& options);
+
+// And once per genome, while the scan runs: the gene model prodigal learns
+// from a sample of the genome's letters (none for a genome too short to
+// learn from, whose genes prodigal predicts with its built-in models). Not
+// ready when the models are not, or the training failed (a notice says why).
+struct GeneModel {
+    std::unique_ptr<TemporaryFolder> folder;            // holds the training file
+    std::optional<std::filesystem::path> trainingFile;
+    std::vector<std::string> notices;
+    bool ready = false;
+};
+
+GeneModel learnGeneModel(const MobilityModels& models, const std::vector<SequenceRecord>& records);
+
+// The whole text of a gzip-compressed (or plain) file, at most limit bytes
+// once decompressed; a Failure naming the file when it cannot be read or is
+// longer.
+std::string decompressedFile(const std::filesystem::path& path, std::size_t limit);
+
+// The stretches of a record's letters searched for genes: each island of the
+// record (in letter positions) widened by flank on each side, clipped to the
+// record, and merged with those less than `join` letters apart, in order.
+struct LetterStretch {
+    std::int64_t start = 0, end = 0;
+};
+std::vector<LetterStretch> searchStretches(std::vector<LetterStretch> islands, std::int64_t flank, std::int64_t join,
+                                           std::int64_t recordLength);
+
+struct MobilityGenes {
+    GeneSearch search = GeneSearch::off;
+    std::vector<MobilityGeneResult> genes;  // written positions, by record order, then start
+    std::vector<std::string> notices;
+};
+
+// The mobility genes in and beside the islands of results (every phase), the
+// records' genes predicted in chunks side by side on options.threads threads
+// and their proteins searched by one hmmsearch on as many. A program that
+// fails leaves the genes not searched, with a notice saying why.
+MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& geneModel,
+                                const std::vector<SequenceRecord>& records,
+                                const GenomeResults& results, const EvidenceOptions& options);
+
+// Puts the genes into results and each island's mobility evidence
+// (IslandEvidence::mobility...) from the genes within flank of its edges.
+void annotateMobility(GenomeResults& results, MobilityGenes genes, std::int64_t flank);
+
+}  // namespace tarnevo
