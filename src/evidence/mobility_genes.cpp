@@ -313,7 +313,7 @@ void annotateMobility(GenomeResults& results, MobilityGenes genes, std::int64_t 
             if (evidence.integraseEdgeDistance < 0 || distance < evidence.integraseEdgeDistance)
                 evidence.integraseEdgeDistance = distance;
         }
-        evidence.integraseAtEdge = evidence.integraseEdgeDistance >= 0 && evidence.integraseEdgeDistance <= flank;
+        evidence.integraseAtEdge = evidence.integraseEdgeDistance >= 0 && evidence.integraseEdgeDistance < flank;
     }
 }
 

@@ -82,11 +82,12 @@ struct IslandEvidence {
     int pieces = 1;            // scan islands merged into this one
     // Mobility genes (integrases, transposases, recombinases, excisionases,
     // phage proteins; see MobilityGeneResult): those whose middle lies in the
-    // island, those outside it that reach within mobilityFlank letters of an
-    // edge, the families of both (distinct, by position, comma-separated),
-    // and the integrase or recombinase among them nearest an edge: its
-    // distance to that edge in letters (0 when it spans it; -1 for none), and
-    // whether that is within the flank.
+    // island, those outside it that reach into the mobilityFlank letters
+    // beside an edge, the families of both (distinct, by position,
+    // comma-separated), and the integrase or recombinase among them nearest an
+    // edge: its distance to that edge in letters (0 when it spans it; -1 for
+    // none), and whether it lies within the flank of the edge (a distance
+    // below mobilityFlank, inside the island or out).
     int mobilityInside = 0;
     int mobilityFlanks = 0;
     std::string mobilityFamilies;

@@ -1,0 +1,99 @@
+// hmmsearch's table of hits read back (real output of hmmsearch 3.3.2 with
+// the shipped HMMs on proteins of the Escherichia coli 536 chromosome), each
+// protein's best family, and the real program finding the integrase family
+// in a protein prodigal predicted.
+#include "evidence/hmmsearch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/failure.hpp"
+#include "evidence/child_process.hpp"
+#include "evidence/fasta_text.hpp"
+#include "evidence/mobility_genes.hpp"
+#include "evidence/prodigal.hpp"
+#include "support/external_tool.hpp"
+
+namespace tarnevo {
+namespace {
+
+std::string dataFile(const std::filesystem::path& path)
+{
+    std::ifstream in(std::filesystem::path(TARNEVO_SOURCE_DIR) / path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string integrase1 = "gi|110640213|ref|NC_008253.1|_2782";
+const std::string integrase2 = "gi|110640213|ref|NC_008253.1|_3850";
+const std::string transposase = "gi|110640213|ref|NC_008253.1|_268";
+
+TEST(ParseHmmsearchTable, ReadsEveryHitOfRealOutputAndPassesOverItsComments)
+{
+    const std::vector<FamilyHit> hits = parseHmmsearchTable(dataFile("tests/evidence/data/hmmsearch-hits.tbl"));
+    ASSERT_EQ(hits.size(), 8u);
+    EXPECT_EQ(hits[0].protein, integrase1);
+    EXPECT_EQ(hits[0].family, "Phage_integrase");
+    EXPECT_EQ(hits[0].accession, "PF00589.18");
+    EXPECT_DOUBLE_EQ(hits[0].eValue, 4.8e-57);
+    EXPECT_DOUBLE_EQ(hits[0].score, 190.5);
+    EXPECT_EQ(hits[7].protein, transposase);
+    EXPECT_EQ(hits[7].family, "DDE_Tnp_IS240");
+    EXPECT_DOUBLE_EQ(hits[7].score, 37.2);
+}
+
+TEST(ParseHmmsearchTable, ALineThatIsNotAHitIsAFailureNamingIt)
+{
+    const std::string good = "p1 - Phage_integrase PF00589.18 4.8e-57 190.5 0.1 7.3e-57 190.0 0.1 1.3 1 0 0 1 1 1 1 -\n";
+    EXPECT_EQ(parseHmmsearchTable(good).size(), 1u);
+    for (const char* bad : {"p1 - Phage_integrase PF00589.18 4.8e-57\n",
+                            "p1 - Phage_integrase PF00589.18 4.8e-57 high 0.1 7.3e-57 190.0 0.1 1.3 1 0 0 1 1 1 1 -\n",
+                            "p1 - Phage_integrase PF00589.18 small 190.5 0.1 7.3e-57 190.0 0.1 1.3 1 0 0 1 1 1 1 -\n"}) {
+        try {
+            parseHmmsearchTable("# a comment\n" + good + bad);
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find("hmmsearch table:3"), std::string::npos) << failure.what();
+        }
+    }
+}
+
+TEST(BestHitPerProtein, KeepsEachProteinsHighestScoringFamilyInTheOrderTheyFirstAppear)
+{
+    const std::vector<FamilyHit> best =
+        bestHitPerProtein(parseHmmsearchTable(dataFile("tests/evidence/data/hmmsearch-hits.tbl")));
+    ASSERT_EQ(best.size(), 3u);
+    EXPECT_EQ(best[0].protein, integrase1);
+    EXPECT_EQ(best[0].family, "Phage_integrase");
+    EXPECT_EQ(best[1].protein, integrase2);
+    EXPECT_EQ(best[1].family, "Phage_integrase");
+    EXPECT_EQ(best[2].protein, transposase);
+    EXPECT_EQ(best[2].family, "rve");
+    // A later, higher hit replaces an earlier one; an equal one does not.
+    const std::vector<FamilyHit> later = bestHitPerProtein(
+        {{"p", "Phage_int_SAM_1", "-", 1e-5, 30}, {"p", "Phage_integrase", "-", 1e-9, 60}, {"p", "Exc", "-", 1e-9, 60}});
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].family, "Phage_integrase");
+}
+
+TEST(SearchFamilies, FindsThePhageIntegraseFamilyInACutIntegraseWithTheShippedModels)
+{
+    TARNEVO_REQUIRE_TOOL("hmmsearch");
+    const std::vector<PredictedGene> genes = parseProdigalProteins(dataFile("tests/evidence/data/prodigal-proteins.faa"));
+    std::string proteins;
+    for (std::size_t i = 0; i < genes.size(); ++i) appendFasta(proteins, "p" + std::to_string(i), genes[i].protein);
+    const TemporaryFile hmm(".hmm");
+    hmm.write(decompressedFile(std::filesystem::path(TARNEVO_SOURCE_DIR) / "data/mobility-genes.hmm.gz", 64u << 20));
+    const std::vector<FamilyHit> best = bestHitPerProtein(searchFamilies(*findProgram("hmmsearch"), hmm.path(), proteins, 2));
+    // Of the eight proteins only the integrase (the last) passes a gathering cut-off.
+    ASSERT_EQ(best.size(), 1u);
+    EXPECT_EQ(best[0].protein, "p7");
+    EXPECT_EQ(best[0].family, "Phage_integrase");
+    EXPECT_EQ(best[0].accession, "PF00589.18");
+    EXPECT_GT(best[0].score, 100);
+}
+
+}  // namespace
+}  // namespace tarnevo

@@ -1,0 +1,191 @@
+// The mobility-gene search around the islands: which families are
+// integrases, the stretches searched, each island's count, families and
+// integrase at an edge, the HMM file read through zlib, and what a missing
+// program or file leaves (not searched, with a notice).
+#include "evidence/mobility_genes.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/failure.hpp"
+#include "support/external_tool.hpp"
+#include "support/gzip_text.hpp"
+#include "support/scratch_directory.hpp"
+
+namespace tarnevo {
+namespace {
+
+using testing_support::ScratchDirectory;
+
+TEST(IsIntegraseFamily, TyrosineAndSerineRecombinasesAreTransposasesAndTheRetroviralCoreAreNot)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"Phage_integrase", true}, {"Phage_int_SAM_1", true}, {"Integrase_1", true},    {"Recombinase", true},
+        {"Resolvase", true},       {"SpecificRecomb", true},  {"DUF4102", true},        {"rve", false},
+        {"Transposase_1", false},  {"DDE_Tnp_1", false},      {"Exc", false},           {"phage_integrase", false},
+        {"", false}};
+    for (const auto& [family, integrase] : cases) EXPECT_EQ(isIntegraseFamily(family), integrase) << family;
+}
+
+TEST(SearchStretches, WidenEachIslandByItsFlanksWithinTheRecordAndJoinNearOnes)
+{
+    struct Case {
+        const char* what;
+        std::vector<LetterStretch> islands;
+        std::vector<std::pair<std::int64_t, std::int64_t>> stretches;
+    };
+    const Case cases[] = {
+        {"one island", {{10000, 20000}}, {{8000, 22000}}},
+        {"clipped at both record ends", {{500, 99000}}, {{0, 100000}}},
+        {"nested islands of two phases", {{10000, 40000}, {15000, 30000}}, {{8000, 42000}}},
+        {"apart by more than the join", {{10000, 20000}, {40000, 50000}}, {{8000, 22000}, {38000, 52000}}},
+        {"apart by less than the join, in any order", {{50000, 60000}, {10000, 20000}, {33000, 34000}},
+         {{8000, 36000}, {48000, 62000}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> got;
+        for (const LetterStretch& stretch : searchStretches(c.islands, 2000, 10000, 100000))
+            got.emplace_back(stretch.start, stretch.end);
+        EXPECT_EQ(got, c.stretches) << c.what;
+    }
+}
+
+MobilityGeneResult gene(std::string record, std::int64_t start, std::int64_t end, std::string family)
+{
+    const bool integrase = isIntegraseFamily(family);
+    return {std::move(record), start, end, '+', false, family, "-", 50, integrase};
+}
+
+IslandResult island(std::int64_t start, std::int64_t end)
+{
+    IslandResult result;
+    result.record = "chr";
+    result.start = start;
+    result.end = end;
+    result.evidence.present = true;
+    return result;
+}
+
+TEST(AnnotateMobility, CountsTheGenesInsideAndInTheFlanksWithTheirFamiliesAndTheIntegraseNearestAnEdge)
+{
+    GenomeResults results;
+    results.islands = {island(10000, 30000), island(50000, 60000), island(80000, 90000)};
+    MobilityGenes found;
+    found.search = GeneSearch::searched;
+    found.genes = {
+        gene("chr", 7000, 7900, "Phage_integrase"),  // 2,100 from the first island: beyond its flank
+        gene("chr", 8500, 9400, "Transposase_1"),    // in its left flank
+        gene("chr", 9300, 10400, "Phage_integrase"),  // across its left edge, middle outside: a flank gene at 0
+        gene("chr", 12000, 13000, "DDE_Tnp_1"),       // inside
+        gene("chr", 20000, 21000, "Transposase_1"),   // inside, a family seen already
+        gene("chr", 45000, 46000, "Resolvase"),       // 4,000 before the second island
+        gene("chr", 55000, 56000, "Recombinase"),     // in the middle of the second: 4,000 from either edge
+        gene("chr", 59400, 60400, "rve"),             // across its right edge, middle inside
+        gene("plasmid", 85000, 86000, "Phage_integrase"),  // another record
+    };
+    annotateMobility(results, found, 2000);
+    EXPECT_EQ(results.mobilitySearch, GeneSearch::searched);
+    EXPECT_EQ(results.mobilityFlank, 2000);
+    EXPECT_EQ(results.mobilityGenes.size(), 9u);
+
+    const IslandEvidence& first = results.islands[0].evidence;
+    EXPECT_EQ(first.mobilityInside, 2);
+    EXPECT_EQ(first.mobilityFlanks, 2);
+    EXPECT_EQ(first.mobilityFamilies, "Transposase_1,Phage_integrase,DDE_Tnp_1");
+    EXPECT_EQ(first.integraseEdgeDistance, 0);
+    EXPECT_TRUE(first.integraseAtEdge);
+
+    const IslandEvidence& second = results.islands[1].evidence;
+    EXPECT_EQ(second.mobilityInside, 2);
+    EXPECT_EQ(second.mobilityFlanks, 0);
+    EXPECT_EQ(second.mobilityFamilies, "Recombinase,rve");
+    EXPECT_EQ(second.integraseEdgeDistance, 4000);
+    EXPECT_FALSE(second.integraseAtEdge);
+
+    const IslandEvidence& third = results.islands[2].evidence;
+    EXPECT_EQ(third.mobilityInside + third.mobilityFlanks, 0);
+    EXPECT_EQ(third.mobilityFamilies, "");
+    EXPECT_EQ(third.integraseEdgeDistance, -1);
+    EXPECT_FALSE(third.integraseAtEdge);
+}
+
+TEST(AnnotateMobility, AnIntegraseInTheFlankOfAnEdgeIsAtTheEdgeAndOneBeyondIsNot)
+{
+    // The island 10,000..30,000, its flanks 2,000 letters: 8,000..10,000 and 30,000..32,000.
+    for (const auto& [start, distance, atEdge] : {std::tuple{31999, 1999, true}, std::tuple{32000, -1, false},
+                                                  std::tuple{7001, 1999, true}, std::tuple{25000, 4000, false},
+                                                  std::tuple{8001, 999, true}}) {
+        GenomeResults results;
+        results.islands = {island(10000, 30000)};
+        MobilityGenes found;
+        found.search = GeneSearch::searched;
+        found.genes = {gene("chr", start, start + 1000, "Integrase_1")};
+        annotateMobility(results, found, 2000);
+        EXPECT_EQ(results.islands[0].evidence.integraseEdgeDistance, distance) << start;
+        EXPECT_EQ(results.islands[0].evidence.integraseAtEdge, atEdge) << start;
+    }
+}
+
+TEST(DecompressedFile, ReadsGzipAndPlainTextUpToItsBound)
+{
+    const ScratchDirectory scratch;
+    const std::string text = "HMMER3/f [3.1b2 | February 2015]\nNAME  Phage_integrase\n//\n";
+    scratch.write("models.hmm.gz", testing_support::gzipped(text));
+    scratch.write("models.hmm", text);
+    EXPECT_EQ(decompressedFile(scratch / "models.hmm.gz", 1000), text);
+    EXPECT_EQ(decompressedFile(scratch / "models.hmm", 1000), text);
+    EXPECT_THROW(decompressedFile(scratch / "models.hmm.gz", 20), Failure);
+    EXPECT_THROW(decompressedFile(scratch / "none.hmm.gz", 1000), Failure);
+}
+
+TEST(PrepareMobilityModels, AMissingProgramOrFileOrOneThatIsNoHmmFileLeavesTheSearchNotReadyWithANotice)
+{
+    TARNEVO_REQUIRE_TOOL("prodigal");
+    TARNEVO_REQUIRE_TOOL("hmmsearch");
+    const ScratchDirectory scratch;
+    scratch.write("not-models.hmm", ">a protein\nMKV\n");
+    EvidenceOptions options;
+    options.mobilityHmm = (std::filesystem::path(TARNEVO_SOURCE_DIR) / "data/mobility-genes.hmm.gz").string();
+    struct Case {
+        const char* what;
+        void (*change)(EvidenceOptions&, const ScratchDirectory&);
+        const char* notice;  // empty: ready
+    };
+    const Case cases[] = {
+        {"everything there", [](EvidenceOptions&, const ScratchDirectory&) {}, ""},
+        {"no prodigal", [](EvidenceOptions& o, const ScratchDirectory&) { o.prodigal = "/nonexistent/prodigal"; },
+         "/nonexistent/prodigal not found (install it, name it with --prodigal, or turn it off with --no-mobility): "
+         "mobility genes not searched"},
+        {"no hmmsearch", [](EvidenceOptions& o, const ScratchDirectory&) { o.hmmsearch = "no-such-hmmsearch"; },
+         "no-such-hmmsearch not found (install it, name it with --hmmsearch, or turn it off with --no-mobility): "
+         "mobility genes not searched"},
+        {"no HMM file", [](EvidenceOptions& o, const ScratchDirectory&) { o.mobilityHmm.clear(); },
+         "no mobility-gene HMM file found beside the program (name one with --mobility-hmm, or turn the search off "
+         "with --no-mobility): mobility genes not searched"},
+        {"not an HMM file",
+         [](EvidenceOptions& o, const ScratchDirectory& s) { o.mobilityHmm = (s / "not-models.hmm").string(); },
+         "not-models.hmm: not an HMM file of HMMER 3"},
+        {"turned off", [](EvidenceOptions& o, const ScratchDirectory&) { o.searchMobility = false; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        EvidenceOptions changed = options;
+        c.change(changed, scratch);
+        const MobilityModels models = prepareMobilityModels(changed);
+        if (c.notice == nullptr) {
+            EXPECT_FALSE(models.ready) << c.what;
+            EXPECT_TRUE(models.notices.empty()) << c.what;
+            continue;
+        }
+        if (std::string(c.notice).empty()) {
+            EXPECT_TRUE(models.ready) << c.what;
+            EXPECT_TRUE(models.notices.empty()) << c.what;
+            EXPECT_EQ(decompressedFile(models.hmmFile, 64u << 20).substr(0, 6), "HMMER3");
+            continue;
+        }
+        EXPECT_FALSE(models.ready) << c.what;
+        ASSERT_EQ(models.notices.size(), 1u) << c.what;
+        EXPECT_NE(models.notices[0].find(c.notice), std::string::npos) << c.what << ": " << models.notices[0];
+    }
+}
+
+}  // namespace
+}  // namespace tarnevo
