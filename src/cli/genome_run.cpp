@@ -23,6 +23,7 @@
 #include "formats/sequence_file.hpp"
 #include "reports/summary_table.hpp"
 #include "evidence/island_evidence.hpp"
+#include "evidence/island_score.hpp"
 #include "evidence/mobility_genes.hpp"
 #include "islands/genome_scan.hpp"
 #include "reports/result_text.hpp"
@@ -453,9 +454,11 @@ public:
                     progress_.warning("tarnevo: " + genome_.name + ": " + line);
                 annotateMobility(run_.results, std::move(mobile), options_.evidence.mobilityFlank);
             }
+            if (options_.calling == CallingRule::evidence) callByScore();
         }
 
         numberIslands(run_.results);
+        if (run_.results.scoredCalls) setUncalledApart(run_.results);
         const auto writing = std::chrono::steady_clock::now();
         run_.results.seconds = std::chrono::duration<double>(writing - started).count();
         // The record folders' files, the genome's own and its row of the table,
@@ -471,6 +474,24 @@ public:
     }
 
 private:
+    // The candidates scored and classed by their evidence; those of the
+    // classes called are set apart from the rest once they are numbered. A
+    // mobility search that failed leaves nothing to score them by: the
+    // candidates are then all called, as composition alone calls them.
+    void callByScore()
+    {
+        if (run_.results.mobilitySearch != GeneSearch::searched) {
+            progress_.warning("tarnevo: " + genome_.name +
+                              ": mobility genes not searched, so the islands are the composition scan's candidates "
+                              "at --fdr " + formatDefault(options_.falseDiscoveryRate) +
+                              ", not called by their evidence");
+            return;
+        }
+        scoreIslands(run_.results);
+        run_.results.scoredCalls = true;
+        run_.results.parameters.push_back({"calls", "island score: high and medium"});
+    }
+
     // The engine's scans of the genome: the run's own seed, then one per
     // replicate; the first phase, or the islands given instead, then the
     // refinement.

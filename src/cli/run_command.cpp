@@ -98,12 +98,8 @@ int runOneGenome(const RunOptions& options, const MobilityModels& mobility, std:
 // The genomes of the command line, a few at once; the files, the folder's
 // table and the log as one genome after the other makes them. Returns the
 // status of the last genome that failed, or 0.
-int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mode)
+int runBatch(const RunOptions& options, const MobilityModels& mobility, std::uint32_t seed, Progress::Mode mode)
 {
-    // The mobility-gene search's programs and HMM file, once for every genome;
-    // what is missing is a warning, said under --quiet too.
-    const MobilityModels mobility = prepareMobilityModels(options.evidence);
-    for (const std::string& line : mobility.notices) std::cerr << "tarnevo: " << line << '\n';
     const std::size_t count = options.genomes.size();
     const int threads = std::max(options.threads, 1);
     const std::size_t atOnce = std::min({genomesAtOnce, count, static_cast<std::size_t>(threads)});
@@ -135,6 +131,25 @@ int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mod
     for (const int genomeStatus : statuses)
         if (genomeStatus != 0) status = genomeStatus;
     return status;
+}
+
+// The batch, called by the island score when the mobility genes can be
+// searched and by composition alone otherwise.
+int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mode)
+{
+    // The mobility-gene search's programs and HMM file, once for every genome;
+    // what is missing is a warning, said under --quiet too.
+    const MobilityModels mobility = prepareMobilityModels(options.evidence);
+    for (const std::string& line : mobility.notices) std::cerr << "tarnevo: " << line << '\n';
+    // Without mobility genes the island score cannot call: composition alone does.
+    if (options.calling == CallingRule::evidence && !mobility.ready) {
+        std::cerr << "tarnevo: mobility genes cannot be searched, so islands are called by composition alone, as "
+                     "with --composition-only\n";
+        RunOptions compositionAlone = options;
+        compositionAlone.callByCompositionAlone();
+        return runBatch(compositionAlone, mobility, seed, mode);
+    }
+    return runBatch(options, mobility, seed, mode);
 }
 
 }  // namespace

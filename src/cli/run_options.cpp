@@ -43,6 +43,7 @@ struct RunCommand {
     bool noTransferRna = false;
     bool noRibosomalRna = false;
     bool noMobility = false;
+    bool compositionOnly = false;
     std::string mobilityHmm;
     int nullWindows = defaultNullWindows;
     std::optional<double> fdr;
@@ -93,7 +94,7 @@ struct RunCommand {
                        "false discovery rate of the island cores: the windows that pass Benjamini-Hochberg over "
                        "all windows a phase tested in a replicon")
             ->check(CLI::Range(0.0, 1.0))
-            ->default_str("0.1");
+            ->default_str("0.5, or 0.1 with --composition-only");
         CLI::Option* extendOption =
             app.add_option("--extend", extend,
                            "islands reach from their cores through the neighbouring windows at or under this "
@@ -136,8 +137,12 @@ struct RunCommand {
             ->capture_default_str();
         app.add_option("--barrnap", options.evidence.barrnap, "the barrnap program: a name on PATH or a path")
             ->capture_default_str();
+        app.add_flag("--composition-only", compositionOnly,
+                     "call every island the composition scan finds (at --fdr 0.1 unless given), as tarnevo 1.1 "
+                     "did, instead of the candidates that mobility genes back");
         app.add_flag("--no-mobility", noMobility,
-                     "do not search mobility genes (integrases, transposases, ...: prodigal and hmmsearch)");
+                     "do not search mobility genes (integrases, transposases, ...: prodigal and hmmsearch); "
+                     "calls are then made by composition alone, as with --composition-only");
         app.add_option("--prodigal", options.evidence.prodigal, "the prodigal program: a name on PATH or a path")
             ->capture_default_str();
         app.add_option("--hmmsearch", options.evidence.hmmsearch, "the hmmsearch program: a name on PATH or a path")
@@ -287,6 +292,7 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
         if (options.cutOffPValue && (options.refineCutOffPValue || !options.refine))
             usageError("--fdr has no phase to call: --cutoff and --refine-cutoff fix both");
         options.falseDiscoveryRate = *command.fdr;
+        options.compositionFalseDiscoveryRate = *command.fdr;
     }
     if (command.noExtend)
         options.extendPValue.reset();
@@ -300,7 +306,8 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     if (command.noEvidence && command.app.count("--replicates") == 0) options.replicates = 1;
     options.evidence.searchTransferRna = !command.noTransferRna;
     options.evidence.searchRibosomalRna = !command.noRibosomalRna;
-    options.evidence.searchMobility = !command.noMobility;
+    options.evidence.searchMobility = !command.noMobility && !command.compositionOnly;
+    if (command.compositionOnly || command.noMobility || command.noEvidence) options.callByCompositionAlone();
     if (command.app.count("--mobility-hmm") > 0) {
         std::error_code error;
         if (!std::filesystem::is_regular_file(command.mobilityHmm, error))
@@ -315,6 +322,12 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     options.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
     checkOptions(options);
     return options;
+}
+
+void RunOptions::callByCompositionAlone()
+{
+    calling = CallingRule::composition;
+    falseDiscoveryRate = compositionFalseDiscoveryRate;
 }
 
 std::string RunOptions::genomeNameFor(const std::filesystem::path& genome) const

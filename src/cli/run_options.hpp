@@ -11,12 +11,20 @@
 #include <vector>
 
 #include "evidence/island_evidence.hpp"
+#include "evidence/island_score.hpp"
 #include "reports/genome_results.hpp"
 #include "scan/null_windows.hpp"
 #include "scan/replicons.hpp"
 #include "scan/scan_parameters.hpp"
 
 namespace tarnevo {
+
+// The false discovery rate of the candidates the island score calls from: a
+// liberal one, for the scan's job is not to miss islands (the score keeps out
+// what composition alone would call falsely).
+inline constexpr double candidateFalseDiscoveryRate = 0.5;
+// The rate of composition-only calling.
+inline constexpr double compositionOnlyFalseDiscoveryRate = 0.1;
 
 struct RunOptions {
     FirstPhaseParameters first{.kmerLength = 4,
@@ -45,7 +53,18 @@ struct RunOptions {
     std::optional<std::filesystem::path> knownFile;
     std::vector<KnownIsland> known;
 
-    double falseDiscoveryRate = 0.1;
+    // The false discovery rate of the cores the scan calls: the candidates'
+    // rate when the island score makes the calls, composition-only
+    // calling's otherwise.
+    double falseDiscoveryRate = candidateFalseDiscoveryRate;
+    // How the calls are made: the island score over liberal composition
+    // candidates, or composition alone (--composition-only, --no-mobility,
+    // --no-evidence, or the mobility genes cannot be searched), which then
+    // calls at compositionFalseDiscoveryRate.
+    CallingRule calling = CallingRule::evidence;
+    double compositionFalseDiscoveryRate = compositionOnlyFalseDiscoveryRate;
+    // Composition alone makes the calls from here on, at its own rate.
+    void callByCompositionAlone();
     std::optional<double> extendPValue = 0.1;  // unset: islands of the cores alone
 
     // The null distribution of both phases, fitted on null windows before each

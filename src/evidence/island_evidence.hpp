@@ -33,7 +33,9 @@ struct EvidenceOptions {
     std::string prodigal = "prodigal";
     std::string hmmsearch = "hmmsearch";
     std::string mobilityHmm;  // the HMM file, gzip or plain; empty when none was found
-    std::int64_t mobilityFlank = 2000;  // letters beside each island edge searched
+    // Letters beside each island edge searched for mobility genes: the
+    // flank in which the island score counts them (scoreMobilityFlank).
+    std::int64_t mobilityFlank = 10000;
 };
 
 // Support at or above this share of the scans keeps an island's class.

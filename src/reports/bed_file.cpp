@@ -81,6 +81,23 @@ std::string islandsBedText(const GenomeResults& results)
     return text;
 }
 
+std::string candidatesBedText(const GenomeResults& results)
+{
+    checkIslands(results, "candidates.bed");
+    std::string text = "# tarnevo candidate islands of " + oneLine(results.name) +
+                       ": every island the composition scan proposed; name = island id|class|evidence|score_<island "
+                       "score>|called or not_called (islands.bed holds the called ones), score = min(1000, "
+                       "round(100 * -log10 best P))\n" +
+                       provenanceComments(results.provenance);
+    for (const IslandResult& island : results.candidates) {
+        const bool called = std::ranges::any_of(results.islands, [&](const IslandResult& c) { return c.id == island.id; });
+        text += island.record + '\t' + std::to_string(island.start) + '\t' + std::to_string(island.end) + '\t' +
+                bedName(results, island) + "|score_" + std::to_string(island.evidence.score) +
+                (called ? "|called" : "|not_called") + '\t' + std::to_string(bedScore(island.bestPValue)) + "\t.\n";
+    }
+    return text;
+}
+
 namespace {
 
 // The number of bases written before position `written` of the record.

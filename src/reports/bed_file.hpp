@@ -41,6 +41,11 @@ std::string bedName(const GenomeResults& results, const IslandResult& island);
 // control character, which BED cannot carry.
 std::string islandsBedText(const GenomeResults& results);
 
+// candidates.bed: every candidate of results.candidates, as islands.bed
+// writes an island, its name followed by "|score_<score>|called" or
+// "|score_<score>|not_called". Composition alone calls them all.
+std::string candidatesBedText(const GenomeResults& results);
+
 
 // The islands given to `tarnevo run --islands`, per record of genome, in base
 // indices of the record (what the scan counts), from text in one of two forms:

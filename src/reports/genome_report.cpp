@@ -23,6 +23,7 @@ std::vector<FolderFile> genomeReportTexts(const GenomeResults& results)
                            plotSvgText(results),    reportHtmlText(results)};
     std::vector<FolderFile> files;
     for (std::size_t i = 0; i < std::size(texts); ++i) files.push_back({genomeReportFiles[i], std::move(texts[i])});
+    if (results.scoredCalls) files.push_back({candidatesFileName, candidatesBedText(results)});
     return files;
 }
 

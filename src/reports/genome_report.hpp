@@ -16,7 +16,12 @@ namespace tarnevo {
 inline constexpr const char* genomeReportFiles[] = {"islands.bed",      "islands.gff3", "windows.tsv",
                                                     "windows.bedgraph", "plot.svg",     "report.html"};
 
-// The six files' names and texts, in that order. A model the formats cannot
+// The candidate islands of a run whose calls were made by the island score:
+// every candidate with its score and class, called or not.
+inline constexpr const char* candidatesFileName = "candidates.bed";
+
+// The six files' names and texts, in that order, and candidates.bed after
+// them when the calls were made by the island score. A model the formats cannot
 // carry is a Failure.
 std::vector<FolderFile> genomeReportTexts(const GenomeResults& results);
 

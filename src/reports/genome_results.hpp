@@ -93,7 +93,11 @@ struct IslandEvidence {
     std::string mobilityFamilies;
     std::int64_t integraseEdgeDistance = -1;
     bool integraseAtEdge = false;
-    std::string confidence;    // high, medium, low or rRNA (the README gives the rule)
+    std::string confidence;    // high, medium, low or rRNA (docs/calling.md gives the rules)
+    // The island score (evidence/island_score.hpp) when the calls were made by
+    // it; scored is false for the classes of composition-only calling.
+    bool scored = false;
+    int score = 0;
 };
 
 struct IslandResult {
@@ -173,6 +177,10 @@ struct GenomeResults {
     std::vector<RecordResult> records;  // in the order of the sequence file
     std::vector<WindowResult> windows;
     std::vector<IslandResult> islands;
+    // Every candidate of the final phase, called or not, when the calls were
+    // made by the island score (island_score.hpp); empty otherwise.
+    std::vector<IslandResult> candidates;
+    bool scoredCalls = false;  // the calls were made by the island score
     std::vector<std::pair<std::string, std::string>> parameters;  // name, value as the user gave it
     std::uint32_t seed = 0;
     std::string version;

@@ -21,7 +21,9 @@ bool sameIgnoringCase(std::string_view a, std::string_view b)
 // The files of an output folder and of a genome folder, which no folder may take.
 bool isResultFileName(std::string_view name)
 {
-    if (sameIgnoringCase(name, summaryFileName) || sameIgnoringCase(name, "index.html")) return true;
+    if (sameIgnoringCase(name, summaryFileName) || sameIgnoringCase(name, "index.html") ||
+        sameIgnoringCase(name, candidatesFileName))
+        return true;
     return std::ranges::any_of(genomeReportFiles, [&](const char* file) { return sameIgnoringCase(name, file); });
 }
 

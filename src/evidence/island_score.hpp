@@ -1,0 +1,73 @@
+// The island score: how strongly what surrounds a candidate island says that
+// it was integrated from elsewhere. Composition proposes candidates; this
+// decides which of them are called. Three facts enter, each measured on the
+// island's final, edge-placed extent:
+//   mobility  a mobility gene (integrase, transposase, recombinase,
+//             excisionase, phage protein) in the island or within
+//             scoreMobilityFlank letters of it;
+//   mark      an attachment mark: a tRNA or tmRNA gene at an edge, or an
+//             integrase or site-specific recombinase within
+//             scoreIntegraseReach letters of an edge;
+//   rRNA      the island overlaps an rRNA gene, a marker of native DNA
+//             (rRNA operons are atypical in composition but never transferred).
+// score = 4 mobility + 1 mark - 2 rRNA, an integer from -2 to 5. The classes:
+// high (5: a mobility gene and a mark, no rRNA), medium (2 to 4: a mobility
+// gene), low (at most 1: no mobility gene). high and medium are called.
+//
+// The weights are not fitted: the rule was chosen among a few by their
+// figures on eleven reference genomes with every genome left out in turn
+// (docs/calling.md gives the designs compared and the held-out figures).
+// Composition strength, length, G+C deviation and replicate support do not
+// enter: scores with them were no better held out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "reports/genome_results.hpp"
+
+namespace tarnevo {
+
+// How island calls are made.
+enum class CallingRule {
+    evidence,     // composition candidates, called by their mobility evidence (the island score)
+    composition,  // every island the scan calls, with the classes of its tRNA genes and repeats
+};
+
+// Letters beside each edge in which a mobility gene counts for the score:
+// the mobility search must cover at least this flank.
+inline constexpr std::int64_t scoreMobilityFlank = 10000;
+// How near an edge an integrase marks the island's attachment site.
+inline constexpr std::int64_t scoreIntegraseReach = 5000;
+
+struct ScoreFacts {
+    bool mobility = false;
+    bool mark = false;
+    bool rrna = false;
+};
+
+// The facts of an island's evidence, with its mobility genes counted in
+// flanks of scoreMobilityFlank letters (annotateMobility).
+ScoreFacts scoreFacts(const IslandEvidence& evidence);
+
+int islandScore(const ScoreFacts& facts);
+
+// "high", "medium" or "low" for a score.
+std::string scoreClass(int score);
+
+// Whether islands of the class are among the calls.
+bool calledClass(std::string_view confidence);
+
+// Scores every island of results and gives it the class of its score. The
+// islands must carry their evidence, mobility genes searched.
+void scoreIslands(GenomeResults& results);
+
+// Moves the islands of the final phase (refined, or first without a
+// refinement) whose class is not called from results.islands to
+// results.candidates, which then lists every candidate of that phase, called
+// or not, in the order of results.islands. Islands keep their ids, so a call
+// and its candidate line share one. Run after numberIslands.
+void setUncalledApart(GenomeResults& results);
+
+}  // namespace tarnevo
