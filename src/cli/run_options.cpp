@@ -138,8 +138,8 @@ struct RunCommand {
         app.add_option("--barrnap", options.evidence.barrnap, "the barrnap program: a name on PATH or a path")
             ->capture_default_str();
         app.add_flag("--composition-only", compositionOnly,
-                     "call every island the composition scan finds (at --fdr 0.1 unless given), as tarnevo 1.1 "
-                     "did, instead of the candidates that mobility genes back");
+                     "call every island the composition scan finds (at --fdr 0.1 unless given), with the classes "
+                     "of their tRNA genes and repeats, instead of the candidates that mobility genes back");
         app.add_flag("--no-mobility", noMobility,
                      "do not search mobility genes (integrases, transposases, ...: prodigal and hmmsearch); "
                      "calls are then made by composition alone, as with --composition-only");
