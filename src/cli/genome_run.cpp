@@ -488,6 +488,7 @@ private:
             return;
         }
         scoreIslands(run_.results);
+        reachMobilityGenes(run_.results, genome_.file.records);
         run_.results.scoredCalls = true;
         run_.results.parameters.push_back({"calls", "island score: high and medium"});
     }

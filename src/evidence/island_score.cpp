@@ -1,9 +1,61 @@
 #include "evidence/island_score.hpp"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "core/failure.hpp"
+#include "evidence/mobility_genes.hpp"
+
 namespace tarnevo {
+namespace {
+
+const SequenceRecord& recordNamed(const std::vector<SequenceRecord>& records, const std::string& name)
+{
+    const auto found = std::ranges::find(records, name, &SequenceRecord::name);
+    if (found == records.end()) throw Failure("island on record " + name + ", which is not among the records read");
+    return *found;
+}
+
+bool nearIsland(const MobilityGeneResult& gene, const IslandResult& island)
+{
+    return gene.record == island.record && gene.end > island.start - scoreMobilityFlank &&
+           gene.start < island.end + scoreMobilityFlank;
+}
+
+// The island's G+C and its deviation from the record's, on its extent.
+void measureGc(IslandResult& island, const SequenceRecord& record, double recordGc)
+{
+    const std::int64_t first = record.baseIndexAt(island.start);
+    const std::int64_t last = std::max(first, record.baseIndexAt(island.end));
+    island.gcFraction = gcFraction(std::string_view(record.letters)
+                                       .substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)));
+    island.evidence.gcDeviation = island.gcFraction - recordGc;
+}
+
+// One island of a and b, which overlap or touch: b's evidence where b has the
+// better class, the bounds, windows and best P of both.
+IslandResult joined(IslandResult a, const IslandResult& b)
+{
+    const std::int64_t start = std::min(a.start, b.start), end = std::max(a.end, b.end);
+    const int windows = a.windows + b.windows;
+    const double bestP = std::min(a.bestPValue, b.bestPValue);
+    const bool leftPlaced = a.start <= b.start ? a.evidence.leftPlaced : b.evidence.leftPlaced;
+    const bool rightPlaced = a.end >= b.end ? a.evidence.rightPlaced : b.evidence.rightPlaced;
+    const int pieces = a.evidence.pieces + b.evidence.pieces;
+    if (b.evidence.score > a.evidence.score) a.evidence = b.evidence;
+    a.start = start;
+    a.end = end;
+    a.windows = windows;
+    a.bestPValue = bestP;
+    a.evidence.leftPlaced = leftPlaced;
+    a.evidence.rightPlaced = rightPlaced;
+    a.evidence.pieces = pieces;
+    return a;
+}
+
+}  // namespace
 
 ScoreFacts scoreFacts(const IslandEvidence& evidence)
 {
@@ -41,19 +93,54 @@ void scoreIslands(GenomeResults& results)
     }
 }
 
+void reachMobilityGenes(GenomeResults& results, const std::vector<SequenceRecord>& records)
+{
+    std::vector<IslandResult> called, others;
+    for (IslandResult& island : results.islands)
+        (calledClass(island.evidence.confidence) ? called : others).push_back(std::move(island));
+    for (IslandResult& island : called) {
+        std::int64_t start = island.start, end = island.end;
+        for (const MobilityGeneResult& gene : results.mobilityGenes) {
+            if (!nearIsland(gene, island)) continue;
+            if (!island.evidence.leftPlaced) start = std::min(start, gene.start);
+            if (!island.evidence.rightPlaced) end = std::max(end, gene.end);
+        }
+        const std::int64_t length = results.records[recordIndex(results, island.record)].length;
+        island.start = std::max<std::int64_t>(0, start);
+        island.end = std::min(length, end);
+    }
+    std::ranges::sort(called, [&](const IslandResult& a, const IslandResult& b) {
+        return std::tuple(a.phase, recordIndex(results, a.record), a.start) <
+               std::tuple(b.phase, recordIndex(results, b.record), b.start);
+    });
+    std::vector<IslandResult> merged;
+    for (IslandResult& island : called) {
+        IslandResult* last = merged.empty() ? nullptr : &merged.back();
+        if (last && last->phase == island.phase && last->record == island.record && island.start <= last->end)
+            *last = joined(std::move(*last), island);
+        else
+            merged.push_back(std::move(island));
+    }
+    // The new extents' G+C and mobility genes.
+    for (IslandResult& island : merged) {
+        measureGc(island, recordNamed(records, island.record),
+                  results.records[recordIndex(results, island.record)].gcFraction);
+        island.evidence.mobilityInside = island.evidence.mobilityFlanks = 0;
+        island.evidence.mobilityFamilies.clear();
+        island.evidence.integraseEdgeDistance = -1;
+        island.evidence.integraseAtEdge = false;
+    }
+    results.islands = std::move(merged);
+    annotateMobility(results, {results.mobilitySearch, results.mobilityGenes, {}}, results.mobilityFlank);
+    for (IslandResult& island : others) results.islands.push_back(std::move(island));
+}
+
 void setUncalledApart(GenomeResults& results)
 {
-    const IslandPhase final = results.refined ? IslandPhase::refined : IslandPhase::first;
     std::vector<IslandResult> called;
-    results.candidates.clear();
-    for (IslandResult& island : results.islands) {
-        if (island.phase != final) {
-            called.push_back(std::move(island));
-            continue;
-        }
-        results.candidates.push_back(island);
+    results.candidates = results.islands;
+    for (IslandResult& island : results.islands)
         if (calledClass(island.evidence.confidence)) called.push_back(std::move(island));
-    }
     results.islands = std::move(called);
 }
 

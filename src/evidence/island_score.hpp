@@ -24,7 +24,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "formats/sequence_file.hpp"
 #include "reports/genome_results.hpp"
 
 namespace tarnevo {
@@ -60,14 +62,24 @@ std::string scoreClass(int score);
 bool calledClass(std::string_view confidence);
 
 // Scores every island of results and gives it the class of its score. The
-// islands must carry their evidence, mobility genes searched.
+// islands must carry their evidence, mobility genes searched in flanks of
+// scoreMobilityFlank letters (annotateMobility).
 void scoreIslands(GenomeResults& results);
 
-// Moves the islands of the final phase (refined, or first without a
-// refinement) whose class is not called from results.islands to
-// results.candidates, which then lists every candidate of that phase, called
-// or not, in the order of results.islands. Islands keep their ids, so a call
-// and its candidate line share one. Run after numberIslands.
+// The islands of a called class reach out to their mobility genes: an edge
+// that composition placed (not one placed on a tRNA gene or a repeat) moves
+// to the farthest mobility gene within scoreMobilityFlank on its side, for
+// the scan's edges tend to stop short of the island and its integrase often
+// lies just outside them. Called islands of one phase and record that then
+// overlap or touch become one, of the better class. Their G+C and mobility
+// evidence are measured again on the new extent. records are the genome's,
+// for the letters.
+void reachMobilityGenes(GenomeResults& results, const std::vector<SequenceRecord>& records);
+
+// Moves the islands whose class is not called from results.islands to
+// results.candidates, which then lists every candidate of both phases,
+// called or not, in the order of results.islands. Islands keep their ids, so
+// a call and its candidate line share one. Run after numberIslands.
 void setUncalledApart(GenomeResults& results);
 
 }  // namespace tarnevo

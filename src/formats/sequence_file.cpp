@@ -464,6 +464,19 @@ std::int64_t SequenceRecord::writtenEnd(std::int64_t baseEnd) const
     return writtenPosition(baseEnd - 1) + 1;
 }
 
+std::int64_t SequenceRecord::baseIndexAt(std::int64_t written) const
+{
+    std::int64_t low = 0, high = baseCount();
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (writtenPosition(middle) < written)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 SequenceFile readSequenceFile(const std::filesystem::path& path)
 {
     if (path == "-") return readSequenceFile(STDIN_FILENO, "standard input");

@@ -58,6 +58,10 @@ struct SequenceRecord {
     // The written position just after base baseEnd - 1 (an exclusive end); 0 for 0.
     // baseEnd runs from 0 to baseCount().
     std::int64_t writtenEnd(std::int64_t baseEnd) const;
+
+    // The number of bases written before written position `written`: the
+    // base index of the first base at or after it (baseCount() past the last).
+    std::int64_t baseIndexAt(std::int64_t written) const;
 };
 
 struct SequenceFile {

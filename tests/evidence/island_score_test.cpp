@@ -87,11 +87,12 @@ IslandResult island(IslandPhase phase, std::int64_t start, std::string id, int m
     return result;
 }
 
-TEST(IslandScore, UncalledCandidatesOfTheFinalPhaseAreSetApartWithTheirIds)
+TEST(IslandScore, UncalledCandidatesAreSetApartWithTheirIds)
 {
     GenomeResults results;
     results.refined = true;
-    results.islands = {island(IslandPhase::first, 0, "first_1", 0), island(IslandPhase::refined, 0, "refined_1", 0),
+    results.islands = {island(IslandPhase::first, 0, "first_1", 0), island(IslandPhase::first, 50000, "first_2", 4),
+                       island(IslandPhase::refined, 0, "refined_1", 0),
                        island(IslandPhase::refined, 50000, "refined_2", 3),
                        island(IslandPhase::refined, 90000, "refined_3", 0)};
     scoreIslands(results);
@@ -100,23 +101,105 @@ TEST(IslandScore, UncalledCandidatesOfTheFinalPhaseAreSetApartWithTheirIds)
     std::vector<std::string> called, candidates;
     for (const IslandResult& i : results.islands) called.push_back(i.id);
     for (const IslandResult& i : results.candidates) candidates.push_back(i.id + ":" + i.evidence.confidence);
-    // The first phase's islands stay: only the final phase is called by score.
-    EXPECT_EQ(called, (std::vector<std::string>{"first_1", "refined_2"}));
-    EXPECT_EQ(candidates, (std::vector<std::string>{"refined_1:low", "refined_2:medium", "refined_3:low"}));
-    EXPECT_TRUE(results.candidates[1].evidence.scored);
-    EXPECT_EQ(results.candidates[1].evidence.score, 4);
+    EXPECT_EQ(called, (std::vector<std::string>{"first_2", "refined_2"}));
+    EXPECT_EQ(candidates, (std::vector<std::string>{"first_1:low", "first_2:medium", "refined_1:low",
+                                                    "refined_2:medium", "refined_3:low"}));
+    EXPECT_TRUE(results.candidates[3].evidence.scored);
+    EXPECT_EQ(results.candidates[3].evidence.score, 4);
 }
 
-TEST(IslandScore, WithoutARefinementTheFirstPhaseIsCalledByScore)
+MobilityGeneResult gene(std::int64_t start, std::int64_t end, bool integrase = false)
+{
+    MobilityGeneResult g;
+    g.record = "chromosome";
+    g.start = start;
+    g.end = end;
+    g.family = integrase ? "Phage_integrase" : "Transposase_11";
+    g.integrase = integrase;
+    return g;
+}
+
+// A record of 200 kb of A and T with a G+C-rich stretch at 40-60 kb.
+SequenceRecord chromosome()
+{
+    SequenceRecord record;
+    record.name = "chromosome";
+    record.letters = std::string(40000, 'A') + std::string(20000, 'G') + std::string(140000, 'T');
+    record.writtenLength = record.baseCount();
+    return record;
+}
+
+GenomeResults resultsOn(const SequenceRecord& record)
 {
     GenomeResults results;
-    results.refined = false;
-    results.islands = {island(IslandPhase::first, 0, "first_1", 0), island(IslandPhase::first, 40000, "first_2", 1)};
+    results.refined = true;
+    results.records.push_back({record.name, record.writtenLength, gcFraction(record.letters), {}});
+    results.mobilitySearch = GeneSearch::searched;
+    results.mobilityFlank = scoreMobilityFlank;
+    return results;
+}
+
+TEST(IslandScore, CalledIslandsReachTheirMobilityGenesOnEdgesCompositionPlaced)
+{
+    const SequenceRecord record = chromosome();
+    GenomeResults results = resultsOn(record);
+    // An integrase 6 kb left of a called island and a transposase 9 kb right
+    // of it; a gene 5 kb right of an island whose right edge lies on a tRNA
+    // gene, and one 21 kb right (beyond the flank); an island without
+    // mobility genes.
+    results.mobilityGenes = {gene(38000, 39000, true), gene(66000, 67000), gene(104000, 105000), gene(120000, 121000)};
+    IslandResult composition = island(IslandPhase::refined, 45000, "", 0);  // 45-55 kb
+    composition.end = 57000;
+    composition.evidence.mobilityFlanks = 2;
+    IslandResult placed = composition;
+    placed.start = 90000;
+    placed.end = 99000;
+    placed.evidence.mobilityFlanks = 1;
+    placed.evidence.rightPlaced = true;
+    IslandResult plain = island(IslandPhase::refined, 150000, "", 0);
+    results.islands = {composition, placed, plain};
     scoreIslands(results);
-    setUncalledApart(results);
+    reachMobilityGenes(results, {record});
+
+    ASSERT_EQ(results.islands.size(), 3u);
+    // The left edge reaches the integrase; the right one the transposase.
+    EXPECT_EQ(results.islands[0].start, 38000);
+    EXPECT_EQ(results.islands[0].end, 67000);
+    // G+C measured again: 20 kb of G in 29 kb.
+    EXPECT_NEAR(results.islands[0].gcFraction, 20000.0 / 29000.0, 1e-9);
+    EXPECT_EQ(results.islands[0].evidence.integraseEdgeDistance, 0);
+    // The placed right edge stays; the left one has no gene within the flank,
+    // and the gene beyond the flank is not reached.
+    EXPECT_EQ(results.islands[1].start, 90000);
+    EXPECT_EQ(results.islands[1].end, 99000);
+    // An uncalled island keeps its extent.
+    EXPECT_EQ(results.islands[2].start, 150000);
+    EXPECT_EQ(results.islands[2].end, 160000);
+}
+
+TEST(IslandScore, CalledIslandsThatComeToOverlapAreOneOfTheBetterClass)
+{
+    const SequenceRecord record = chromosome();
+    GenomeResults results = resultsOn(record);
+    results.mobilityGenes = {gene(58000, 59500), gene(61000, 62000, true)};
+    IslandResult left = island(IslandPhase::refined, 45000, "", 0);   // 45-55 kb, reaches 62 kb
+    left.evidence.mobilityFlanks = 2;
+    IslandResult right = island(IslandPhase::refined, 63000, "", 0);  // 63-73 kb, reaches 58 kb
+    right.evidence.mobilityFlanks = 2;
+    right.evidence.leftGene = "tRNA-Leu(caa)";
+    right.windows = 5;
+    left.windows = 3;
+    results.islands = {left, right};
+    scoreIslands(results);
+    ASSERT_EQ(results.islands[1].evidence.confidence, "high");
+    reachMobilityGenes(results, {record});
+
     ASSERT_EQ(results.islands.size(), 1u);
-    EXPECT_EQ(results.islands[0].id, "first_2");
-    EXPECT_EQ(results.candidates.size(), 2u);
+    EXPECT_EQ(results.islands[0].start, 45000);
+    EXPECT_EQ(results.islands[0].end, 73000);
+    EXPECT_EQ(results.islands[0].evidence.confidence, "high");
+    EXPECT_EQ(results.islands[0].windows, 8);
+    EXPECT_EQ(results.islands[0].evidence.mobilityInside, 2);
 }
 
 }  // namespace
