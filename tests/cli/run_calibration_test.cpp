@@ -48,11 +48,12 @@ protected:
         scratch.write("sample.fa", ">sample\n" + letters + "\n");
     }
 
-    // Runs the genome with the common options and these; the folder is out/<name>/sample.
+    // Runs the genome with the common options and these, calling by
+    // composition alone; the folder is out/<name>/sample.
     GenomeRun run(const std::string& name, std::vector<std::string> arguments)
     {
-        std::vector<std::string> all = {
-            "-w", "5000", "-i", "20000", "-b", "10", "--seed", "31", "-q", "-o", (scratch / name).string()};
+        std::vector<std::string> all = {"--composition-only", "-w", "5000", "-i", "20000", "-b", "10", "--seed",
+                                        "31", "-q", "-o", (scratch / name).string()};
         all.insert(all.end(), arguments.begin(), arguments.end());
         all.push_back((scratch / "sample.fa").string());
         const std::optional<RunOptions> options = parseRunOptions(all);
@@ -259,8 +260,19 @@ TEST(CalibrationOptions, AreParsedIntoTheRunOptions)
     ASSERT_TRUE(defaults && defaults->calibration);
     EXPECT_EQ(defaults->calibration->model, NullModel::empirical);
     EXPECT_EQ(defaults->calibration->nullWindows, defaultNullWindows);
-    EXPECT_EQ(defaults->falseDiscoveryRate, 0.1);
+    // The scan proposes candidates at a liberal rate, the island score calls them.
+    EXPECT_EQ(defaults->calling, CallingRule::evidence);
+    EXPECT_EQ(defaults->falseDiscoveryRate, 0.5);
     EXPECT_EQ(defaults->extendPValue, 0.1);
+    for (const char* alone : {"--composition-only", "--no-mobility", "--no-evidence"}) {
+        const auto composition = parseRunOptions({alone, "genome.fa"});
+        ASSERT_TRUE(composition);
+        EXPECT_EQ(composition->calling, CallingRule::composition) << alone;
+        EXPECT_EQ(composition->falseDiscoveryRate, 0.1) << alone;
+    }
+    const auto given = parseRunOptions({"--composition-only", "--fdr", "0.2", "genome.fa"});
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->falseDiscoveryRate, 0.2);
     EXPECT_FALSE(defaults->cutOffPValue);
     EXPECT_FALSE(defaults->refineCutOffPValue);
     EXPECT_EQ(defaults->replicons, RepliconRule::plasmidsApart);

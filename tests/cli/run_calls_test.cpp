@@ -109,8 +109,14 @@ TEST(IslandFreeGenome, GetsNoIslandAtTheDefaults)
     const BinaryRun defaults = runTarnevoRun(directory.path(), {"--seed", "5", "-q", "-o", "out", "uniform.fa"});
     ASSERT_TRUE(defaults.exited && defaults.exitStatus == 0) << defaults.describe() << defaults.err;
     EXPECT_EQ(islandLines(readFile(directory / "out/uniform/islands.bed")), "");
+    // Nor does composition alone at its calibrated defaults.
+    const BinaryRun alone =
+        runTarnevoRun(directory.path(), {"--composition-only", "--seed", "5", "-q", "-o", "alone", "uniform.fa"});
+    ASSERT_TRUE(alone.exited && alone.exitStatus == 0) << alone.describe() << alone.err;
+    EXPECT_EQ(islandLines(readFile(directory / "alone/uniform/islands.bed")), "");
     // The test's own P-values, as earlier versions judged them, call islands here.
-    const BinaryRun plain = runTarnevoRun(directory.path(), {"--no-calibrate", "-p", "0.0001", "--refine-cutoff", "0.01",
+    const BinaryRun plain = runTarnevoRun(directory.path(), {"--composition-only", "--no-calibrate", "-p", "0.0001",
+                                                             "--refine-cutoff", "0.01",
                                                    "--seed", "5", "-q", "-o", "plain", "uniform.fa"});
     ASSERT_TRUE(plain.exited && plain.exitStatus == 0) << plain.describe() << plain.err;
     EXPECT_NE(islandLines(readFile(directory / "plain/uniform/islands.bed")), "");
@@ -132,7 +138,7 @@ TEST(Replicons, APlasmidIsNoIslandAndChangesNothingOfTheChromosome)
     directory.write("alone.fa", chromosome);
     directory.write("both.fa", chromosome + fastaRecord("pGC plasmid of the sample", plasmidLetters()));
     for (const char* genome : {"alone.fa", "both.fa"}) {
-        const BinaryRun result = runTarnevoRun(directory.path(), {"--seed", "9", "-q", "-o", "out", genome});
+        const BinaryRun result = runTarnevoRun(directory.path(), {"--composition-only", "--seed", "9", "-q", "-o", "out", genome});
         ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     }
     const std::string alone = islandLines(readFile(directory / "out/alone/islands.bed"), "chromosome");
@@ -142,7 +148,7 @@ TEST(Replicons, APlasmidIsNoIslandAndChangesNothingOfTheChromosome)
 
     // Pooled and judged by the test's own P-values, as earlier versions did, the
     // plasmid is called an island.
-    const BinaryRun pooled = runTarnevoRun(directory.path(), {"--replicons", "pool", "--no-calibrate", "-p", "0.0001",
+    const BinaryRun pooled = runTarnevoRun(directory.path(), {"--composition-only", "--replicons", "pool", "--no-calibrate", "-p", "0.0001",
                                                     "--refine-cutoff", "0.01", "--seed", "9", "-q", "-o", "pool",
                                                     "both.fa"});
     ASSERT_TRUE(pooled.exited && pooled.exitStatus == 0) << pooled.describe() << pooled.err;

@@ -184,8 +184,9 @@ TEST(SeveralRecords, IslandsLieInTheirRecordAtTheirWrittenPositions)
     const std::string genome = fastaRecord("plasmid", sampleLetters().substr(0, 45000)) +
                                fastaRecord("chromosome", std::string(nRun, 'N') + sampleLetters());
     writeGzip(directory / "isolate.fna.gz", genome);
-    const BinaryRun result = runTarnevoRun(directory.path(), {"-b", "10", "-p", "0.05", "-n", "2", "--refine-cutoff", "0.001",
-                                                    "--seed", "7", "-o", "out", "isolate.fna.gz"});
+    const BinaryRun result = runTarnevoRun(directory.path(), {"--composition-only", "-b", "10", "-p", "0.05", "-n", "2",
+                                                    "--refine-cutoff", "0.001", "--seed", "7", "-o", "out",
+                                                    "isolate.fna.gz"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
 
     const std::string bed = readFile(directory / "out/isolate/islands.bed");

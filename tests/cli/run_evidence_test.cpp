@@ -151,8 +151,9 @@ TEST(RunEvidence, ReplicateScansGiveConsensusIslandsWithTheirSupport)
 {
     ScratchDirectory directory;
     directory.write("genome.fa", fastaRecord("chromosome", sampleLetters()));
-    const BinaryRun result = runTarnevoRun(directory.path(), {"--seed", "7", "-t", "2", "-q", "--no-trna", "--no-rrna",
-                                                    "--replicates", "3", "-o", "out", "genome.fa"});
+    const BinaryRun result = runTarnevoRun(directory.path(), {"--composition-only", "--seed", "7", "-t", "2", "-q",
+                                                    "--no-trna", "--no-rrna", "--replicates", "3", "-o", "out",
+                                                    "genome.fa"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     const std::string gff3 = directory.read("out/genome/islands.gff3");
     const std::regex support(R"(support=(\d\.\d\d);scans=3)");
@@ -166,8 +167,9 @@ TEST(RunEvidence, ReplicateScansGiveConsensusIslandsWithTheirSupport)
     for (const std::size_t planted : {58000u, 156000u, 237000u}) EXPECT_FALSE(refinedIslandAt(gff3, planted).empty()) << planted;
 
     // The replicates are drawn from the seed: the same seed gives the same consensus.
-    const BinaryRun again = runTarnevoRun(directory.path(), {"--seed", "7", "-t", "3", "-q", "--no-trna", "--no-rrna",
-                                                   "--replicates", "3", "-o", "again", "genome.fa"});
+    const BinaryRun again = runTarnevoRun(directory.path(), {"--composition-only", "--seed", "7", "-t", "3", "-q",
+                                                             "--no-trna", "--no-rrna", "--replicates", "3", "-o",
+                                                             "again", "genome.fa"});
     ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
     EXPECT_EQ(withoutProvenance(directory.read("again/genome/islands.bed"), {"command", "date"}),
               withoutProvenance(directory.read("out/genome/islands.bed"), {"command", "date"}));
