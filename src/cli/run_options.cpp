@@ -307,7 +307,9 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     options.evidence.searchTransferRna = !command.noTransferRna;
     options.evidence.searchRibosomalRna = !command.noRibosomalRna;
     options.evidence.searchMobility = !command.noMobility && !command.compositionOnly;
-    if (command.compositionOnly || command.noMobility || command.noEvidence) options.callByCompositionAlone();
+    // Islands given with --islands are refined as given, not weighed as candidates.
+    if (command.compositionOnly || command.noMobility || command.noEvidence || options.islandsFile)
+        options.callByCompositionAlone();
     if (command.app.count("--mobility-hmm") > 0) {
         std::error_code error;
         if (!std::filesystem::is_regular_file(command.mobilityHmm, error))

@@ -264,11 +264,14 @@ TEST(CalibrationOptions, AreParsedIntoTheRunOptions)
     EXPECT_EQ(defaults->calling, CallingRule::evidence);
     EXPECT_EQ(defaults->falseDiscoveryRate, 0.5);
     EXPECT_EQ(defaults->extendPValue, 0.1);
-    for (const char* alone : {"--composition-only", "--no-mobility", "--no-evidence"}) {
-        const auto composition = parseRunOptions({alone, "genome.fa"});
+    for (const std::vector<std::string>& alone : std::vector<std::vector<std::string>>{
+             {"--composition-only"}, {"--no-mobility"}, {"--no-evidence"}, {"--islands", "given.bed"}}) {
+        std::vector<std::string> arguments = alone;
+        arguments.push_back("genome.fa");
+        const auto composition = parseRunOptions(arguments);
         ASSERT_TRUE(composition);
-        EXPECT_EQ(composition->calling, CallingRule::composition) << alone;
-        EXPECT_EQ(composition->falseDiscoveryRate, 0.1) << alone;
+        EXPECT_EQ(composition->calling, CallingRule::composition) << alone.front();
+        EXPECT_EQ(composition->falseDiscoveryRate, 0.1) << alone.front();
     }
     const auto given = parseRunOptions({"--composition-only", "--fdr", "0.2", "genome.fa"});
     ASSERT_TRUE(given);
