@@ -180,7 +180,7 @@ def score_one(args, words, phase, genome, regions, seed, folder):
     name = genome.chromosome.name
     run_score = score.score_run(regions, calls.get(name, []), counts.get(name, 0))
     by_class = {}
-    for set_name, classes in CLASS_SETS:
+    for set_name, classes in CLASS_SETS if score.classes_named(bed, phase) else ():
         kept, kept_counts = score.read_bed(bed, phase, set(classes))
         by_class[set_name] = score.score_run(regions, kept.get(name, []), kept_counts.get(name, 0))
     # The number of windows tested comes from standard error; the window layout gives it too, and

@@ -209,6 +209,21 @@ def read_bed(path, phase, classes=None):
     return {record: merged(s) for record, s in stretches.items()}, counts
 
 
+def classes_named(path, phase):
+    """The confidence classes the islands of one phase in an islands.bed carry (empty for a run without
+    the evidence, whose names hold no class)."""
+    prefix = {"refined": "refined_", "first": "first_"}[phase]
+    found = set()
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            fields = line.rstrip("\n").split("\t")
+            if line.startswith(("#", "track", "browser")) or len(fields) < 4 or not fields[3].startswith(prefix):
+                continue
+            if island_class(fields[3]) is not None:
+                found.add(island_class(fields[3]))
+    return found
+
+
 def first_phase_p_values(path, record=None):
     """The P-values of the first-phase windows in a windows.tsv (only windows at P <= 0.1 with t >= 0 are there),
     as two-sided P-values: a table whose first comment says its P-values are one-sided (the empirical null's

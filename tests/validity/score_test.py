@@ -65,6 +65,9 @@ class Classes(Fixture):
                          ({"chr": [(0, 100), (200, 300)]}, {"chr": 2}))
         self.assertEqual(score.read_bed(bed, "refined")[1], {"chr": 4})
         self.assertEqual(score.read_bed(bed, "refined", set()), ({}, {}))
+        self.assertEqual(score.classes_named(bed, "refined"), {"high", "medium", "low"})
+        plain = self.write("plain.bed", "# no evidence\nchr\t0\t100\trefined_1\t500\t.\nchr\t0\t900\tfirst_1|x\t500\t.\n")
+        self.assertEqual(score.classes_named(plain, "refined"), set())
 
 
 class Letters(unittest.TestCase):
