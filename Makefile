@@ -62,7 +62,7 @@ bench: build-tests
 	bash bench/run_benchmarks.sh $(TEST_BUILD)
 
 # The validity kit: `tarnevo run` with each setting (options separated by '|',
-# `defaults` for none) over the reference genomes of ../shared/validity and three
+# `defaults` for none) over the reference genomes of ../shared/validity and five
 # island-free genomes, five seeds each; one table per setting on standard output
 # and in $(VALIDITY_BUILD)/validity.md. The genomes are fetched once into
 # $(VALIDITY_GENOMES).

@@ -4,9 +4,12 @@
                   [--settings 'defaults|--calibrate --fdr 0.05'] [--seeds 5] [--threads 3] [--jobs N]
 
 DIR (--genomes) holds the genomes and the genomes.tsv that get-genomes.sh writes. The null genomes are
-made afresh in WORK/nulls (from a fixed seed: the same bytes every time), with the HS11286 chromosome
-alone; every run goes to WORK/runs/N-SETTING/GENOME/seedS (replaced on every call); the tables go to
-standard output and WORK/validity.md, the counts of every run to WORK/runs.tsv.
+made afresh in WORK/nulls (from a fixed seed: the same bytes every time): uniform letters, order-5 Markov
+chains of S. aureus N315, E. coli 536 and C. diphtheriae NCTC 13129 (G+C 33, 51 and 54 %), and the shuffled
+E. coli 536; with them the HS11286 chromosome alone. Every run goes to WORK/runs/N-SETTING/GENOME/seedS
+(replaced on every call); the tables go to standard output and WORK/validity.md, the counts of every run
+to WORK/runs.tsv. The calls are every island of the phase scored, or with --call-classes only those of the
+classes named; the islands of the class `high`, and of `high` and `medium`, are scored apart as well.
 
 A setting is the options of `tarnevo run` as one would type them, `defaults` for none; settings are
 separated by '|'. The kit adds --seed, -t, -o and the genome itself. The islands scored are the refined
@@ -32,7 +35,14 @@ import score  # noqa: E402
 
 NULL_LENGTH = 4_900_000
 TRAINING = "NC_008253.1"  # the E. coli 536 chromosome: the Markov chain and the shuffled null come from it
+# Order-5 Markov chains of a low, a middle and a high G+C chromosome of the reference set (S. aureus N315,
+# 33 %; E. coli 536, 51 %; C. diphtheriae NCTC 13129, 54 %): island-free genomes that keep each one's
+# composition. A chain whose chromosome is not among the genomes is left out.
+MARKOV_CHAINS = (("markov5-N315", "NC_002745.2"), ("markov5", TRAINING), ("markov5-Cdip", "NC_002935.2"))
 LEVELS = (0.01, 0.001)
+# The confidence classes scored as calls of their own: the class the field can trust, and the default calls.
+CLASS_SETS = (("high", ("high",)), ("high+medium", ("high", "medium")))
+SHARE_LIMIT = 0.15  # no genome called over more than this share of its chromosome
 KIT_OPTIONS = {"--seed", "-t", "--threads", "-o", "--outdir", "-q", "--quiet"}
 
 
@@ -95,10 +105,15 @@ def null_genomes(args, references):
     os.makedirs(folder, exist_ok=True)
     training = next(g for g in references if g.accession == TRAINING)
     record = score.chromosome_record(score.read_records(training.path), TRAINING).name
-    plan = [
-        ("uniform", "uniform letters, G+C 0.50", ["uniform", "--length", str(NULL_LENGTH), "--gc", "0.5"], False),
-        ("markov5", f"order-5 Markov chain of {TRAINING}",
-         ["markov", "--train", training.path, "--record", record, "--length", str(NULL_LENGTH)], False),
+    plan = [("uniform", "uniform letters, G+C 0.50", ["uniform", "--length", str(NULL_LENGTH), "--gc", "0.5"], False)]
+    for key, accession in MARKOV_CHAINS:
+        source = next((g for g in references if g.accession == accession), None)
+        if source is None:
+            continue
+        name = score.chromosome_record(score.read_records(source.path), accession).name
+        plan.append((key, f"order-5 Markov chain of {source.label}",
+                     ["markov", "--train", source.path, "--record", name, "--length", str(NULL_LENGTH)], False))
+    plan += [
         ("shuffled", f"{TRAINING} without its islands, 5 kb blocks shuffled",
          ["shuffle", "--source", training.path, "--record", record, "--regions", args.regions,
           "--accession", TRAINING, "--block", "5000"], True),
@@ -148,8 +163,9 @@ def run_one(args, words, genome, seed, folder):
 
 class Run:
     def __init__(self, genome, seed, score_, calls_by_record, tested, tested_source, p_values, seconds,
-                 first_islands):
+                 first_islands, by_class=None):
         self.genome, self.seed, self.score = genome, seed, score_
+        self.by_class = by_class or {}  # {name of a CLASS_SETS entry: score of those classes' islands}
         self.first_islands = first_islands  # first-phase islands on the chromosome
         self.calls_by_record = calls_by_record  # {record: merged stretches} of the phase scored
         self.first_by_record = {}               # the same of the first phase
@@ -159,9 +175,14 @@ class Run:
 
 def score_one(args, words, phase, genome, regions, seed, folder):
     result, stderr, seconds = run_one(args, words, genome, seed, folder)
-    calls, counts = score.read_bed(os.path.join(result, "islands.bed"), phase)
+    bed = os.path.join(result, "islands.bed")
+    calls, counts = score.read_bed(bed, phase, args.call_classes)
     name = genome.chromosome.name
     run_score = score.score_run(regions, calls.get(name, []), counts.get(name, 0))
+    by_class = {}
+    for set_name, classes in CLASS_SETS if score.classes_named(bed, phase) else ():
+        kept, kept_counts = score.read_bed(bed, phase, set(classes))
+        by_class[set_name] = score.score_run(regions, kept.get(name, []), kept_counts.get(name, 0))
     # The number of windows tested comes from standard error; the window layout gives it too, and
     # the table says so when the two differ (a changed layout or a changed line).
     layout = score.expected_first_windows(
@@ -175,7 +196,7 @@ def score_one(args, words, phase, genome, regions, seed, folder):
         tested = layout
     p_values = score.first_phase_p_values(os.path.join(result, "windows.tsv")) if genome.null else []
     first_calls, first_counts = score.read_bed(os.path.join(result, "islands.bed"), "first")
-    run = Run(genome, seed, run_score, calls, tested, source, p_values, seconds, first_counts.get(name, 0))
+    run = Run(genome, seed, run_score, calls, tested, source, p_values, seconds, first_counts.get(name, 0), by_class)
     run.first_by_record = first_calls
     return run
 
@@ -199,14 +220,30 @@ def ratio(numerator, denominator):
     return numerator / denominator if denominator else None
 
 
+def percent(value):
+    return "–" if value is None else f"{100 * value:.1f} %"
+
+
+def share_called(genome, scores):
+    """The mean share of the chromosome's letters (as written) in called islands; None without a chromosome."""
+    if genome.chromosome is None or not genome.chromosome.written:
+        return None
+    return mean([score.letters(s.called) for s in scores]) / genome.chromosome.written
+
+
+def f1(recall, precision):
+    return 2 * recall * precision / (recall + precision) if recall and precision else None
+
+
 def reference_rows(genomes, runs, seeds):
     lines = ["| genome | islands | recovered (mean of seeds) | recovered with every seed | base recall | precision "
-             "| median edge distance, kb (shift inward) | seed-to-seed Jaccard | islands called | kbp called |",
-             "|---|---|---|---|---|---|---|---|---|---|"]
+             "| median edge distance, kb (shift inward) | seed-to-seed Jaccard | islands called | kbp called "
+             "| share of the chromosome called |",
+             "|---|---|---|---|---|---|---|---|---|---|---|"]
     pooled = {"islands": 0, "every": 0, "recovered": [], "recall": [[0, 0] for _ in seeds],
               "precision": [[0, 0] for _ in seeds], "edges": [], "shifts": [], "calls": {s: [] for s in seeds},
               "count": [], "letters": []}
-    figures = {"jaccard": {}, "every": {}}
+    figures = {"jaccard": {}, "every": {}, "genome_recall": {}, "share": {}}
     offset = 0
     for genome in genomes:
         mine = [runs[(genome.key, s)] for s in seeds]
@@ -220,12 +257,15 @@ def reference_rows(genomes, runs, seeds):
         edges = [d for s in scores for d in s.edge_distances]
         shifts = [d for s in scores for d in s.edge_shifts]
         jac = score.mean_pairwise_jaccard([s.called for s in scores])
+        share = share_called(genome, scores)
         figures["jaccard"][genome.accession] = jac
         figures["every"][genome.accession] = (every, islands)
+        figures["genome_recall"][genome.accession] = (recall, islands)
+        figures["share"][genome.accession] = share
         lines.append(f"| {genome.label} | {islands} | {fmt(recovered, 1)} | {every} | {fmt(recall)} | {fmt(precision)} "
                      f"| {kb(statistics.median(edges)) if edges else '–'} ({kb(statistics.median(shifts)) if shifts else '–'}) "
                      f"| {fmt(jac)} | {fmt(mean([s.islands_called for s in scores]), 1)} "
-                     f"| {kb(mean([score.letters(s.called) for s in scores]))} |")
+                     f"| {kb(mean([score.letters(s.called) for s in scores]))} | {percent(share)} |")
         pooled["islands"] += islands
         pooled["every"] += every
         for i, s in enumerate(scores):
@@ -245,11 +285,55 @@ def reference_rows(genomes, runs, seeds):
     precision = mean([ratio(a, b) for a, b in pooled["precision"]])
     jac = score.mean_pairwise_jaccard([pooled["calls"][s] for s in seeds])
     edges, shifts = pooled["edges"], pooled["shifts"]
+    known = [v for v in figures["share"].values() if v is not None]
     lines.append(f"| **all genomes together** | {pooled['islands']} | {fmt(sum(pooled['recovered']), 1)} | {pooled['every']} "
-                 f"| {fmt(recall)} | {fmt(precision)} "
+                 f"| {fmt(recall)} | {fmt(precision)} (F1 {fmt(f1(recall, precision))}) "
                  f"| {kb(statistics.median(edges)) if edges else '–'} ({kb(statistics.median(shifts)) if shifts else '–'}) "
-                 f"| {fmt(jac)} | {fmt(sum(pooled['count']), 1)} | {kb(sum(pooled['letters']))} |")
-    figures.update(recall=recall, precision=precision, edge=statistics.median(edges) if edges else None)
+                 f"| {fmt(jac)} | {fmt(sum(pooled['count']), 1)} | {kb(sum(pooled['letters']))} "
+                 f"| largest {percent(max(known) if known else None)} |")
+    figures.update(recall=recall, precision=precision, f1=f1(recall, precision),
+                   edge=statistics.median(edges) if edges else None)
+    return lines, figures
+
+
+def pooled_letters(scores_by_genome):
+    """Recall and precision of several genomes' runs of one seed each, letters added up before dividing,
+    then the mean over seeds: scores_by_genome is one list of per-seed scores per genome."""
+    recalls, precisions = [], []
+    for scores in zip(*scores_by_genome):
+        island = sum(s.island_letters for s in scores)
+        judged = sum(s.on_islands + s.on_non_islands for s in scores if s.has_non_islands)
+        recalls.append(ratio(sum(s.recalled_letters for s in scores), island))
+        precisions.append(ratio(sum(s.on_islands for s in scores if s.has_non_islands), judged))
+    return mean(recalls), mean(precisions)
+
+
+def class_rows(genomes, runs, seeds):
+    """Recall and precision of the islands of each confidence class set (CLASS_SETS), per genome and pooled."""
+    head = " | ".join(f"`{name}`: base recall | `{name}`: precision" for name, _ in CLASS_SETS)
+    lines = [f"| genome | {head} |", "|---|" + "---|---|" * len(CLASS_SETS)]
+    figures = {}
+    for genome in genomes:
+        cells = []
+        for name, _ in CLASS_SETS:
+            scores = [runs[(genome.key, s)].by_class.get(name) for s in seeds]
+            if any(s is None for s in scores):
+                cells += ["–", "–"]
+                continue
+            recall = mean([ratio(s.recalled_letters, s.island_letters) for s in scores])
+            precision = mean([ratio(s.on_islands, s.on_islands + s.on_non_islands) for s in scores]) \
+                if scores[0].has_non_islands else None
+            cells += [fmt(recall), fmt(precision)]
+        lines.append(f"| {genome.label} | {' | '.join(cells)} |")
+    cells = []
+    for name, _ in CLASS_SETS:
+        per_genome = [[runs[(g.key, s)].by_class.get(name) for s in seeds] for g in genomes]
+        if any(s is None for scores in per_genome for s in scores):
+            figures[name] = (None, None)
+        else:
+            figures[name] = pooled_letters(per_genome)
+        cells += [fmt(figures[name][0]), fmt(figures[name][1])]
+    lines.append(f"| **all genomes together** | {' | '.join(cells)} |")
     return lines, figures
 
 
@@ -263,7 +347,7 @@ def null_rows(genomes, runs, seeds):
         mine = [runs[(genome.key, s)] for s in seeds]
         counts = [r.score.islands_called for r in mine]
         cells = []
-        figures[genome.key] = {"islands": statistics.fmean(counts)}
+        figures[genome.key] = {"islands": statistics.fmean(counts), "harder": genome.harder}
         for level in LEVELS:
             fraction = mean([ratio(sum(p <= level for p in r.p_values), r.tested) for r in mine])
             figures[genome.key][level] = None if fraction is None else fraction / (level / 2)
@@ -312,12 +396,39 @@ def verdict(value, limit, at_most):
     return "met" if (value <= limit if at_most else value >= limit) else "missed"
 
 
-def target_lines(references, nulls, alone_values, end_to_end):
-    """The targets of the calibrated-defaults work, each with the figure measured and met or missed."""
+def call_target_lines(reference, classes):
+    """The targets of the calls judged by their evidence: pooled F1 at a precision, the worst genomes'
+    recall and share called, the precision of the class `high`."""
+    rows = []
+    value, precision = reference["f1"], reference["precision"]
+    met = value is not None and precision is not None and value >= 0.85 and precision >= 0.90
+    rows.append(f"| F1 ≥ 0.85 at precision ≥ 0.90, all genomes | F1 {fmt(value)} at precision {fmt(precision)} "
+                f"| {'–' if value is None or precision is None else 'met' if met else 'missed'} |")
+    judged = {a: r for a, (r, islands) in reference["genome_recall"].items() if islands >= 3 and r is not None}
+    if judged:
+        worst = min(judged, key=judged.get)
+        rows.append(f"| base recall ≥ 0.5 on every genome with ≥ 3 curated islands | lowest {judged[worst]:.2f} "
+                    f"({worst}) | {verdict(judged[worst], 0.5, False)} |")
+    shares = {a: v for a, v in reference["share"].items() if v is not None}
+    if shares:
+        widest = max(shares, key=shares.get)
+        rows.append(f"| no genome called over more than {100 * SHARE_LIMIT:.0f} % of its chromosome "
+                    f"| largest {percent(shares[widest])} ({widest}) | {verdict(shares[widest], SHARE_LIMIT, True)} |")
+    recall, precision = classes.get("high", (None, None))
+    met = recall is not None and precision is not None and precision >= 0.95 and recall >= 0.35
+    rows.append(f"| class `high`: precision ≥ 0.95 at base recall ≥ 0.35 | precision {fmt(precision)} at {fmt(recall)} "
+                f"| {'–' if recall is None or precision is None else 'met' if met else 'missed'} |")
+    return rows
+
+
+def target_lines(references, nulls, alone_values, end_to_end, classes=None):
+    """The targets, each with the figure measured and met or missed: those of the calls judged by their
+    evidence, then those of the calibrated composition scan."""
     reference, null = references, nulls
     rows = ["| target | measured | |", "|---|---|---|"]
-    for key in ("uniform", "markov5"):
-        if key not in null:
+    rows += call_target_lines(reference, classes or {})
+    for key in null:
+        if null[key].get("harder"):
             continue
         islands = null[key]["islands"]
         rows.append(f"| {key}: at most 1 island per genome | {islands:.1f} | {verdict(islands, 1, True)} |")
@@ -391,9 +502,11 @@ def table(setting, phase, references, nulls, runs, seeds, alone, regions):
         shown = ", ".join(fmt(v) for v in values)
         lines += [f"- {assembly.chromosome.name} scanned alone against inside its assembly, same seed: Jaccard of "
                   f"the chromosome's calls {fmt(mean(values))} (per seed {shown})"]
+    class_lines, class_figures = class_rows(references, runs, seeds)
+    lines += ["", "By confidence class (the islands of those classes alone):", ""] + class_lines
     null_lines, null_figures = null_rows(nulls, runs, seeds)
     lines += ["", "Island-free genomes:", ""] + null_lines
-    lines += ["", "Targets:", ""] + target_lines(reference_figures, null_figures, values, end_to_end)
+    lines += ["", "Targets:", ""] + target_lines(reference_figures, null_figures, values, end_to_end, class_figures)
     return lines
 
 
@@ -409,6 +522,8 @@ def main(argv):
     parser.add_argument("--threads", type=int, default=3)
     parser.add_argument("--jobs", type=int, default=0, help="runs at a time (default: cores / threads)")
     parser.add_argument("--phase", choices=("refined", "first"))
+    parser.add_argument("--call-classes", type=lambda text: set(text.split(",")) if text else None, default=None,
+                        help="the confidence classes that count as calls, e.g. high,medium (default: every island)")
     args = parser.parse_args(argv)
     jobs = args.jobs or max(1, (os.cpu_count() or 1) // args.threads)
     settings = parse_settings(args.settings)

@@ -180,9 +180,17 @@ def chromosome_record(records, accession):
     raise ValueError(f"no record of {len(records)} is named {accession}")
 
 
-def read_bed(path, phase):
+def island_class(name):
+    """The confidence class in a BED name (refined_3|high|tRNA-Leu|DR21|support_1.00 gives high);
+    None for a name without one (runs without the evidence)."""
+    fields = name.split("|")
+    return fields[1] if len(fields) > 1 else None
+
+
+def read_bed(path, phase, classes=None):
     """{record: merged stretches} and {record: island count} of the islands of one phase
-    (names refined_N or first_N) in an islands.bed."""
+    (names refined_N or first_N) in an islands.bed; with classes, only the islands of those
+    confidence classes."""
     prefix = {"refined": "refined_", "first": "first_"}[phase]
     stretches, counts = {}, {}
     with open(path, encoding="utf-8") as handle:
@@ -194,9 +202,26 @@ def read_bed(path, phase):
                 raise ValueError(f"{path}: a line of fewer than four fields: {line!r}")
             if not fields[3].startswith(prefix):
                 continue
+            if classes is not None and island_class(fields[3]) not in classes:
+                continue
             stretches.setdefault(fields[0], []).append((int(fields[1]), int(fields[2])))
             counts[fields[0]] = counts.get(fields[0], 0) + 1
     return {record: merged(s) for record, s in stretches.items()}, counts
+
+
+def classes_named(path, phase):
+    """The confidence classes the islands of one phase in an islands.bed carry (empty for a run without
+    the evidence, whose names hold no class)."""
+    prefix = {"refined": "refined_", "first": "first_"}[phase]
+    found = set()
+    with open(path, encoding="utf-8") as handle:
+        for line in handle:
+            fields = line.rstrip("\n").split("\t")
+            if line.startswith(("#", "track", "browser")) or len(fields) < 4 or not fields[3].startswith(prefix):
+                continue
+            if island_class(fields[3]) is not None:
+                found.add(island_class(fields[3]))
+    return found
 
 
 def first_phase_p_values(path, record=None):

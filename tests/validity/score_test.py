@@ -51,6 +51,25 @@ class Recovery(Fixture):
         self.assertEqual(counts, {"chr": 1})
 
 
+class Classes(Fixture):
+    def test_the_class_is_the_second_field_of_the_name_and_filters_the_islands(self):
+        self.assertEqual(score.island_class("refined_3|high|tRNA-Leu|DR21|support_1.00"), "high")
+        self.assertIsNone(score.island_class("refined_3"))
+        bed = self.write("islands.bed", "chr\t0\t100\trefined_1|high|support_1.00\t500\t.\n"
+                                        "chr\t200\t300\trefined_2|medium|DR15|support_1.00\t500\t.\n"
+                                        "chr\t400\t500\trefined_3|low|support_0.67\t500\t.\n"
+                                        "chr\t600\t700\trefined_4\t500\t.\n"
+                                        "chr\t0\t900\tfirst_1|high|support_1.00\t500\t.\n")
+        self.assertEqual(score.read_bed(bed, "refined", {"high"}), ({"chr": [(0, 100)]}, {"chr": 1}))
+        self.assertEqual(score.read_bed(bed, "refined", {"high", "medium"}),
+                         ({"chr": [(0, 100), (200, 300)]}, {"chr": 2}))
+        self.assertEqual(score.read_bed(bed, "refined")[1], {"chr": 4})
+        self.assertEqual(score.read_bed(bed, "refined", set()), ({}, {}))
+        self.assertEqual(score.classes_named(bed, "refined"), {"high", "medium", "low"})
+        plain = self.write("plain.bed", "# no evidence\nchr\t0\t100\trefined_1\t500\t.\nchr\t0\t900\tfirst_1|x\t500\t.\n")
+        self.assertEqual(score.classes_named(plain, "refined"), set())
+
+
 class Letters(unittest.TestCase):
     regions = [score.Region("island", "a", 0, 100), score.Region("island", "b", 50, 150),
                score.Region("island-comparative", "c", 200, 300), score.Region("non-island", "d", 400, 500),
