@@ -25,6 +25,7 @@
 #include "cli/run_warnings.hpp"
 #include "cli/writing_turns.hpp"
 #include "core/failure_report.hpp"
+#include "core/stop_cleanup.hpp"
 #include "reports/summary_table.hpp"
 
 namespace tarnevo {
@@ -88,6 +89,7 @@ int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t see
         // before it is written and listed, none after it is. The genomes
         // still in work have written nothing, and are given up with the process.
         turn.take();
+        cleanUpForStop();  // the tools and temporary files of the genomes still in work
         err.stream().flush();
         std::cerr.flush();
         std::_Exit(status);
@@ -143,6 +145,9 @@ int runRunCommand(const std::vector<std::string>& arguments)
     reportFileSizeLimitAsWriteError();
     checkRunOutput(options);
     for (const std::string& warning : runWarnings(options)) std::cerr << warning << '\n';
+    if (options.threadsAsked)
+        std::cerr << "tarnevo run: warning: -t " << *options.threadsAsked << " is more than the machine's "
+                  << options.threads << " cores; " << options.threads << " threads are used\n";
     const Progress::Mode mode = options.quiet                ? Progress::Mode::quiet
                                 : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal
                                                              : Progress::Mode::log;
