@@ -4,13 +4,13 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <future>
 #include <map>
 
 #include "cli/deferred_signals.hpp"
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/parallel_for.hpp"
 #include "core/sha256.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "reports/bed_file.hpp"
@@ -421,17 +421,22 @@ public:
     // then every file.
     GenomeRun run(std::chrono::steady_clock::time_point started)
     {
-        // The RNA genes need nothing of the scan: they are searched meanwhile.
-        std::future<RnaGenes> genes;
-        if (options_.evidence.enabled)
-            genes = std::async(std::launch::async,
-                               [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
-        const std::vector<GenomeScan> scans = scan();
+        // The RNA genes need nothing of the scan: they are searched meanwhile,
+        // the scan and the search each on a thread. A failure of either is
+        // carried here once both are done; the search's tools are bounded in
+        // time, so a failed scan waits at most that long.
+        std::vector<GenomeScan> scans;
+        RnaGenes found;
+        parallelFor(options_.evidence.enabled ? 2 : 1, 2, [&](std::size_t task, int) {
+            if (task == 0)
+                scans = scan();
+            else
+                found = findRnaGenes(genome_.file.records, options_.evidence);
+        });
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;
         for (std::size_t i = 1; i < scans.size(); ++i) otherScans.push_back(islandsOf(scans[i]));
         if (options_.evidence.enabled) {
-            RnaGenes found = genes.get();
             for (const std::string& line : found.notices) progress_.line("tarnevo: " + genome_.name + ": " + line);
             annotateIslands(run_.results, genome_.file.records, std::move(found), options_.evidence, otherScans);
         }

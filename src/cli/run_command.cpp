@@ -11,7 +11,6 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "cli/run_warnings.hpp"
 #include "cli/writing_turns.hpp"
 #include "core/failure_report.hpp"
+#include "core/parallel_for.hpp"
 #include "core/stop_cleanup.hpp"
 #include "reports/summary_table.hpp"
 
@@ -118,17 +118,13 @@ int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mod
     std::vector<std::uintmax_t> sizes;
     for (const std::filesystem::path& genome : options.genomes) sizes.push_back(inputBytes(genome));
     GenomeAdmission admission(std::move(sizes), inputBytesAtOnce);
-    const auto work = [&](const RunOptions& share) {
+    // Each of the atOnce workers takes the genomes as the admission lets it in.
+    parallelFor(atOnce, static_cast<int>(atOnce), [&](std::size_t w, int) {
         while (const std::optional<std::size_t> index = admission.admit()) {
-            statuses[*index] = runOneGenome(share, *index, seed, mode, log, turns);
+            statuses[*index] = runOneGenome(shares[w], *index, seed, mode, log, turns);
             admission.release(*index);
         }
-    };
-    {
-        std::vector<std::jthread> others;
-        for (std::size_t w = 1; w < atOnce; ++w) others.emplace_back(work, std::cref(shares[w]));
-        work(shares[0]);
-    }
+    });
     int status = 0;
     for (const int genomeStatus : statuses)
         if (genomeStatus != 0) status = genomeStatus;
