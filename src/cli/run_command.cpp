@@ -77,7 +77,13 @@ int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t see
     Progress progress(err.stream(), mode);
     const int status = statusOf(
         [&] {
-            GenomeRun run = runGenome(options, genome, seed, progress);
+            GenomeRun run = [&] {
+                try {
+                    return runGenome(options, genome, seed, progress);
+                } catch (const ThreadStartFailure& failure) {
+                    throw Failure(options.genomeNameFor(genome) + ": " + failure.what(), failure.status());
+                }
+            }();
             run.writingSeconds = std::max(0.0, run.writingSeconds - turn.waitedSeconds());  // its own writing
             indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
             progress.line(summaryLine(run));

@@ -158,8 +158,13 @@ public:
         const Clock::time_point deadline = after(Clock::now(), bounds_.seconds);
         pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
         int open = 2;
-        while (open > 0) {
-            if (!ended_ && hasEnded()) graceEnd_ = after(Clock::now(), bounds_.graceSeconds);
+        // Until both streams end and the program too: one that closes them and
+        // goes on running is waited for within its time.
+        while (open > 0 || !ended_) {
+            if (!ended_ && hasEnded()) {
+                graceEnd_ = after(Clock::now(), bounds_.graceSeconds);
+                if (open == 0) break;
+            }
             if (ended_ && Clock::now() >= graceEnd_) return "ended but left a process holding its output";
             if (!ended_ && Clock::now() >= deadline) return "did not finish within " + secondsText(bounds_.seconds) + " s";
             const int wait = ended_ ? millisecondsUntil(graceEnd_)
