@@ -5,7 +5,9 @@
 // hold the tools' input is one line and the same; and a run under a low limit
 // on address space or processes ends with a message or success, never an abort.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <stdexcept>
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -82,6 +85,11 @@ struct ToolCase {
     std::string script;  // the fake aragorn; it may leave a child's pid in the file "left.pid" of the run's folder
     std::string reason;  // in the one warning, after the tool's path
 };
+
+void PrintTo(const ToolCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class RunTools : public testing::TestWithParam<ToolCase> {};
 
@@ -162,6 +170,69 @@ TEST(RunTools, ATmpdirThatCannotHoldTheToolsInputIsOneLine)
                                            c.folder + ": " + c.reason + ": tRNA and tmRNA genes not searched"})
             << run.err;
         EXPECT_NE(scratch.read("out/sample-genome/islands.gff3").find(";left_gene=not searched;"), std::string::npos);
+    }
+}
+
+// A pid a process wrote into a file, once the file holds one (a bounded wait
+// for the process to get there, not a timed check).
+std::optional<pid_t> pidWrittenTo(const fs::path& file)
+{
+    for (int look = 0; look < 6000; ++look) {
+        std::ifstream in(file);
+        pid_t pid = 0;
+        std::string end;
+        if (in >> pid && std::getline(in, end) && pid > 0) return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+// A stop signal to tarnevo alone while a tool runs: the tool and what it
+// started are killed with it, and its temporary files are removed.
+TEST(RunTools, AStopSignalEndsTheToolsAndRemovesTheTemporaryFiles)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const ScratchDirectory scratch;
+        fs::create_directory(scratch / "tmp");
+        const fs::path tool = writeTool(scratch, "fake-aragorn", "sleep 60 &\necho $! > child.pid\nwait");
+        const std::vector<std::string> words = {TARNEVO_BINARY, "run", "-q", "--seed", "5", "-t", "2",
+                                                "--replicates", "1", "--no-rrna", "--aragorn", tool.string(),
+                                                "-o", (scratch / "out").string(), sampleGenome.string()};
+        std::vector<char*> argv;
+        for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        std::vector<std::string> entries = {"TMPDIR=" + (scratch / "tmp").string()};
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::string_view(*entry).substr(0, 7) != "TMPDIR=") entries.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (std::string& entry : entries) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        const pid_t tarnevo = ::fork();
+        ASSERT_GE(tarnevo, 0);
+        if (tarnevo == 0) {
+            if (::chdir(scratch.path().c_str()) != 0) ::_exit(126);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        const std::optional<pid_t> child = pidWrittenTo(scratch / "child.pid");
+        EXPECT_TRUE(child.has_value()) << "the tool never ran";
+        EXPECT_FALSE(testing_support::namesIn(scratch / "tmp").empty()) << "the tool's input is not there";
+        ::kill(tarnevo, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(tarnevo, &status, 0), tarnevo);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        EXPECT_TRUE(testing_support::namesIn(scratch / "tmp").empty()) << "temporary files left behind";
+        if (child) {
+            bool gone = false;
+            for (int look = 0; look < 200000 && !gone; ++look) {
+                gone = processGone(*child);
+                if (!gone) std::this_thread::yield();
+            }
+            EXPECT_TRUE(gone) << "the tool's child " << *child << " outlived tarnevo";
+            if (!gone) ::kill(*child, SIGKILL);
+        }
     }
 }
 

@@ -87,6 +87,11 @@ struct StoppedCase {
     std::string reason;  // in the Failure's message
 };
 
+void PrintTo(const StoppedCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class RunProgramStops : public testing::TestWithParam<StoppedCase> {};
 
 // Whether process pid is gone (or a zombie about to be reaped by init).
