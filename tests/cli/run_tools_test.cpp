@@ -291,32 +291,61 @@ TEST(RunTools, AReadOnlyTmpdirIsOneLine)
         << run.err;
 }
 
-// Under a limit the run ends by itself: with its results, or with one line
-// that says why; never an abort or another signal. (The RNA genes are not
-// searched: the limits are for the scan's threads and the search beside it.)
-TEST(RunTools, UnderLowLimitsTheRunEndsWithAMessageOrSucceeds)
+// Whether this build runs under AddressSanitizer, whose shadow memory needs
+// far more address space than any ulimit -v below leaves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool addressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool addressSanitizer = true;
+#else
+constexpr bool addressSanitizer = false;
+#endif
+#else
+constexpr bool addressSanitizer = false;
+#endif
+
+const std::regex threadLine("tarnevo run: genome: cannot start [0-9]+ threads: Resource temporarily "
+                            "unavailable; try fewer with -t\n");
+
+// tarnevo run of the genome at each -t under limits, with the RNA genes not
+// searched: the limits are for the scan's threads and the search beside it.
+template <typename Check>
+void runUnderLimits(const std::string& limits, Check check)
 {
     const Unprivileged user;
-    const std::regex threadLine("tarnevo run: genome: cannot start [0-9]+ threads: Resource temporarily "
-                                "unavailable; try fewer with -t\n");
-    const std::string memoryLine = "tarnevo run: not enough memory for these parameters\n";
     int runs = 0;
     for (const std::string threads : {"1", "4", "15"}) {
-        for (const std::string limits : {"ulimit -v 30000", "ulimit -v 60000", "ulimit -v 150000", "ulimit -u 1"}) {
-            const BinaryRun run = user.run(limits, {"-q", "--seed", "5", "-t", threads, "--no-trna", "--no-rrna",
-                                                    "-o", "out" + std::to_string(++runs), "genome.fa.gz"});
-            const std::string where = limits + " -t " + threads + ": " + run.describe() + "\n" + run.err;
-            ASSERT_TRUE(run.exited) << where;
-            if (limits == "ulimit -u 1") {
-                // Not one thread beside the first may start: the scan needs one beside it.
-                EXPECT_EQ(run.exitStatus, 1) << where;
-                EXPECT_TRUE(std::regex_match(run.err, threadLine)) << where;
-            } else if (run.exitStatus != 0) {
-                EXPECT_EQ(run.exitStatus, 1) << where;
-                EXPECT_TRUE(std::regex_match(run.err, threadLine) || run.err == memoryLine) << where;
-            }
-        }
+        const BinaryRun run = user.run(limits, {"-q", "--seed", "5", "-t", threads, "--no-trna", "--no-rrna", "-o",
+                                                "out" + std::to_string(++runs), "genome.fa.gz"});
+        const std::string where = limits + " -t " + threads + ": " + run.describe() + "\n" + run.err;
+        ASSERT_TRUE(run.exited) << where;  // never an abort or another signal
+        check(run, where);
     }
+}
+
+// Under a bound on address space the run ends with its results, or with one
+// line that says why.
+TEST(RunTools, UnderALowAddressSpaceTheRunEndsWithAMessageOrSucceeds)
+{
+    if (addressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot start under a ulimit -v";
+    const std::string memoryLine = "tarnevo run: not enough memory for these parameters\n";
+    for (const std::string limits : {"ulimit -v 30000", "ulimit -v 60000", "ulimit -v 150000"})
+        runUnderLimits(limits, [&](const BinaryRun& run, const std::string& where) {
+            if (run.exitStatus == 0) return;
+            EXPECT_EQ(run.exitStatus, 1) << where;
+            EXPECT_TRUE(std::regex_match(run.err, threadLine) || run.err == memoryLine) << where;
+        });
+}
+
+// With no thread allowed beside the first, the run that needs one (the scan
+// beside the RNA search) says so, naming the genome.
+TEST(RunTools, WithNoThreadToSpareTheRunSaysSo)
+{
+    runUnderLimits("ulimit -u 1", [&](const BinaryRun& run, const std::string& where) {
+        EXPECT_EQ(run.exitStatus, 1) << where;
+        EXPECT_TRUE(std::regex_match(run.err, threadLine)) << where;
+    });
 }
 
 }  // namespace
