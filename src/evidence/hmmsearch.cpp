@@ -52,7 +52,7 @@ std::vector<FamilyHit> bestHitPerProtein(const std::vector<FamilyHit>& hits)
 }
 
 std::vector<FamilyHit> searchFamilies(const std::filesystem::path& program, const std::filesystem::path& hmmFile,
-                                      const std::string& proteins, int threads)
+                                      const std::string& proteins, int threads, const ToolBounds& bounds)
 {
     const TemporaryFile targets(".faa");
     const TemporaryFile table(".tbl");
@@ -60,7 +60,7 @@ std::vector<FamilyHit> searchFamilies(const std::filesystem::path& program, cons
     runProgram(program,
                {"hmmsearch", "--cut_ga", "--noali", "--cpu", std::to_string(std::max(1, threads)), "-o", "/dev/null",
                 "--tblout", table.path().string(), hmmFile.string(), targets.path().string()},
-               outputLimit);
+               outputLimit, 4096, bounds);
     const std::optional<std::string> written = readInputFile(table.path());
     if (!written) throw Failure(program.string() + " wrote no table " + table.path().string());
     return parseHmmsearchTable(*written);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "evidence/child_process.hpp"
+
 namespace tarnevo {
 
 // One protein's hit by one family.
@@ -30,8 +32,8 @@ std::vector<FamilyHit> bestHitPerProtein(const std::vector<FamilyHit>& hits);
 
 // Searches the proteins (FASTA text) with every HMM of hmmFile (plain text,
 // HMMER 3 format) on `threads` threads, with the gathering cut-offs. A Failure
-// when hmmsearch fails or writes what cannot be read.
+// when hmmsearch fails, overstays its bounds or writes what cannot be read.
 std::vector<FamilyHit> searchFamilies(const std::filesystem::path& program, const std::filesystem::path& hmmFile,
-                                      const std::string& proteins, int threads);
+                                      const std::string& proteins, int threads, const ToolBounds& bounds = {});
 
 }  // namespace tarnevo

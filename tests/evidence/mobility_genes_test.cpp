@@ -180,7 +180,7 @@ TEST(PrepareMobilityModels, AMissingProgramOrFileOrOneThatIsNoHmmFileLeavesTheSe
         if (std::string(c.notice).empty()) {
             EXPECT_TRUE(models.ready) << c.what;
             EXPECT_TRUE(models.notices.empty()) << c.what;
-            EXPECT_EQ(decompressedFile(models.hmmFile, 64u << 20).substr(0, 6), "HMMER3");
+            EXPECT_EQ(decompressedFile(models.hmmFile->path(), 64u << 20).substr(0, 6), "HMMER3");
             continue;
         }
         EXPECT_FALSE(models.ready) << c.what;

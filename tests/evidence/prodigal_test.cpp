@@ -227,8 +227,8 @@ TEST(TrainProdigal, LearnsAModelThatPredictsTheIntegrase)
     const auto prodigal = findProgram("prodigal");
     std::string sample;
     for (int i = 0; i < 10; ++i) sample += integraseRegion();  // 30,000 letters, enough to learn from
-    const TemporaryFolder folder;
-    const std::filesystem::path training = folder.path() / "genes.trn";
+    const TemporaryFolder folder("genes.trn");
+    const std::filesystem::path& training = folder.file();
     trainProdigal(*prodigal, {sample}, training);
     ASSERT_TRUE(std::filesystem::is_regular_file(training));
     // Learnt from so little, the model may choose another start codon: the
