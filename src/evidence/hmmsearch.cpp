@@ -22,8 +22,8 @@ std::vector<FamilyHit> parseHmmsearchTable(std::string_view table)
     long long lineNumber = 0;
     for (const std::string_view line : splitTextLines(table, "hmmsearch table").lines) {
         ++lineNumber;
-        if (line.empty() || line.starts_with('#')) continue;
         const std::vector<std::string_view> fields = blankSeparatedFields(line);
+        if (fields.empty() || fields[0].starts_with('#')) continue;
         FamilyHit hit;
         if (fields.size() < 18 || !parseFiniteField(fields[4], hit.eValue) || !parseFiniteField(fields[5], hit.score))
             throw Failure(placeInFile("hmmsearch table", lineNumber) +

@@ -23,7 +23,8 @@ struct FamilyHit {
 
 // The hits of `hmmsearch --tblout`: lines of at least 18 blank-separated
 // fields (target, its accession, query, its accession, E-value, score, ...);
-// lines starting with '#' are comments. Any other line is a Failure naming it.
+// lines whose first field starts with '#' are comments, blank lines are
+// passed over. Any other line is a Failure naming it.
 std::vector<FamilyHit> parseHmmsearchTable(std::string_view table);
 
 // The best hit of each protein (the highest score; the first of equal ones),

@@ -89,7 +89,7 @@ std::vector<PredictedGene> parseProdigalProteins(std::string_view proteins)
         genes.back().protein += residues;
     }
     for (PredictedGene& gene : genes)
-        if (!gene.protein.empty() && gene.protein.back() == '*') gene.protein.pop_back();
+        while (!gene.protein.empty() && gene.protein.back() == '*') gene.protein.pop_back();
     return genes;
 }
 

@@ -128,6 +128,22 @@ TEST(RunMobility, FindsThePlantedIntegraseInItsIslandInEveryOutput)
     EXPECT_NE(svg.find("Phage_integrase (PF00589.18): 150,730-151,626 -"), std::string::npos);
 }
 
+TEST(RunMobility, TheGenesFoundDoNotDependOnTheThreads)
+{
+    TARNEVO_REQUIRE_TOOL("prodigal");
+    TARNEVO_REQUIRE_TOOL("hmmsearch");
+    ScratchDirectory directory;
+    directory.write("genome.fa", genomeWithIntegrase());
+    for (const char* threads : {"1", "4"}) {
+        const BinaryRun run = runTarnevoRun(directory.path(), {"--seed", "7", "-t", threads, "-q", "-o",
+                                                               std::string("t") + threads, "genome.fa"});
+        ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;
+    }
+    const std::string one = withoutProvenance(directory.read("t1/genome/islands.gff3"), {"command", "date"});
+    EXPECT_NE(one.find("\tprodigal\tCDS\t"), std::string::npos);
+    EXPECT_TRUE(one == withoutProvenance(directory.read("t4/genome/islands.gff3"), {"command", "date"}));
+}
+
 TEST(RunMobility, AMissingProgramIsAWarningUnderQuietAndLeavesTheGenesNotSearched)
 {
     ScratchDirectory directory;

@@ -48,6 +48,7 @@ TEST(ParseHmmsearchTable, ALineThatIsNotAHitIsAFailureNamingIt)
 {
     const std::string good = "p1 - Phage_integrase PF00589.18 4.8e-57 190.5 0.1 7.3e-57 190.0 0.1 1.3 1 0 0 1 1 1 1 -\n";
     EXPECT_EQ(parseHmmsearchTable(good).size(), 1u);
+    EXPECT_EQ(parseHmmsearchTable("  # an indented comment\n\t\n" + good).size(), 1u);
     for (const char* bad : {"p1 - Phage_integrase PF00589.18 4.8e-57\n",
                             "p1 - Phage_integrase PF00589.18 4.8e-57 high 0.1 7.3e-57 190.0 0.1 1.3 1 0 0 1 1 1 1 -\n",
                             "p1 - Phage_integrase PF00589.18 small 190.5 0.1 7.3e-57 190.0 0.1 1.3 1 0 0 1 1 1 1 -\n"}) {
