@@ -9,7 +9,6 @@
 
 #include "core/failure.hpp"
 #include "core/parallel_for.hpp"
-#include "evidence/fasta_text.hpp"
 #include "evidence/hmmsearch.hpp"
 #include "evidence/prodigal.hpp"
 
@@ -229,32 +228,27 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
             return found;
         }
 
-    std::string proteins;
-    std::vector<const GeneTask*> owners;
-    std::vector<const PredictedGene*> genes;
+    std::vector<std::string> proteins;
+    std::vector<std::pair<std::size_t, const PredictedGene*>> genes;  // record, gene
     for (const GeneTask& task : tasks)
         for (const PredictedGene& gene : task.genes) {
-            appendFasta(proteins, "p" + std::to_string(genes.size()), gene.protein);
-            owners.push_back(&task);
-            genes.push_back(&gene);
+            proteins.push_back(gene.protein);
+            genes.emplace_back(task.record, &gene);
         }
     if (genes.empty()) return found;
-    std::vector<FamilyHit> hits;
+    std::vector<std::optional<FamilyHit>> families;
     try {
-        hits = bestHitPerProtein(searchFamilies(*models.hmmsearch, models.hmmFile->path(), proteins, options.threads, options.tools));
+        families = searchFamilies(*models.hmmsearch, models.hmmFile->path(), proteins, options.threads, options.tools);
     } catch (const Failure& failure) {
         found.notices.push_back(std::string(failure.what()) + ": mobility genes not searched");
         found.search = GeneSearch::off;
         return found;
     }
-    for (const FamilyHit& hit : hits) {
-        std::size_t index = 0;
-        if (hit.protein.size() < 2 || hit.protein[0] != 'p' ||
-            !std::all_of(hit.protein.begin() + 1, hit.protein.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-            (index = std::stoul(hit.protein.substr(1))) >= genes.size())
-            throw Failure("hmmsearch named a protein it was not given: " + hit.protein);
-        const SequenceRecord& record = records[owners[index]->record];
-        const PredictedGene& gene = *genes[index];
+    for (std::size_t i = 0; i < genes.size(); ++i) {
+        if (!families[i]) continue;
+        const SequenceRecord& record = records[genes[i].first];
+        const PredictedGene& gene = *genes[i].second;
+        const FamilyHit& hit = *families[i];
         found.genes.push_back({record.name, record.writtenPosition(gene.start), record.writtenEnd(gene.end),
                                gene.strand, gene.openLeft || gene.openRight, hit.family, hit.accession, hit.score,
                                isIntegraseFamily(hit.family)});

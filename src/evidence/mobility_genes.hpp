@@ -78,9 +78,9 @@ struct MobilityGenes {
 };
 
 // The mobility genes in and beside the islands of results (every phase), the
-// records' genes predicted in chunks side by side on options.threads threads
-// and their proteins searched by one hmmsearch on as many. A program that
-// fails leaves the genes not searched, with a notice saying why.
+// records' genes predicted in chunks and their proteins searched in parts,
+// side by side on options.threads threads. A program that fails leaves the
+// genes not searched, with a notice saying why.
 MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& geneModel,
                                 const std::vector<SequenceRecord>& records,
                                 const GenomeResults& results, const EvidenceOptions& options);
