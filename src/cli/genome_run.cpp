@@ -1,10 +1,12 @@
 #include "cli/genome_run.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "cli/deferred_signals.hpp"
 #include "core/atomic_file.hpp"
@@ -423,15 +425,24 @@ public:
     {
         // The RNA genes need nothing of the scan: they are searched meanwhile,
         // the scan and the search each on a thread. A failure of either is
-        // carried here once both are done; the search's tools are bounded in
-        // time, so a failed scan waits at most that long.
+        // carried here once both are done; a failed scan gives up the tools
+        // still running, which are bounded in time besides.
         std::vector<GenomeScan> scans;
         RnaGenes found;
+        const auto scanFailed = std::make_shared<std::atomic<bool>>(false);
+        EvidenceOptions evidence = options_.evidence;
+        evidence.tools.givenUp = scanFailed;
         parallelFor(options_.evidence.enabled ? 2 : 1, 2, [&](std::size_t task, int) {
-            if (task == 0)
+            if (task == 1) {
+                found = findRnaGenes(genome_.file.records, evidence);
+                return;
+            }
+            try {
                 scans = scan();
-            else
-                found = findRnaGenes(genome_.file.records, options_.evidence);
+            } catch (...) {
+                scanFailed->store(true);
+                throw;
+            }
         });
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;

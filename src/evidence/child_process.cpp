@@ -165,6 +165,7 @@ public:
                 graceEnd_ = after(Clock::now(), bounds_.graceSeconds);
                 if (open == 0) break;
             }
+            if (bounds_.givenUp && bounds_.givenUp->load()) return "was given up with the work it ran for";
             if (ended_ && Clock::now() >= graceEnd_) return "ended but left a process holding its output";
             if (!ended_ && Clock::now() >= deadline) return "did not finish within " + secondsText(bounds_.seconds) + " s";
             const int wait = ended_ ? millisecondsUntil(graceEnd_)
