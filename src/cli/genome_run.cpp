@@ -1,10 +1,12 @@
 #include "cli/genome_run.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "cli/deferred_signals.hpp"
 #include "core/atomic_file.hpp"
@@ -427,19 +429,30 @@ public:
         // The RNA genes and prodigal's gene model need nothing of the scan:
         // they are made meanwhile, the scan, the search and the training each
         // on a thread; the genes are predicted near the islands once they are
-        // called. A failure of any is carried here once all are done; the
-        // search's tools are bounded in time, so a failed scan waits at most
-        // that long.
+        // called. A failure of any is carried here once all are done; a failed
+        // scan gives up the tools still running, which are bounded in time
+        // besides.
         std::vector<GenomeScan> scans;
         RnaGenes found;
         GeneModel geneModel;
+        const auto scanFailed = std::make_shared<std::atomic<bool>>(false);
+        EvidenceOptions evidence = options_.evidence;
+        evidence.tools.givenUp = scanFailed;
         parallelFor(options_.evidence.enabled ? 3 : 1, 3, [&](std::size_t task, int) {
-            if (task == 0)
+            if (task == 1) {
+                found = findRnaGenes(genome_.file.records, evidence);
+                return;
+            }
+            if (task == 2) {
+                geneModel = learnGeneModel(mobility_, genome_.file.records, evidence.tools);
+                return;
+            }
+            try {
                 scans = scan();
-            else if (task == 1)
-                found = findRnaGenes(genome_.file.records, options_.evidence);
-            else
-                geneModel = learnGeneModel(mobility_, genome_.file.records, options_.evidence.tools);
+            } catch (...) {
+                scanFailed->store(true);
+                throw;
+            }
         });
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;

@@ -7,8 +7,10 @@
 // findProgram says so and the caller decides what the missing evidence means.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +43,9 @@ struct ToolBounds {
     // Once the program itself has ended, how long a child it left behind may
     // keep its output streams open before the group is stopped.
     double graceSeconds = 1;
+    // When set, and once it holds true, the program is stopped at once: the
+    // work it was run for is given up (the scan beside it failed).
+    std::shared_ptr<const std::atomic<bool>> givenUp;
 };
 
 // Runs program with arguments (argument 0 is the program's own name as
@@ -48,7 +53,7 @@ struct ToolBounds {
 // program and why, when it cannot be started, writes more than outputLimit
 // bytes on standard output or more than bounds.errorBytes on standard error,
 // runs longer than bounds.seconds, leaves a child holding its output streams
-// after it ended, is killed by a signal, or exits with a status other than 0
+// after it ended, is given up (bounds.givenUp), is killed by a signal, or exits with a status other than 0
 // (the first line of its standard error is quoted).
 ProgramOutput runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                          std::size_t outputLimit, std::size_t errorLimit = 4096, const ToolBounds& bounds = {});

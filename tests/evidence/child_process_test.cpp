@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -165,6 +168,31 @@ INSTANTIATE_TEST_SUITE_P(
         for (const char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
+
+TEST(RunProgram, AProgramGivenUpIsStoppedWithinItsTime)
+{
+    ToolBounds bounds;  // the default time, far longer than this test may wait
+    const auto givenUp = std::make_shared<std::atomic<bool>>(false);
+    bounds.givenUp = givenUp;
+    const ScratchDirectory scratch;
+    const std::string started = (scratch / "started").string();
+    // Given up once the program has started (a bounded wait for it to get there).
+    std::thread giveUp([&] {
+        for (int look = 0; look < 6000 && !std::filesystem::exists(started); ++look)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        givenUp->store(true);
+    });
+    try {
+        runProgram(*findProgram("sh"), {"sh", "-c", "touch \"$1\"; exec sleep 60", "tool", started}, 1000, 4096,
+                   bounds);
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("was given up with the work it ran for; it was stopped"),
+                  std::string::npos)
+            << failure.what();
+    }
+    giveUp.join();
+}
 
 TEST(RunProgram, StandardErrorPastItsKeptPartIsDroppedNotAFailure)
 {
