@@ -1,16 +1,18 @@
 #include "cli/genome_run.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <future>
 #include <map>
+#include <memory>
 
 #include "cli/deferred_signals.hpp"
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/parallel_for.hpp"
 #include "core/sha256.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "reports/bed_file.hpp"
@@ -425,31 +427,46 @@ public:
     // then every file.
     GenomeRun run(std::chrono::steady_clock::time_point started)
     {
-        // The RNA genes need nothing of the scan: they are searched meanwhile.
-        std::future<RnaGenes> genes;
-        std::future<GeneModel> geneModel;
-        if (options_.evidence.enabled) {
-            genes = std::async(std::launch::async,
-                               [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
-            // So is prodigal's gene model; the genes are predicted near the islands once they are called.
-            geneModel = std::async(std::launch::async,
-                                   [this] { return learnGeneModel(mobility_, genome_.file.records); });
-        }
-        const std::vector<GenomeScan> scans = scan();
+        // The RNA genes and prodigal's gene model need nothing of the scan:
+        // they are made meanwhile, the scan, the search and the training each
+        // on a thread; the genes are predicted near the islands once they are
+        // called. A failure of any is carried here once all are done; a failed
+        // scan gives up the tools still running, which are bounded in time
+        // besides.
+        std::vector<GenomeScan> scans;
+        RnaGenes found;
+        GeneModel geneModel;
+        const auto scanFailed = std::make_shared<std::atomic<bool>>(false);
+        EvidenceOptions evidence = options_.evidence;
+        evidence.tools.givenUp = scanFailed;
+        parallelFor(options_.evidence.enabled ? 3 : 1, 3, [&](std::size_t task, int) {
+            if (task == 1) {
+                found = findRnaGenes(genome_.file.records, evidence);
+                return;
+            }
+            if (task == 2) {
+                geneModel = learnGeneModel(mobility_, genome_.file.records, evidence.tools);
+                return;
+            }
+            try {
+                scans = scan();
+            } catch (...) {
+                scanFailed->store(true);
+                throw;
+            }
+        });
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;
         for (std::size_t i = 1; i < scans.size(); ++i) otherScans.push_back(islandsOf(scans[i]));
         if (options_.evidence.enabled) {
-            RnaGenes found = genes.get();
             for (const std::string& line : found.notices) progress_.line("tarnevo: " + genome_.name + ": " + line);
             annotateIslands(run_.results, genome_.file.records, std::move(found), options_.evidence, otherScans);
             if (options_.evidence.searchMobility) {
                 // A failed search is a warning, said under --quiet too.
-                const GeneModel model = geneModel.get();
-                for (const std::string& line : model.notices)
+                for (const std::string& line : geneModel.notices)
                     progress_.warning("tarnevo: " + genome_.name + ": " + line);
                 MobilityGenes mobile =
-                    findMobilityGenes(mobility_, model, genome_.file.records, run_.results, options_.evidence);
+                    findMobilityGenes(mobility_, geneModel, genome_.file.records, run_.results, options_.evidence);
                 for (const std::string& line : mobile.notices)
                     progress_.warning("tarnevo: " + genome_.name + ": " + line);
                 annotateMobility(run_.results, std::move(mobile), options_.evidence.mobilityFlank);

@@ -150,6 +150,11 @@ struct RunCommand {
         app.add_option("--mobility-hmm", mobilityHmm,
                        "the profile HMMs of the mobility-gene families, gzip or plain (default: " +
                            std::string(mobilityHmmFileName) + " shipped with the program)");
+        app.add_option("--tool-timeout", options.evidence.tools.seconds,
+                       "seconds each run of aragorn, barrnap, prodigal or hmmsearch may take before it is "
+                       "stopped and its genes are not searched")
+            ->check(CLI::Range(0.001, 1e6))
+            ->capture_default_str();
         app.add_option("--replicates", options.replicates,
                        "scans per genome with seeds drawn from --seed; islands are their consensus")
             ->check(CLI::Range(1, 100))
@@ -317,6 +322,11 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
         options.evidence.mobilityHmm = command.mobilityHmm;
     } else if (const auto shipped = shippedDataFile(runningProgram(), mobilityHmmFileName)) {
         options.evidence.mobilityHmm = shipped->string();
+    }
+    // More threads than cores only cost memory and time; the run warns and uses the cores.
+    if (options.threads > machineThreads()) {
+        options.threadsAsked = options.threads;
+        options.threads = machineThreads();
     }
     options.evidence.threads = options.threads;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);

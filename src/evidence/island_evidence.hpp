@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "evidence/child_process.hpp"
 #include "evidence/edge_placement.hpp"
 #include "reports/genome_results.hpp"
 #include "formats/sequence_file.hpp"
@@ -21,6 +22,8 @@ struct EvidenceOptions {
     std::string aragorn = "aragorn";  // program name (looked up on PATH) or path
     std::string barrnap = "barrnap";
     int threads = 1;
+    // The bounds of each run of aragorn, barrnap, prodigal or hmmsearch (--tool-timeout sets the time).
+    ToolBounds tools;
     // Records longer than one chunk are searched in chunks side by side. The
     // rRNA chunks overlap by a margin on each side, so that each gene is found
     // with as much sequence around it as in the whole record; they are larger,

@@ -1,19 +1,14 @@
 #include "evidence/mobility_genes.hpp"
 
-#include <fcntl.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <array>
 #include <map>
-#include <mutex>
-#include <thread>
 #include <tuple>
 
 #include "core/failure.hpp"
-#include "core/owned_file.hpp"
-#include "evidence/fasta_text.hpp"
+#include "core/parallel_for.hpp"
 #include "evidence/hmmsearch.hpp"
 #include "evidence/prodigal.hpp"
 
@@ -70,35 +65,21 @@ struct GeneTask {
 
 void predictInParallel(std::vector<GeneTask>& tasks, const std::vector<SequenceRecord>& records,
                        const std::filesystem::path& prodigal, const std::optional<std::filesystem::path>& trainingFile,
-                       int threads)
+                       const EvidenceOptions& options)
 {
-    std::mutex lock;
-    std::size_t next = 0;
-    auto work = [&] {
-        for (;;) {
-            std::size_t t = 0;
-            {
-                const std::lock_guard guard(lock);
-                if (next == tasks.size()) return;
-                t = next++;
-            }
-            GeneTask& task = tasks[t];
-            const SequenceRecord& record = records[task.record];
-            try {
-                const std::string_view letters = std::string_view(record.letters)
-                                                     .substr(static_cast<std::size_t>(task.chunk.start),
-                                                             static_cast<std::size_t>(task.chunk.end - task.chunk.start));
-                task.genes = keptGenes(predictGenes(prodigal, trainingFile, letters), task.chunk,
-                                       record.baseCount());
-            } catch (const Failure& failure) {
-                task.failure = failure.what();
-            }
+    parallelFor(tasks.size(), options.threads, [&](std::size_t t, int) {
+        GeneTask& task = tasks[t];
+        const SequenceRecord& record = records[task.record];
+        try {
+            const std::string_view letters = std::string_view(record.letters)
+                                                 .substr(static_cast<std::size_t>(task.chunk.start),
+                                                         static_cast<std::size_t>(task.chunk.end - task.chunk.start));
+            task.genes = keptGenes(predictGenes(prodigal, trainingFile, letters, options.tools), task.chunk,
+                                   record.baseCount());
+        } catch (const Failure& failure) {
+            task.failure = failure.what();
         }
-    };
-    std::vector<std::thread> workers;
-    const std::size_t count = std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(std::max(1, threads)));
-    for (std::size_t w = 0; w < count; ++w) workers.emplace_back(work);
-    for (std::thread& worker : workers) worker.join();
+    });
 }
 
 std::int64_t distanceToPoint(const MobilityGeneResult& gene, std::int64_t point)
@@ -113,15 +94,6 @@ void addFamily(std::string& families, const std::string& family)
 {
     if (("," + families + ",").find("," + family + ",") == std::string::npos)
         families += (families.empty() ? "" : ",") + family;
-}
-
-// A file that must not exist yet, written whole.
-void writeNewFile(const std::filesystem::path& path, const std::string& text)
-{
-    UniqueDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    int error = file ? writeAll(file.get(), text) : errno;
-    if (error == 0) error = file.close();
-    if (error != 0) throw Failure(cannotWriteMessage(path, error));
 }
 
 }  // namespace
@@ -171,9 +143,8 @@ MobilityModels prepareMobilityModels(const EvidenceOptions& options)
         const std::string text = decompressedFile(options.mobilityHmm, longestHmmFile);
         if (!text.starts_with("HMMER3"))
             throw Failure(options.mobilityHmm + ": not an HMM file of HMMER 3 (its first line should begin HMMER3)");
-        models.folder = std::make_unique<TemporaryFolder>();
-        models.hmmFile = models.folder->path() / "mobility-genes.hmm";
-        writeNewFile(models.hmmFile, text);
+        models.hmmFile = std::make_unique<TemporaryFile>(".hmm");
+        models.hmmFile->write(text);
         models.ready = true;
     } catch (const Failure& failure) {
         models.notices.push_back(std::string(failure.what()) + ": mobility genes not searched");
@@ -181,7 +152,8 @@ MobilityModels prepareMobilityModels(const EvidenceOptions& options)
     return models;
 }
 
-GeneModel learnGeneModel(const MobilityModels& models, const std::vector<SequenceRecord>& records)
+GeneModel learnGeneModel(const MobilityModels& models, const std::vector<SequenceRecord>& records,
+                         const ToolBounds& bounds)
 {
     GeneModel model;
     if (!models.ready) return model;
@@ -193,10 +165,9 @@ GeneModel learnGeneModel(const MobilityModels& models, const std::vector<Sequenc
     }
     try {
         if (total >= shortestTrainingSample) {
-            model.folder = std::make_unique<TemporaryFolder>();
-            model.trainingFile = model.folder->path() / "genes.trn";
+            model.training = std::make_unique<TemporaryFolder>("genes.trn");
             trainProdigal(*models.prodigal, trainingSample(letters, trainingLetters, trainingPiece),
-                          *model.trainingFile);
+                          model.training->file(), bounds);
         }
         model.ready = true;
     } catch (const Failure& failure) {
@@ -247,7 +218,9 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
                 tasks.push_back({r, chunk, {}, {}});
     }
     if (tasks.empty()) return found;
-    predictInParallel(tasks, records, *models.prodigal, geneModel.trainingFile, options.threads);
+    std::optional<std::filesystem::path> trainingFile;
+    if (geneModel.training) trainingFile = geneModel.training->file();
+    predictInParallel(tasks, records, *models.prodigal, trainingFile, options);
     for (const GeneTask& task : tasks)
         if (!task.failure.empty()) {
             found.notices.push_back(task.failure + ": mobility genes not searched");
@@ -255,32 +228,27 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
             return found;
         }
 
-    std::string proteins;
-    std::vector<const GeneTask*> owners;
-    std::vector<const PredictedGene*> genes;
+    std::vector<std::string> proteins;
+    std::vector<std::pair<std::size_t, const PredictedGene*>> genes;  // record, gene
     for (const GeneTask& task : tasks)
         for (const PredictedGene& gene : task.genes) {
-            appendFasta(proteins, "p" + std::to_string(genes.size()), gene.protein);
-            owners.push_back(&task);
-            genes.push_back(&gene);
+            proteins.push_back(gene.protein);
+            genes.emplace_back(task.record, &gene);
         }
     if (genes.empty()) return found;
-    std::vector<FamilyHit> hits;
+    std::vector<std::optional<FamilyHit>> families;
     try {
-        hits = bestHitPerProtein(searchFamilies(*models.hmmsearch, models.hmmFile, proteins, options.threads));
+        families = searchFamilies(*models.hmmsearch, models.hmmFile->path(), proteins, options.threads, options.tools);
     } catch (const Failure& failure) {
         found.notices.push_back(std::string(failure.what()) + ": mobility genes not searched");
         found.search = GeneSearch::off;
         return found;
     }
-    for (const FamilyHit& hit : hits) {
-        std::size_t index = 0;
-        if (hit.protein.size() < 2 || hit.protein[0] != 'p' ||
-            !std::all_of(hit.protein.begin() + 1, hit.protein.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-            (index = std::stoul(hit.protein.substr(1))) >= genes.size())
-            throw Failure("hmmsearch named a protein it was not given: " + hit.protein);
-        const SequenceRecord& record = records[owners[index]->record];
-        const PredictedGene& gene = *genes[index];
+    for (std::size_t i = 0; i < genes.size(); ++i) {
+        if (!families[i]) continue;
+        const SequenceRecord& record = records[genes[i].first];
+        const PredictedGene& gene = *genes[i].second;
+        const FamilyHit& hit = *families[i];
         found.genes.push_back({record.name, record.writtenPosition(gene.start), record.writtenEnd(gene.end),
                                gene.strand, gene.openLeft || gene.openRight, hit.family, hit.accession, hit.score,
                                isIntegraseFamily(hit.family)});

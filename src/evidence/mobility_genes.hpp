@@ -37,8 +37,7 @@ bool isIntegraseFamily(std::string_view family);
 struct MobilityModels {
     std::optional<std::filesystem::path> prodigal;
     std::optional<std::filesystem::path> hmmsearch;
-    std::unique_ptr<TemporaryFolder> folder;  // holds the HMM file
-    std::filesystem::path hmmFile;            // plain HMMER 3 text
+    std::unique_ptr<TemporaryFile> hmmFile;  // plain HMMER 3 text
     std::vector<std::string> notices;         // a line for the user per problem
     bool ready = false;
 };
@@ -50,13 +49,13 @@ MobilityModels prepareMobilityModels(const EvidenceOptions& options);
 // learn from, whose genes prodigal predicts with its built-in models). Not
 // ready when the models are not, or the training failed (a notice says why).
 struct GeneModel {
-    std::unique_ptr<TemporaryFolder> folder;            // holds the training file
-    std::optional<std::filesystem::path> trainingFile;
+    std::unique_ptr<TemporaryFolder> training;  // its file the training file; none for prodigal's own models
     std::vector<std::string> notices;
     bool ready = false;
 };
 
-GeneModel learnGeneModel(const MobilityModels& models, const std::vector<SequenceRecord>& records);
+GeneModel learnGeneModel(const MobilityModels& models, const std::vector<SequenceRecord>& records,
+                         const ToolBounds& bounds);
 
 // The whole text of a gzip-compressed (or plain) file, at most limit bytes
 // once decompressed; a Failure naming the file when it cannot be read or is
@@ -79,9 +78,9 @@ struct MobilityGenes {
 };
 
 // The mobility genes in and beside the islands of results (every phase), the
-// records' genes predicted in chunks side by side on options.threads threads
-// and their proteins searched by one hmmsearch on as many. A program that
-// fails leaves the genes not searched, with a notice saying why.
+// records' genes predicted in chunks and their proteins searched in parts,
+// side by side on options.threads threads. A program that fails leaves the
+// genes not searched, with a notice saying why.
 MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& geneModel,
                                 const std::vector<SequenceRecord>& records,
                                 const GenomeResults& results, const EvidenceOptions& options);

@@ -89,7 +89,7 @@ std::vector<PredictedGene> parseProdigalProteins(std::string_view proteins)
         genes.back().protein += residues;
     }
     for (PredictedGene& gene : genes)
-        if (!gene.protein.empty() && gene.protein.back() == '*') gene.protein.pop_back();
+        while (!gene.protein.empty() && gene.protein.back() == '*') gene.protein.pop_back();
     return genes;
 }
 
@@ -122,17 +122,17 @@ std::vector<std::string_view> trainingSample(const std::vector<std::string_view>
 }
 
 void trainProdigal(const std::filesystem::path& program, const std::vector<std::string_view>& pieces,
-                   const std::filesystem::path& trainingFile)
+                   const std::filesystem::path& trainingFile, const ToolBounds& bounds)
 {
     const TemporaryFile sample(".fa");
     sample.write(fastaOfPieces(pieces));
     runProgram(program, {"prodigal", "-q", "-p", "single", "-i", sample.path().string(), "-t", trainingFile.string()},
-               outputLimit);
+               outputLimit, 4096, bounds);
 }
 
 std::vector<PredictedGene> predictGenes(const std::filesystem::path& program,
                                         const std::optional<std::filesystem::path>& trainingFile,
-                                        std::string_view letters)
+                                        std::string_view letters, const ToolBounds& bounds)
 {
     const TemporaryFile sequence(".fa");
     const TemporaryFile proteins(".faa");
@@ -145,7 +145,7 @@ std::vector<PredictedGene> predictGenes(const std::filesystem::path& program,
         arguments.insert(arguments.end(), {"-p", "single", "-t", trainingFile->string()});
     else
         arguments.insert(arguments.end(), {"-p", "meta"});
-    runProgram(program, arguments, outputLimit);
+    runProgram(program, arguments, outputLimit, 4096, bounds);
     const std::optional<std::string> written = readInputFile(proteins.path());
     if (!written) throw Failure(program.string() + " wrote no protein file " + proteins.path().string());
     return parseProdigalProteins(*written);

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "evidence/child_process.hpp"
+
 namespace tarnevo {
 
 struct PredictedGene {
@@ -51,14 +53,14 @@ std::vector<std::string_view> trainingSample(const std::vector<std::string_view>
 // trainingFile (which must not exist yet, or prodigal reads it instead). A
 // Failure when prodigal fails.
 void trainProdigal(const std::filesystem::path& program, const std::vector<std::string_view>& pieces,
-                   const std::filesystem::path& trainingFile);
+                   const std::filesystem::path& trainingFile, const ToolBounds& bounds = {});
 
 // The genes prodigal predicts in letters with the learnt model (-p single -t),
 // or with its built-in models when there is none (-p meta). A Failure when it
-// fails or writes what cannot be read.
+// fails, overstays its bounds or writes what cannot be read.
 std::vector<PredictedGene> predictGenes(const std::filesystem::path& program,
                                         const std::optional<std::filesystem::path>& trainingFile,
-                                        std::string_view letters);
+                                        std::string_view letters, const ToolBounds& bounds = {});
 
 // A stretch of a record to find genes in, cut into chunks searched side by
 // side. Each chunk owns the genes that start in its part of the stretch (the

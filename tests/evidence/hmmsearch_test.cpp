@@ -12,7 +12,6 @@
 
 #include "core/failure.hpp"
 #include "evidence/child_process.hpp"
-#include "evidence/fasta_text.hpp"
 #include "evidence/mobility_genes.hpp"
 #include "evidence/prodigal.hpp"
 #include "support/external_tool.hpp"
@@ -48,6 +47,7 @@ TEST(ParseHmmsearchTable, ALineThatIsNotAHitIsAFailureNamingIt)
 {
     const std::string good = "p1 - Phage_integrase PF00589.18 4.8e-57 190.5 0.1 7.3e-57 190.0 0.1 1.3 1 0 0 1 1 1 1 -\n";
     EXPECT_EQ(parseHmmsearchTable(good).size(), 1u);
+    EXPECT_EQ(parseHmmsearchTable("  # an indented comment\n\t\n" + good).size(), 1u);
     for (const char* bad : {"p1 - Phage_integrase PF00589.18 4.8e-57\n",
                             "p1 - Phage_integrase PF00589.18 4.8e-57 high 0.1 7.3e-57 190.0 0.1 1.3 1 0 0 1 1 1 1 -\n",
                             "p1 - Phage_integrase PF00589.18 small 190.5 0.1 7.3e-57 190.0 0.1 1.3 1 0 0 1 1 1 1 -\n"}) {
@@ -78,21 +78,31 @@ TEST(BestHitPerProtein, KeepsEachProteinsHighestScoringFamilyInTheOrderTheyFirst
     EXPECT_EQ(later[0].family, "Phage_integrase");
 }
 
-TEST(SearchFamilies, FindsThePhageIntegraseFamilyInACutIntegraseWithTheShippedModels)
+TEST(SearchFamilies, FindsThePhageIntegraseFamilyInACutIntegraseWithTheShippedModelsInAnyParts)
 {
     TARNEVO_REQUIRE_TOOL("hmmsearch");
-    const std::vector<PredictedGene> genes = parseProdigalProteins(dataFile("tests/evidence/data/prodigal-proteins.faa"));
-    std::string proteins;
-    for (std::size_t i = 0; i < genes.size(); ++i) appendFasta(proteins, "p" + std::to_string(i), genes[i].protein);
+    std::vector<std::string> proteins;
+    for (const PredictedGene& gene : parseProdigalProteins(dataFile("tests/evidence/data/prodigal-proteins.faa")))
+        proteins.push_back(gene.protein);
     const TemporaryFile hmm(".hmm");
     hmm.write(decompressedFile(std::filesystem::path(TARNEVO_SOURCE_DIR) / "data/mobility-genes.hmm.gz", 64u << 20));
-    const std::vector<FamilyHit> best = bestHitPerProtein(searchFamilies(*findProgram("hmmsearch"), hmm.path(), proteins, 2));
+    const auto hmmsearch = findProgram("hmmsearch");
+    const std::vector<std::optional<FamilyHit>> best = searchFamilies(*hmmsearch, hmm.path(), proteins, 1);
     // Of the eight proteins only the integrase (the last) passes a gathering cut-off.
-    ASSERT_EQ(best.size(), 1u);
-    EXPECT_EQ(best[0].protein, "p7");
-    EXPECT_EQ(best[0].family, "Phage_integrase");
-    EXPECT_EQ(best[0].accession, "PF00589.18");
-    EXPECT_GT(best[0].score, 100);
+    ASSERT_EQ(best.size(), 8u);
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_FALSE(best[i].has_value()) << i;
+    ASSERT_TRUE(best[7].has_value());
+    EXPECT_EQ(best[7]->family, "Phage_integrase");
+    EXPECT_EQ(best[7]->accession, "PF00589.18");
+    EXPECT_GT(best[7]->score, 100);
+    // In parts of three proteins on two threads: the same hit, the same E-value.
+    const std::vector<std::optional<FamilyHit>> parts = searchFamilies(*hmmsearch, hmm.path(), proteins, 2, {}, 3);
+    ASSERT_EQ(parts.size(), 8u);
+    for (std::size_t i = 0; i < 7; ++i) EXPECT_FALSE(parts[i].has_value()) << i;
+    ASSERT_TRUE(parts[7].has_value());
+    EXPECT_EQ(parts[7]->family, best[7]->family);
+    EXPECT_EQ(parts[7]->score, best[7]->score);
+    EXPECT_EQ(parts[7]->eValue, best[7]->eValue);
 }
 
 }  // namespace

@@ -81,11 +81,12 @@ TEST(AnnotateMobility, CountsTheGenesInsideAndInTheFlanksWithTheirFamiliesAndThe
         gene("chr", 55000, 56000, "Recombinase"),     // in the middle of the second: 4,000 from either edge
         gene("chr", 59400, 60400, "rve"),             // across its right edge, middle inside
         gene("plasmid", 85000, 86000, "Phage_integrase"),  // another record
+        gene("chr", 89500, 90500, "Transposase_1"),   // its middle at the third island's end: outside
     };
     annotateMobility(results, found, 2000);
     EXPECT_EQ(results.mobilitySearch, GeneSearch::searched);
     EXPECT_EQ(results.mobilityFlank, 2000);
-    EXPECT_EQ(results.mobilityGenes.size(), 9u);
+    EXPECT_EQ(results.mobilityGenes.size(), 10u);
 
     const IslandEvidence& first = results.islands[0].evidence;
     EXPECT_EQ(first.mobilityInside, 2);
@@ -102,8 +103,9 @@ TEST(AnnotateMobility, CountsTheGenesInsideAndInTheFlanksWithTheirFamiliesAndThe
     EXPECT_FALSE(second.integraseAtEdge);
 
     const IslandEvidence& third = results.islands[2].evidence;
-    EXPECT_EQ(third.mobilityInside + third.mobilityFlanks, 0);
-    EXPECT_EQ(third.mobilityFamilies, "");
+    EXPECT_EQ(third.mobilityInside, 0);
+    EXPECT_EQ(third.mobilityFlanks, 1);
+    EXPECT_EQ(third.mobilityFamilies, "Transposase_1");
     EXPECT_EQ(third.integraseEdgeDistance, -1);
     EXPECT_FALSE(third.integraseAtEdge);
 }
@@ -112,7 +114,7 @@ TEST(AnnotateMobility, AnIntegraseInTheFlankOfAnEdgeIsAtTheEdgeAndOneBeyondIsNot
 {
     // The island 10,000..30,000, its flanks 2,000 letters: 8,000..10,000 and 30,000..32,000.
     for (const auto& [start, distance, atEdge] : {std::tuple{31999, 1999, true}, std::tuple{32000, -1, false},
-                                                  std::tuple{7001, 1999, true}, std::tuple{25000, 4000, false},
+                                                  std::tuple{7001, 1999, true}, std::tuple{25000, 4000, false}, std::tuple{12000, 2000, false},
                                                   std::tuple{8001, 999, true}}) {
         GenomeResults results;
         results.islands = {island(10000, 30000)};
@@ -178,7 +180,7 @@ TEST(PrepareMobilityModels, AMissingProgramOrFileOrOneThatIsNoHmmFileLeavesTheSe
         if (std::string(c.notice).empty()) {
             EXPECT_TRUE(models.ready) << c.what;
             EXPECT_TRUE(models.notices.empty()) << c.what;
-            EXPECT_EQ(decompressedFile(models.hmmFile, 64u << 20).substr(0, 6), "HMMER3");
+            EXPECT_EQ(decompressedFile(models.hmmFile->path(), 64u << 20).substr(0, 6), "HMMER3");
             continue;
         }
         EXPECT_FALSE(models.ready) << c.what;

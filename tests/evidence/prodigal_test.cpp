@@ -136,11 +136,14 @@ TEST(KeptGenes, EachGeneOnceByItsOwnerWholeOrOpenOnlyAtARecordEnd)
         EXPECT_EQ(keptBy, c.owner) << c.what;
         EXPECT_LE(times, 1) << c.what;
     }
-    // A gene open at a chunk's inner end is another chunk's, or longer than the margin.
-    const GeneChunk& second = chunks[1];
-    EXPECT_TRUE(keptGenes({{0, 3500, '+', true, false, "M"}}, second, length).empty());
-    EXPECT_TRUE(keptGenes({{14000, 16000, '+', false, true, "M"}}, second, length).empty());
-    EXPECT_EQ(keptGenes({{3500, 5000, '+', false, false, "M"}}, second, length).size(), 1u);
+    // A gene open at an end of a chunk inside the record is longer than the
+    // margin: no chunk has it whole, and none keeps it.
+    const GeneChunk& second = chunks[1];  // 8,000..24,000, its own part 11,000..21,000
+    EXPECT_TRUE(keptGenes({{12000, 16000, '+', false, true, "M"}}, second, length).empty());
+    EXPECT_EQ(keptGenes({{12000, 16000, '+', false, false, "M"}}, second, length).size(), 1u);
+    const GeneChunk first = geneChunks(5000, 26000, length, 10000, 3000).front();  // 2,000..14,000
+    EXPECT_TRUE(keptGenes({{0, 4000, '-', true, false, "M"}}, first, length).empty());
+    EXPECT_EQ(keptGenes({{0, 4000, '-', false, false, "M"}}, first, length).size(), 1u);
 }
 
 TEST(TrainingSample, AllLettersUpToTheLimitElseEvenlySpreadPiecesWithinRecords)
@@ -224,8 +227,8 @@ TEST(TrainProdigal, LearnsAModelThatPredictsTheIntegrase)
     const auto prodigal = findProgram("prodigal");
     std::string sample;
     for (int i = 0; i < 10; ++i) sample += integraseRegion();  // 30,000 letters, enough to learn from
-    const TemporaryFolder folder;
-    const std::filesystem::path training = folder.path() / "genes.trn";
+    const TemporaryFolder folder("genes.trn");
+    const std::filesystem::path& training = folder.file();
     trainProdigal(*prodigal, {sample}, training);
     ASSERT_TRUE(std::filesystem::is_regular_file(training));
     // Learnt from so little, the model may choose another start codon: the
