@@ -44,10 +44,12 @@ std::string bedName(const GenomeResults& results, const IslandResult& island)
     }
     if (!e.repeat.empty() && e.repeatMeaningful) name += "|DR" + std::to_string(e.repeat.size());
     if (!e.rrna.empty()) name += "|rRNA";
-    if (results.mobilitySearch == GeneSearch::off)
-        name += "|mobility_not_searched";
-    else if (e.mobilityInside + e.mobilityFlanks > 0)
-        name += "|mob" + std::to_string(e.mobilityInside + e.mobilityFlanks) + (e.integraseAtEdge ? "|integrase" : "");
+    if (results.mobilityAsked) {
+        if (results.mobilitySearch == GeneSearch::off)
+            name += "|mobility_not_searched";
+        else if (e.mobilityInside + e.mobilityFlanks > 0)
+            name += "|mob" + std::to_string(e.mobilityInside + e.mobilityFlanks) + (e.integraseAtEdge ? "|integrase" : "");
+    }
     if (e.scans > 1) name += "|support_" + formatFixed(static_cast<double>(e.scansCalling) / e.scans, 2);
     return name;
 }
@@ -71,7 +73,9 @@ std::string islandsBedText(const GenomeResults& results)
 
     std::string text = "# tarnevo islands of " + oneLine(results.name) +
                        ": name = island id" +
-                       (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA|mob<mobility genes>|integrase|support") : std::string()) +
+                       (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA") +
+                                                (results.mobilityAsked ? "|mob<mobility genes>|integrase" : "") + "|support"
+                                          : std::string()) +
                        ", score = min(1000, round(100 * -log10 best P))\n" +
                        provenanceComments(results.provenance);
     for (const IslandResult* island : islands) {

@@ -191,6 +191,9 @@ struct GenomeResults {
     GeneSearch transferRnaSearch = GeneSearch::off;  // tRNA and tmRNA genes
     GeneSearch ribosomalRnaSearch = GeneSearch::off;
     std::vector<RnaGeneResult> genes;         // by record order, then start
+    // Whether the run looks for mobility genes at all: without, the files
+    // have no mobility columns, as before they were searched.
+    bool mobilityAsked = false;
     GeneSearch mobilitySearch = GeneSearch::off;  // mobility genes, near the islands
     std::int64_t mobilityFlank = 0;               // the flank of each island edge searched
     std::vector<MobilityGeneResult> mobilityGenes;  // by record order, then start

@@ -54,6 +54,7 @@ std::string edgeAttribute(bool placed, bool repeatAtGene)
 // the nearest integrase to an edge.
 std::string mobilityAttributesOf(const GenomeResults& results, const IslandEvidence& e)
 {
+    if (!results.mobilityAsked) return "";
     if (results.mobilitySearch == GeneSearch::off) return ";mobility_genes=not searched";
     return ";mobility_genes=" + std::to_string(e.mobilityInside) +
            ";mobility_flank_genes=" + std::to_string(e.mobilityFlanks) + ";mobility_families=" +
@@ -66,7 +67,8 @@ std::string mobilityAttributesOf(const GenomeResults& results, const IslandEvide
 std::string evidenceAttributesOf(const GenomeResults& results, const IslandResult& island)
 {
     const IslandEvidence& e = island.evidence;
-    std::string text = ";confidence=" + e.confidence + ";compositional_start=" +
+    std::string text = ";confidence=" + e.confidence + (e.scored ? ";island_score=" + std::to_string(e.score) : "") +
+                       ";compositional_start=" +
                        std::to_string(e.compositionalStart + 1) + ";compositional_end=" +
                        std::to_string(e.compositionalEnd) + ";left_edge=" + edgeAttribute(e.leftPlaced, e.repeatAtGene) +
                        ";right_edge=" + edgeAttribute(e.rightPlaced, e.repeatAtGene) +

@@ -157,11 +157,12 @@ std::string parameters(const GenomeResults& results)
     return "<table class=\"summary\" id=\"parameters\">\n" + rows + "</table>\n";
 }
 
-std::string evidenceHeader()
+std::string evidenceHeader(const GenomeResults& results)
 {
     std::string header;
     for (const char* name : {"confidence", "tRNA/tmRNA gene", "direct repeat", "rRNA genes", "mobility genes", "G+C deviation",
                              "support", "edges placed", "compositional edges"}) {
+        if (!results.mobilityAsked && std::string_view(name) == "mobility genes") continue;
         const std::string_view text(name);
         const bool number = text == "G+C deviation" || text == "support";
         const bool words = text == "tRNA/tmRNA gene";
@@ -174,6 +175,7 @@ std::string evidenceHeader()
 // The mobility genes of an island, in words; it sorts by their number.
 std::string mobilityCell(const GenomeResults& results, const IslandEvidence& e)
 {
+    if (!results.mobilityAsked) return "";
     if (results.mobilitySearch == GeneSearch::off) return cell("not searched", "-1", false);
     const int count = e.mobilityInside + e.mobilityFlanks;
     if (count == 0) return cell("none", "0", false);
@@ -238,7 +240,7 @@ std::string islandTable(const GenomeResults& results)
     for (const Column& column : columns)
         header += std::string("<th data-type=\"number\"") + (column.number ? " class=\"number\"" : "") + ">" +
                   escapeXml(column.name) + "</th>";
-    if (results.evidence) header += evidenceHeader();
+    if (results.evidence) header += evidenceHeader(results);
     header += "</tr>";
 
     std::string rows;

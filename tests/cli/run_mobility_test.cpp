@@ -96,21 +96,27 @@ TEST(RunMobility, FindsThePlantedIntegraseInItsIslandInEveryOutput)
     EXPECT_TRUE(line.ends_with("\t-\t0\tID=mobility_1;Name=Phage_integrase;family=Phage_integrase;"
                                "Dbxref=Pfam:PF00589.18;integrase=yes"))
         << line;
+    // Its island is called on it, in both phases: the integrase lies in it,
+    // more than 10 kb from either edge, so it marks no attachment site and
+    // the island is of the middle class.
     const std::vector<IslandLine> islands = islandsAt(gff3, integraseStart + 1);
     ASSERT_EQ(islands.size(), 2u) << gff3;  // a first-phase island and a refined one
     for (const IslandLine& island : islands) {
-        const std::int64_t distance = std::min(integraseStart - (island.start - 1), island.end - integraseEnd);
         EXPECT_NE(island.attributes.find(";mobility_genes=1;mobility_flank_genes=0;mobility_families=Phage_integrase;"
-                                         "integrase_at_edge=" +
-                                         std::string(distance < 2000 ? "yes" : "no") +
-                                         ";integrase_edge_distance=" + std::to_string(distance) + ";"),
+                                         "integrase_at_edge=no;"),
                   std::string::npos)
             << island.attributes;
+        EXPECT_NE(island.attributes.find(";confidence=medium;island_score=4;"), std::string::npos)
+            << island.attributes;
     }
-    EXPECT_EQ(islandsAt(gff3, 240000).at(0).attributes.find(";mobility_genes=0;mobility_flank_genes=0;"
-                                                             "mobility_families=none;integrase_at_edge=no;"
-                                                             "integrase_edge_distance=none;") == std::string::npos,
-              false);
+    // The planted island without mobility genes is a candidate, not a call.
+    EXPECT_TRUE(islandsAt(gff3, 240000).empty()) << gff3;
+    const std::string candidates = directory.read("out/genome/candidates.bed");
+    const std::regex uncalled(R"(chromosome\t(\d+)\t(\d+)\trefined_\d+\|low\|[^\t]*\|score_0\|not_called\t)");
+    bool listed = false;
+    for (std::sregex_iterator it(candidates.begin(), candidates.end(), uncalled), end; it != end; ++it)
+        listed = listed || (std::stoll((*it)[1]) < 240000 && std::stoll((*it)[2]) > 240000);
+    EXPECT_TRUE(listed) << candidates;
     const auto validated = runTool({"gt", "gff3validator", (directory / "out/genome/islands.gff3").string()},
                                    directory.path());
     EXPECT_EQ(validated.status, 0) << validated.err << validated.out;
@@ -122,7 +128,7 @@ TEST(RunMobility, FindsThePlantedIntegraseInItsIslandInEveryOutput)
 
     const std::string html = directory.read("out/genome/report.html");
     EXPECT_NE(html.find("<th data-type=\"number\">mobility genes</th>"), std::string::npos);
-    EXPECT_NE(html.find("\">1 inside, 0 within 2,000 bp: Phage_integrase"), std::string::npos);
+    EXPECT_NE(html.find("\">1 inside, 0 within 10,000 bp: Phage_integrase"), std::string::npos);
     const std::string svg = directory.read("out/genome/plot.svg");
     EXPECT_NE(svg.find("<rect class=\"gene mobility integrase\""), std::string::npos);
     EXPECT_NE(svg.find("Phage_integrase (PF00589.18): 150,730-151,626 -"), std::string::npos);
@@ -153,7 +159,9 @@ TEST(RunMobility, AMissingProgramIsAWarningUnderQuietAndLeavesTheGenesNotSearche
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     EXPECT_EQ(result.err,
               "tarnevo: /nonexistent/prodigal not found (install it, name it with --prodigal, or turn it off with "
-              "--no-mobility): mobility genes not searched\n");
+              "--no-mobility): mobility genes not searched\n"
+              "tarnevo: mobility genes cannot be searched, so islands are called by composition alone, as with "
+              "--composition-only\n");
     const std::string gff3 = directory.read("out/genome/islands.gff3");
     EXPECT_EQ(gff3.find("\tprodigal\t"), std::string::npos);
     EXPECT_EQ(gff3.find("mobility_genes=0"), std::string::npos);
@@ -167,16 +175,22 @@ TEST(RunMobility, AMissingProgramIsAWarningUnderQuietAndLeavesTheGenesNotSearche
               std::string::npos);
     EXPECT_EQ(directory.read("out/genome/plot.svg").find("mobility"), std::string::npos);
 
-    // Turned off: the same files, without a word.
+    // Turned off: composition alone calls them, without a word, and the files
+    // have no mobility columns, as those of --composition-only.
     const BinaryRun off =
         runTarnevoRun(directory.path(), {"--seed", "7", "-t", "2", "-q", "--no-mobility", "-o", "off", "genome.fa"});
     ASSERT_TRUE(off.exited && off.exitStatus == 0) << off.describe() << off.err;
     EXPECT_EQ(off.err, "");
-    // (The picture and the report also give the run time.)
-    for (const char* file : {"islands.gff3", "islands.bed"})
-        EXPECT_TRUE(withoutProvenance(directory.read(std::string("off/genome/") + file), {"command", "date"}) ==
-                    withoutProvenance(directory.read(std::string("out/genome/") + file), {"command", "date"}))
+    const BinaryRun alone = runTarnevoRun(
+        directory.path(), {"--seed", "7", "-t", "2", "-q", "--composition-only", "-o", "alone", "genome.fa"});
+    ASSERT_TRUE(alone.exited && alone.exitStatus == 0) << alone.describe() << alone.err;
+    for (const char* file : {"islands.gff3", "islands.bed"}) {
+        const std::string text = withoutProvenance(directory.read(std::string("off/genome/") + file), {"command", "date"});
+        EXPECT_EQ(text.find("mobility"), std::string::npos) << file;
+        EXPECT_TRUE(text == withoutProvenance(directory.read(std::string("alone/genome/") + file), {"command", "date"}))
             << file;
+    }
+    EXPECT_FALSE(std::filesystem::exists(directory / "off/genome/candidates.bed"));
 }
 
 TEST(RunMobility, TheHmmFileMayBeNamedGzipOrPlainAndAMissingOneIsAUsageError)

@@ -60,12 +60,16 @@ fs::path writeTool(const ScratchDirectory& folder, const std::string& name, cons
 }
 
 // `tarnevo run` of the sample genome with aragorn replaced by tool (barrnap
-// off), its temporary files in TMPDIR=temporary.
-BinaryRun runWithTool(const ScratchDirectory& scratch, const fs::path& tool, const std::string& temporary)
+// off), its temporary files in TMPDIR=temporary. Its islands are called by
+// composition alone (the sample genome has no mobility genes to call them
+// by), unless the mobility search is kept.
+BinaryRun runWithTool(const ScratchDirectory& scratch, const fs::path& tool, const std::string& temporary,
+                      bool mobility = false)
 {
     ChildSetup setup;
     setup.arguments = {"run", "--seed", "5", "-t", "2", "--replicates", "1", "--no-rrna",
                        "--aragorn", tool.string(), "-o", "out", sampleGenome.string()};
+    if (!mobility) setup.arguments.insert(setup.arguments.begin() + 1, "--composition-only");
     setup.environment = {"TMPDIR=" + temporary};
     return runBinary(TARNEVO_BINARY, scratch.path(), "", std::chrono::seconds(120), setup);
 }
@@ -163,7 +167,8 @@ TEST(RunTools, ATmpdirThatCannotHoldTheToolsInputIsOneLine)
                           Case{(scratch / "plain").string(), "Not a directory"},
                           Case{(scratch / "plain/below").string(), "Not a directory"}}) {
         fs::remove_all(scratch / "out");
-        const BinaryRun run = runWithTool(scratch, tool, c.folder);
+        // The mobility search cannot run either: composition calls the islands.
+        const BinaryRun run = runWithTool(scratch, tool, c.folder, true);
         ASSERT_TRUE(run.exited && run.exitStatus == 0) << c.folder << ": " << run.describe() << run.err;
         // The mobility search's HMM file, once for the run, and the genome's RNA genes.
         EXPECT_EQ(linesWith(run.err, "TMPDIR"),
@@ -283,7 +288,7 @@ TEST(RunTools, AReadOnlyTmpdirIsOneLine)
     fs::create_directory(user.folder() / "locked");
     fs::permissions(user.folder() / "locked", fs::perms(0555));
     const fs::path tool = writeTool(user.folder(), "fake-aragorn", "exit 0");
-    const BinaryRun run = user.run("true", {"--seed", "5", "-t", "2", "--replicates", "1", "--no-rrna", "--aragorn",
+    const BinaryRun run = user.run("true", {"--composition-only", "--seed", "5", "-t", "2", "--replicates", "1", "--no-rrna", "--aragorn",
                                             tool.string(), "-o", "out", "genome.fa.gz"},
                                    {"TMPDIR=" + (user.folder() / "locked").string()});
     ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `make install`'s layout: the program installed with cmake --install into a
 # fresh prefix finds the mobility-gene HMMs in PREFIX/share/tarnevo without
-# being told, and its run searches the islands of the sample genome for
-# mobility genes (none there: every island says 0, not "not searched").
+# being told, and its run searches the candidate islands of the sample genome
+# for mobility genes (none there: every candidate says 0, not "not searched",
+# and none is called).
 #
 #   bash tests/install/run_installed_test.sh BUILD_DIR SOURCE_DIR
 #
@@ -44,11 +45,15 @@ if [[ -s err.txt ]]; then
     cat err.txt >&2
     exit 1
 fi
-gff3=out/sample-genome/islands.gff3
-islands=$(grep -c $'\ttarnevo\tgenomic_island\t' "$gff3")
-searched=$(grep -c ';mobility_genes=0;mobility_flank_genes=0;' "$gff3")
+candidates=out/sample-genome/candidates.bed
+islands=$(grep -vc '^#' "$candidates" || true)
+searched=$(grep -v '^#' "$candidates" | grep -c '|low|.*|score_0|not_called' || true)
 if [[ $islands -eq 0 || $searched -ne $islands ]]; then
-    echo "FAILED: $searched of $islands islands searched for mobility genes" >&2
+    echo "FAILED: $searched of $islands candidates searched for mobility genes and left uncalled" >&2
     exit 1
 fi
-echo "PASSED: the installed program found its HMMs; $islands islands searched"
+if grep -q $'\ttarnevo\tgenomic_island\t' out/sample-genome/islands.gff3; then
+    echo "FAILED: an island without mobility genes was called" >&2
+    exit 1
+fi
+echo "PASSED: the installed program found its HMMs; $islands candidates searched"
