@@ -60,7 +60,8 @@ void checkSpawnCall(int result, const std::string& program)
 
 // The file actions and attributes of posix_spawn, released when done: standard
 // input from /dev/null, the two pipes as standard output and error, a process
-// group of its own and the signals unblocked and at their defaults.
+// group of its own and no signal blocked (the starting thread holds the stop
+// signals back meanwhile; those the user had ignored stay ignored).
 class SpawnSetup {
 public:
     SpawnSetup(const std::string& program, int outFd, int errFd)
@@ -76,12 +77,7 @@ public:
         sigset_t none;
         sigemptyset(&none);
         checkSpawnCall(::posix_spawnattr_setsigmask(&attributes_, &none), program);
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) sigaddset(&stops, signal);
-        checkSpawnCall(::posix_spawnattr_setsigdefault(&attributes_, &stops), program);
-        checkSpawnCall(::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                                    POSIX_SPAWN_SETSIGDEF),
+        checkSpawnCall(::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK),
                        program);
     }
     ~SpawnSetup()

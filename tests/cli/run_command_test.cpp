@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"cutOffAboveOne", {"-p", "2", "g.fa"}, "--cutoff"},
                     UsageCase{"refineWindowBelowK", {"--refine-window", "2", "g.fa"}, "--refine-window 2"},
                     UsageCase{"threadsZero", {"-t", "0", "g.fa"}, "--threads"},
+                    UsageCase{"toolTimeoutZero", {"--tool-timeout", "0", "g.fa"}, "--tool-timeout"},
+                    UsageCase{"toolTimeoutNotANumber", {"--tool-timeout", "soon", "g.fa"}, "--tool-timeout"},
                     UsageCase{"unknownOption", {"--colour", "g.fa"}, "--colour"},
                     UsageCase{"noGenome", {}, "genomes"},
                     UsageCase{"sameGenomeName", {"a/same.fa", "b/same.fa.gz"}, "same"},
