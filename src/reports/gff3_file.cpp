@@ -50,6 +50,20 @@ std::string edgeAttribute(bool placed, bool repeatAtGene)
     return !placed ? "composition" : repeatAtGene ? "attachment_site" : "tRNA_3prime_end";
 }
 
+// A comma-separated list as a GFF3 attribute of several values: each value
+// escaped, the commas between them kept.
+std::string escapedList(std::string_view list)
+{
+    std::string text;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = list.find(',', at);
+        text += escapeGffAttribute(list.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+        if (comma == std::string_view::npos) return text;
+        text += ',';
+        at = comma + 1;
+    }
+}
+
 // The evidence of an island (IslandEvidence) as attributes.
 std::string evidenceAttributesOf(const GenomeResults& results, const IslandResult& island)
 {
@@ -73,7 +87,7 @@ std::string evidenceAttributesOf(const GenomeResults& results, const IslandResul
     if (results.ribosomalRnaSearch == GeneSearch::off)
         text += ";rrna=not searched";
     else
-        text += ";rrna=" + (e.rrna.empty() ? std::string("none") : e.rrna) +
+        text += ";rrna=" + (e.rrna.empty() ? std::string("none") : escapedList(e.rrna)) +
                 ";rrna_letters=" + std::to_string(e.rrnaLetters);
     text += ";gc_deviation=" + formatFixed(e.gcDeviation, 4) + ";support=" +
             formatFixed(static_cast<double>(e.scansCalling) / std::max(1, e.scans), 2) +
