@@ -29,8 +29,8 @@ GeneLine readGeneLine(std::string_view rest)
     gene.product = std::string(tmRna ? std::string_view("tmRNA") : rest.substr(0, rest.find_first_of(" \t")));
     gene.strand = open > 0 && rest[open - 1] == 'c' ? '-' : '+';
     std::int64_t first = 0, last = 0;
-    if (!readInteger(rest.substr(open + 1, comma - open - 1), first) ||
-        !readInteger(rest.substr(comma + 1, close - comma - 1), last))
+    if (!readPosition(rest.substr(open + 1, comma - open - 1), first) ||
+        !readPosition(rest.substr(comma + 1, close - comma - 1), last))
         return {std::nullopt, "a gene with whole-number positions [start,end]"};
     if (last < first) return {std::nullopt, "a gene on a linear sequence (start <= end; run aragorn with -l)"};
     gene.start = first - 1;

@@ -80,7 +80,7 @@ ToolReport parseBarrnap(std::string_view gff3)
         std::int64_t first = 0, last = 0;
         if (!sequence) {
             unexpected("a feature on a sequence it was given");
-        } else if (!readInteger(fields[3], first) || !readInteger(fields[4], last)) {
+        } else if (!readPosition(fields[3], first) || !readPosition(fields[4], last)) {
             unexpected("a feature with whole-number positions");
         } else if (last < first) {
             unexpected("a feature with start <= end");

@@ -21,11 +21,12 @@ struct EvidenceOptions {
     bool searchRibosomalRna = true;  // rRNA genes by barrnap
     std::string aragorn = "aragorn";  // program name (looked up on PATH) or path
     std::string barrnap = "barrnap";
-    int threads = 1;
-    // Records longer than one chunk are searched in chunks side by side. The
-    // rRNA chunks overlap by a margin on each side, so that each gene is found
-    // with as much sequence around it as in the whole record; they are larger,
-    // for each barrnap costs about 0.08 s of its own before it searches.
+    int threads = 1;  // the most threads of the tools running at once
+    // Records longer than one chunk are searched in chunks side by side, and
+    // shorter ones in batches of about a chunk's letters (evidence/rna_batches).
+    // The rRNA chunks overlap by a margin on each side, so that each gene is
+    // found with as much sequence around it as in the whole record; they are
+    // larger, for each barrnap costs about 0.08 s of its own before it searches.
     std::int64_t aragornChunk = 500000;
     std::int64_t barrnapChunk = 2000000;
     EdgeSettings edges;

@@ -48,6 +48,12 @@ bool readInteger(std::string_view text, std::int64_t& value)
     return !text.empty() && error == std::errc() && end == text.data() + text.size();
 }
 
+bool readPosition(std::string_view text, std::int64_t& value)
+{
+    constexpr std::int64_t bound = 999'999'999'999'999;
+    return readInteger(text, value) && value >= -bound && value <= bound;
+}
+
 std::string_view trimmed(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

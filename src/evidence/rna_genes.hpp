@@ -61,6 +61,8 @@ namespace tool_text {
 std::vector<std::string_view> linesOf(std::string_view text);
 // A whole decimal integer, sign allowed; false for anything else ("nan", "", "12x").
 bool readInteger(std::string_view text, std::int64_t& value);
+// A position a tool may report: a whole number of at most 15 digits, sign allowed.
+bool readPosition(std::string_view text, std::int64_t& value);
 // text without blanks and tabs at either end.
 std::string_view trimmed(std::string_view text);
 std::vector<std::string_view> split(std::string_view text, char separator);
