@@ -1,16 +1,18 @@
 #include "cli/genome_run.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
-#include <future>
 #include <map>
+#include <memory>
 
 #include "cli/deferred_signals.hpp"
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/parallel_for.hpp"
 #include "core/sha256.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "reports/bed_file.hpp"
@@ -421,17 +423,31 @@ public:
     // then every file.
     GenomeRun run(std::chrono::steady_clock::time_point started)
     {
-        // The RNA genes need nothing of the scan: they are searched meanwhile.
-        std::future<RnaGenes> genes;
-        if (options_.evidence.enabled)
-            genes = std::async(std::launch::async,
-                               [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
-        const std::vector<GenomeScan> scans = scan();
+        // The RNA genes need nothing of the scan: they are searched meanwhile,
+        // the scan and the search each on a thread. A failure of either is
+        // carried here once both are done; a failed scan gives up the tools
+        // still running, which are bounded in time besides.
+        std::vector<GenomeScan> scans;
+        RnaGenes found;
+        const auto scanFailed = std::make_shared<std::atomic<bool>>(false);
+        EvidenceOptions evidence = options_.evidence;
+        evidence.tools.givenUp = scanFailed;
+        parallelFor(options_.evidence.enabled ? 2 : 1, 2, [&](std::size_t task, int) {
+            if (task == 1) {
+                found = findRnaGenes(genome_.file.records, evidence);
+                return;
+            }
+            try {
+                scans = scan();
+            } catch (...) {
+                scanFailed->store(true);
+                throw;
+            }
+        });
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;
         for (std::size_t i = 1; i < scans.size(); ++i) otherScans.push_back(islandsOf(scans[i]));
         if (options_.evidence.enabled) {
-            RnaGenes found = genes.get();
             for (const std::string& line : found.notices) progress_.warning("tarnevo: " + genome_.name + ": " + line);
             run_.results.provenance.tools = found.tools;
             annotateIslands(run_.results, genome_.file.records, std::move(found), options_.evidence, otherScans);

@@ -11,7 +11,6 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,8 @@
 #include "cli/run_warnings.hpp"
 #include "cli/writing_turns.hpp"
 #include "core/failure_report.hpp"
+#include "core/parallel_for.hpp"
+#include "core/stop_cleanup.hpp"
 #include "reports/summary_table.hpp"
 
 namespace tarnevo {
@@ -76,7 +77,13 @@ int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t see
     Progress progress(err.stream(), mode);
     const int status = statusOf(
         [&] {
-            GenomeRun run = runGenome(options, genome, seed, progress);
+            GenomeRun run = [&] {
+                try {
+                    return runGenome(options, genome, seed, progress);
+                } catch (const ThreadStartFailure& failure) {
+                    throw Failure(options.genomeNameFor(genome) + ": " + failure.what(), failure.status());
+                }
+            }();
             run.writingSeconds = std::max(0.0, run.writingSeconds - turn.waitedSeconds());  // its own writing
             indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
             progress.line(summaryLine(run));
@@ -88,6 +95,7 @@ int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t see
         // before it is written and listed, none after it is. The genomes
         // still in work have written nothing, and are given up with the process.
         turn.take();
+        cleanUpForStop();  // the tools and temporary files of the genomes still in work
         err.stream().flush();
         std::cerr.flush();
         std::_Exit(status);
@@ -116,17 +124,13 @@ int runGenomes(const RunOptions& options, std::uint32_t seed, Progress::Mode mod
     std::vector<std::uintmax_t> sizes;
     for (const std::filesystem::path& genome : options.genomes) sizes.push_back(inputBytes(genome));
     GenomeAdmission admission(std::move(sizes), inputBytesAtOnce);
-    const auto work = [&](const RunOptions& share) {
+    // Each of the atOnce workers takes the genomes as the admission lets it in.
+    parallelFor(atOnce, static_cast<int>(atOnce), [&](std::size_t w, int) {
         while (const std::optional<std::size_t> index = admission.admit()) {
-            statuses[*index] = runOneGenome(share, *index, seed, mode, log, turns);
+            statuses[*index] = runOneGenome(shares[w], *index, seed, mode, log, turns);
             admission.release(*index);
         }
-    };
-    {
-        std::vector<std::jthread> others;
-        for (std::size_t w = 1; w < atOnce; ++w) others.emplace_back(work, std::cref(shares[w]));
-        work(shares[0]);
-    }
+    });
     int status = 0;
     for (const int genomeStatus : statuses)
         if (genomeStatus != 0) status = genomeStatus;
@@ -143,6 +147,9 @@ int runRunCommand(const std::vector<std::string>& arguments)
     reportFileSizeLimitAsWriteError();
     checkRunOutput(options);
     for (const std::string& warning : runWarnings(options)) std::cerr << warning << '\n';
+    if (options.threadsAsked)
+        std::cerr << "tarnevo run: warning: -t " << *options.threadsAsked << " is more than the machine's "
+                  << options.threads << " cores; " << options.threads << " threads are used\n";
     const Progress::Mode mode = options.quiet                ? Progress::Mode::quiet
                                 : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal
                                                              : Progress::Mode::log;

@@ -133,6 +133,11 @@ struct RunCommand {
             ->capture_default_str();
         app.add_option("--barrnap", options.evidence.barrnap, "the barrnap program: a name on PATH or a path")
             ->capture_default_str();
+        app.add_option("--tool-timeout", options.evidence.tools.seconds,
+                       "seconds each run of aragorn or barrnap may take before it is stopped and its genes are "
+                       "not searched")
+            ->check(CLI::Range(0.001, 1e6))
+            ->capture_default_str();
         app.add_option("--replicates", options.replicates,
                        "scans per genome with seeds drawn from --seed; islands are their consensus")
             ->check(CLI::Range(1, 100))
@@ -288,6 +293,11 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     if (command.noEvidence && command.app.count("--replicates") == 0) options.replicates = 1;
     options.evidence.searchTransferRna = !command.noTransferRna;
     options.evidence.searchRibosomalRna = !command.noRibosomalRna;
+    // More threads than cores only cost memory and time; the run warns and uses the cores.
+    if (options.threads > machineThreads()) {
+        options.threadsAsked = options.threads;
+        options.threads = machineThreads();
+    }
     options.evidence.threads = options.threads;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
     options.arguments = arguments;

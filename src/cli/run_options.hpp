@@ -67,6 +67,8 @@ struct RunOptions {
 
     std::filesystem::path outputFolder = "tarnevo-results";
     int threads = 1;
+    // -t as given when it was more than the machine's cores, which threads is then.
+    std::optional<int> threadsAsked;
     std::optional<std::uint32_t> seed;
     bool quiet = false;
     std::vector<std::filesystem::path> genomes;  // "-" is standard input

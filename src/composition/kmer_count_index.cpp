@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
-#include <thread>
 
 #include "composition/kmer_codes.hpp"
 #include "composition/vector_clones.hpp"
+#include "core/parallel_for.hpp"
 
 namespace tarnevo {
 namespace {
@@ -110,12 +110,7 @@ KmerCountIndex::KmerCountIndex(std::string_view sequence, int kmerLength, std::s
                 std::ranges::copy(running, blocks_.begin() + static_cast<std::ptrdiff_t>((block + 1) * words_));
         }
     };
-    if (parts == 1) {
-        countBlocks(0);
-    } else {
-        std::vector<std::jthread> workers;
-        for (std::size_t part = 0; part < parts; ++part) workers.emplace_back(countBlocks, part);
-    }
+    parallelFor(parts, static_cast<int>(parts), [&](std::size_t part, int) { countBlocks(part); });
     for (std::size_t block = 1; block < blockCount; ++block)
         for (std::size_t code = 0; code < words_; ++code)
             blocks_[block * words_ + code] += blocks_[(block - 1) * words_ + code];

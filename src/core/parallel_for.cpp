@@ -69,9 +69,9 @@ void work(SharedRun& run, std::size_t count, int worker, const ParallelBody& bod
     }
 }
 
-Failure startFailure(int threads, const std::string& reason)
+ThreadStartFailure startFailure(int threads, const std::string& reason)
 {
-    return Failure("cannot start " + std::to_string(threads) + " threads: " + reason + "; try fewer with -t");
+    return ThreadStartFailure("cannot start " + std::to_string(threads) + " threads: " + reason + "; try fewer with -t");
 }
 
 // The started threads, joined on every way out.

@@ -10,15 +10,25 @@
 // the indexes that threw, the lowest one's exception is the one rethrown (all
 // indexes below it have run by then, so it is the same at every thread count).
 // A thread that cannot start (the system refuses one under a limit on
-// processes or address space) is a Failure "cannot start N threads: REASON;
-// try fewer with -t", thrown after the threads that did start are joined.
+// processes or address space) is a ThreadStartFailure "cannot start N
+// threads: REASON; try fewer with -t", thrown after the threads that did
+// start are joined.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <thread>
 
+#include "core/failure.hpp"
+
 namespace tarnevo {
+
+// The Failure of a thread that could not start, so that a front end may say
+// which genome it was working on.
+class ThreadStartFailure : public Failure {
+public:
+    using Failure::Failure;
+};
 
 using ParallelBody = std::function<void(std::size_t index, int worker)>;
 

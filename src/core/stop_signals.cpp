@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/stop_cleanup.hpp"
+
 namespace tarnevo {
 namespace {
 
@@ -32,6 +34,7 @@ constexpr int statusAfter(int signal)
 // Async-signal-safe: ends the process for signal.
 void endFor(int signal)
 {
+    cleanUpForStop();
     if (idleStop.load() == IdleStop::exitWithStatus) _exit(statusAfter(signal));
     ::signal(signal, SIG_DFL);
     ::raise(signal);  // delivered as the handler returns (or at once, outside one)
@@ -83,6 +86,7 @@ StopHold::~StopHold()
     const int signal = noted.load();
     if (signal == 0) return;
     if (idleStop.load() == IdleStop::exitWithStatus) {
+        cleanUpForStop();
         // Outside the handler: what the run said so far reaches its console.
         std::cout.flush();
         std::cerr.flush();

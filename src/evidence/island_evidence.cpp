@@ -39,11 +39,16 @@ std::string versionLine(const ProgramOutput& output)
     return "unknown (it printed no version)";
 }
 
-ToolRecord toolRecord(const std::string& name, const std::filesystem::path& path, const std::vector<std::string>& arguments)
+// A program that says its version at all says it at once.
+constexpr double versionSeconds = 10;
+
+ToolRecord toolRecord(const std::string& name, const std::filesystem::path& path, const std::vector<std::string>& arguments,
+                      ToolBounds bounds)
 {
+    bounds.seconds = std::min(bounds.seconds, versionSeconds);
     std::string version;
     try {
-        version = versionLine(runProgram(path, arguments, 1u << 16));
+        version = versionLine(runProgram(path, arguments, 1u << 16, 4096, bounds));
     } catch (const Failure& failure) {
         version = std::string("unknown (") + failure.what() + ")";
     }
@@ -83,7 +88,7 @@ std::vector<SearchTask> searchTasks(const std::vector<SequenceRecord>& records, 
 // per task up to the budget, and barrnap's nhmmer given the budget's share of
 // each worker.
 void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>& records, const RnaTools& tools,
-              int threads)
+              int threads, const ToolBounds& bounds)
 {
     const int budget = std::max(1, threads);
     const int workers = static_cast<int>(std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(budget)));
@@ -96,7 +101,7 @@ void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>&
             const std::vector<std::string> arguments =
                 task.aragorn ? aragornArguments(fasta.path())
                              : barrnapArguments(task.batch, records, barrnapThreads, fasta.path());
-            const std::string output = runProgram(task.aragorn ? *tools.aragorn : *tools.barrnap, arguments, outputLimit).out;
+            const std::string output = runProgram(task.aragorn ? *tools.aragorn : *tools.barrnap, arguments, outputLimit, 4096, bounds).out;
             task.found = genesOfBatch(task.batch, records, task.aragorn ? parseAragorn(output) : parseBarrnap(output),
                                       task.aragorn ? "aragorn" : "barrnap");
         } catch (const Failure& failure) {
@@ -294,11 +299,9 @@ RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const Evidence
         program(options.searchRibosomalRna, options.barrnap, "--barrnap", "--no-rrna", "rRNA genes", found.notices);
     found.transferRna = tools.aragorn ? GeneSearch::searched : GeneSearch::off;
     found.ribosomalRna = tools.barrnap ? GeneSearch::searched : GeneSearch::off;
-    if (tools.aragorn) found.tools.push_back(toolRecord("aragorn", *tools.aragorn, aragornVersionArguments()));
-    if (tools.barrnap) found.tools.push_back(toolRecord("barrnap", *tools.barrnap, barrnapVersionArguments()));
 
     std::vector<SearchTask> tasks = searchTasks(records, tools, options, found);
-    runTasks(tasks, records, tools, options.threads);
+    runTasks(tasks, records, tools, options.threads, options.tools);
 
     // A program that fails leaves its genes not searched, as a missing one does.
     for (const bool aragornTask : {true, false}) {
@@ -313,6 +316,12 @@ RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const Evidence
                                 " not searched");
         (aragornTask ? found.transferRna : found.ribosomalRna) = GeneSearch::off;
     }
+    // The versions of the programs whose genes are used, for the provenance,
+    // asked once the search is done.
+    if (found.transferRna == GeneSearch::searched)
+        found.tools.push_back(toolRecord("aragorn", *tools.aragorn, aragornVersionArguments(), options.tools));
+    if (found.ribosomalRna == GeneSearch::searched)
+        found.tools.push_back(toolRecord("barrnap", *tools.barrnap, barrnapVersionArguments(), options.tools));
     std::vector<RnaGeneResult> genes;
     for (const SearchTask& task : tasks) {
         if ((task.aragorn ? found.transferRna : found.ribosomalRna) == GeneSearch::off) continue;

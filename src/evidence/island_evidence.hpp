@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "evidence/child_process.hpp"
 #include "evidence/edge_placement.hpp"
 #include "reports/provenance.hpp"
 #include "reports/genome_results.hpp"
@@ -22,6 +23,8 @@ struct EvidenceOptions {
     std::string aragorn = "aragorn";  // program name (looked up on PATH) or path
     std::string barrnap = "barrnap";
     int threads = 1;  // the most threads of the tools running at once
+    // The bounds of each run of aragorn or barrnap (--tool-timeout sets the time).
+    ToolBounds tools;
     // Records longer than one chunk are searched in chunks side by side, and
     // shorter ones in batches of about a chunk's letters (evidence/rna_batches).
     // The rRNA chunks overlap by a margin on each side, so that each gene is
@@ -49,7 +52,7 @@ struct RnaGenes {
     GeneSearch ribosomalRna = GeneSearch::off;
     std::vector<RnaGeneResult> genes;  // written positions, by record order, then start
     std::vector<std::string> notices;  // warnings for the user: a program missing or failed, records skipped, lines passed over
-    std::vector<ToolRecord> tools;     // each program found, with its version, for the provenance
+    std::vector<ToolRecord> tools;     // each program whose genes are used, with its version, for the provenance
 };
 
 // The tRNA/tmRNA genes (by aragorn) and rRNA genes (by barrnap) of every

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <memory>
-#include <thread>
 
+#include "core/parallel_for.hpp"
 #include "scan/random_below.hpp"
 
 namespace tarnevo {
@@ -95,11 +95,7 @@ Background buildBackground(const ScanSequence& genome, const std::vector<IslandL
     };
     // A share of at least 1 MB a thread: below that a thread costs more than it copies.
     const std::size_t parts = std::clamp<std::size_t>(total >> 20, 1, static_cast<std::size_t>(std::max(threads, 1)));
-    {
-        std::vector<std::jthread> copying;
-        for (std::size_t part = 1; part < parts; ++part) copying.emplace_back(copyShare, part, parts);
-        copyShare(0, parts);
-    }
+    parallelFor(parts, static_cast<int>(parts), [&](std::size_t part, int) { copyShare(part, parts); });
     background.letters = std::string_view(to, total);
     return background;
 }

@@ -1,20 +1,19 @@
 #include "scan/window_scanner.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
-#include <thread>
 #include <utility>
 
 #include "composition/kmer_codes.hpp"
 #include "core/failure.hpp"
+#include "core/parallel_for.hpp"
 
 namespace tarnevo {
 
 namespace {
 
-// Windows per thread and batch: enough that the threads rarely wait for the
-// driver to draw the next batch, few enough that a batch's sample starts stay small.
+// Windows per thread and batch: enough that starting the threads costs little
+// beside the batch's work, few enough that a batch's sample starts stay small.
 constexpr std::size_t windowsPerThread = 64;
 
 }  // namespace
@@ -35,29 +34,6 @@ WindowScanner::WindowScanner(const KmerCountIndex& probe, const KmerCountIndex& 
     for (Batch* batch : {&filling_, &running_}) {
         batch->windows.reserve(batchCapacity_);
         batch->sampleStarts.reserve(batchCapacity_ * startsPerWindow_);
-    }
-    if (threads > 1)
-        for (std::size_t t = 0; t < works_.size(); ++t)
-            workers_.emplace_back([this, t](std::stop_token stop) { work(t, stop); });
-}
-
-void WindowScanner::work(std::size_t t, std::stop_token stop)
-{
-    std::size_t seen = 0;  // batches this worker has done
-    for (;;) {
-        std::size_t count = 0;
-        {
-            std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [&] { return handedOut_ != seen; })) return;  // the scanner ends
-            seen = handedOut_;
-            count = runningCount_;
-        }
-        // Each worker takes the next window not yet taken, so a thread that the
-        // system holds back does not hold the whole batch back with it. Where a
-        // window is evaluated does not matter: its outcome goes to its own slot.
-        for (std::size_t i = next_++; i < count; i = next_++) evaluate(i, works_[t]);
-        const std::lock_guard lock(mutex_);
-        if (--busy_ == 0) done_.notify_one();
     }
 }
 
@@ -89,7 +65,6 @@ void WindowScanner::evaluate(std::size_t i, WindowWork& work)
 
 void WindowScanner::launch()
 {
-    collect();
     std::swap(filling_, running_);
     filling_.windows.clear();
     filling_.sampleStarts.clear();
@@ -97,29 +72,16 @@ void WindowScanner::launch()
     if (count == 0) return;
     running_.results.assign(count, TTestResult{});
     running_.errors.assign(count, nullptr);
-    if (workers_.empty() || count == 1) {
-        for (std::size_t i = 0; i < count; ++i) evaluate(i, works_[0]);
-        collect();
-        return;
-    }
-    {
-        const std::lock_guard lock(mutex_);
-        next_ = 0;
-        runningCount_ = count;
-        busy_ = workers_.size();
-        ++handedOut_;
-        evaluating_ = true;
-    }
-    wake_.notify_all();
+    // Where a window is evaluated does not matter: its outcome goes to its own
+    // slot, and each worker has its own work.
+    parallelFor(count, settings_.threads, [this](std::size_t i, int worker) {
+        evaluate(i, works_[static_cast<std::size_t>(worker)]);
+    });
+    collect();
 }
 
 void WindowScanner::collect()
 {
-    if (evaluating_) {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return busy_ == 0; });  // every slot of the running batch is filled
-        evaluating_ = false;
-    }
     const std::size_t count = running_.windows.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (running_.errors[i]) {
@@ -135,7 +97,7 @@ void WindowScanner::collect()
 
 void WindowScanner::cacheSamples(int startRange)
 {
-    assert(filling_.windows.empty() && running_.windows.empty() && !evaluating_);
+    assert(filling_.windows.empty() && running_.windows.empty());
     if (!sampleCache_) sampleCache_ = std::make_unique<SampleProfileCache>(wordCount(settings_.kmerLength));
     sampleCache_->restart(startRange);
     cachingSamples_ = true;
@@ -143,20 +105,19 @@ void WindowScanner::cacheSamples(int startRange)
 
 void WindowScanner::judgeBy(const Inflation& null)
 {
-    assert(filling_.windows.empty() && running_.windows.empty() && !evaluating_);
+    assert(filling_.windows.empty() && running_.windows.empty());
     null_ = null;
 }
 
 void WindowScanner::stopCachingSamples()
 {
-    assert(filling_.windows.empty() && running_.windows.empty() && !evaluating_);
+    assert(filling_.windows.empty() && running_.windows.empty());
     cachingSamples_ = false;
 }
 
 void WindowScanner::finish()
 {
     launch();
-    collect();
 }
 
 }  // namespace tarnevo

@@ -7,16 +7,11 @@
 // files), each window is evaluated on the calling thread, in turn.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
-#include <stop_token>
-#include <thread>
 #include <vector>
 
 #include "composition/kmer_count_index.hpp"
@@ -69,10 +64,10 @@ public:
                   ProfileHandOff& handOff, ScanObserver& observer);
 
     // Queues a window; the caller fills the returned 3·b sample starts before
-    // the next call. Windows are evaluated in batches: on several threads a
-    // batch is evaluated while the caller queues the next, and its outcomes
-    // are delivered from a later call of queue or from finish, always in
-    // queue order and on the caller's thread.
+    // the next call. Windows are evaluated in batches, each batch by all the
+    // threads (the caller's among them) once it is full, and its outcomes are
+    // delivered from a later call of queue or from finish, always in queue
+    // order and on the caller's thread.
     std::span<int> queue(const ProbingWindow& window);
 
     // Evaluates what is queued and delivers every outcome. A window whose test
@@ -99,26 +94,19 @@ private:
         std::vector<std::exception_ptr> errors;
     };
 
-    // Delivers what the threads evaluated before, then hands them the batch
-    // being filled. With several threads the driver fills the next batch (and
-    // draws its samples) while they evaluate this one; with one, the batch is
-    // evaluated and delivered before this returns.
+    // Evaluates the batch being filled on the threads and delivers its outcomes.
     void launch();
-    // Waits for the running batch and delivers its outcomes in queue order.
+    // Delivers the evaluated batch's outcomes in queue order.
     void collect();
     // Evaluates running window i into its result or error, with one thread's work.
     void evaluate(std::size_t i, WindowWork& work);
-    // What worker t does until the scanner ends: each batch it is woken for,
-    // the windows no other worker has taken yet.
-    void work(std::size_t t, std::stop_token stop);
 
     const KmerCountIndex& probe_;
     const KmerCountIndex& samples_;
     ScanSettings settings_;
     ProfileHandOff& handOff_;
     ScanObserver& observer_;
-    // Made at the first size that caches and restarted at each one after it;
-    // the workers read it, so it goes only after they end.
+    // Made at the first size that caches and restarted at each one after it.
     std::unique_ptr<SampleProfileCache> sampleCache_;
     bool cachingSamples_ = false;
     std::size_t startsPerWindow_;
@@ -128,17 +116,6 @@ private:
     Batch filling_;                  // what the driver queues
     Batch running_;                  // what the threads evaluate
     long long judged_ = 0;
-    // The workers live as long as the scanner and wait between batches.
-    std::atomic<std::size_t> next_{0};  // the next running window not yet taken
-    std::mutex mutex_;                  // guards the four below
-    std::condition_variable_any wake_;  // a batch is handed out, or the scanner ends
-    std::condition_variable done_;      // the last worker has finished the batch
-    std::size_t handedOut_ = 0;         // batches handed to the workers so far
-    std::size_t runningCount_ = 0;      // windows in the batch handed out last
-    std::size_t busy_ = 0;              // workers not yet done with it
-    bool evaluating_ = false;           // a batch is with the workers, not yet collected
-    // Last, so that a scan ended by an exception stops and joins them before the rest goes.
-    std::vector<std::jthread> workers_;
 };
 
 }  // namespace tarnevo

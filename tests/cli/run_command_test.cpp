@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/environment.hpp"
@@ -280,6 +281,29 @@ TEST(Threads, EveryThreadCountWritesTheSameFiles)
     }
     EXPECT_NE(reference.find("Absolute-refinement.txt"), std::string::npos);
     EXPECT_NE(reference.find("\n#!input g.fa bytes="), std::string::npos);
+}
+
+// -t above the machine's cores runs on the cores, with one warning that -q keeps.
+TEST(Threads, MoreThanTheCoresAreCappedWithOneWarning)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("a", sampleLetters().substr(0, 60000)));
+    const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+    const std::string above = std::to_string(std::max(1u, std::thread::hardware_concurrency()) + 1);
+    struct Case {
+        std::string threads;
+        std::string err;
+    };
+    for (const Case& c : {Case{above, "tarnevo run: warning: -t " + above + " is more than the machine's " + cores +
+                                          " cores; " + cores + " threads are used\n"},
+                          Case{"1024", "tarnevo run: warning: -t 1024 is more than the machine's " + cores +
+                                           " cores; " + cores + " threads are used\n"},
+                          Case{cores, ""}}) {
+        const BinaryRun result = runTarnevoRun(directory.path(), {"--no-evidence", "--seed", "99", "-t", c.threads,
+                                                                  "-q", "-o", "out" + c.threads, "g.fa"});
+        ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+        EXPECT_EQ(result.err, c.err) << c.threads;
+    }
 }
 
 // ---------------------------------------------------------------------------

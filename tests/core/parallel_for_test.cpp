@@ -179,7 +179,7 @@ TEST(ParallelFor, ARefusedThreadStartIsAFailureAfterTheStartedOnesAreJoined)
                     },
                     refuseTheThird);
         FAIL() << "the refused start was not reported";
-    } catch (const Failure& failure) {
+    } catch (const ThreadStartFailure& failure) {
         EXPECT_STREQ(failure.what(), "cannot start 6 threads: Resource temporarily unavailable; try fewer with -t");
     }
     EXPECT_EQ(running.load(), 0);  // no body outlives the call
