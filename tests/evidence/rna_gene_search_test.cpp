@@ -147,6 +147,36 @@ TEST(RnaGeneSearch, ADraftSearchedInBatchesGivesTheGenesOfEachContigAlone)
                                         "end) clipped to it"}));
 }
 
+// A tool that writes many lines no aragorn writes: the first few are quoted,
+// the rest counted in one line, and its good genes are used.
+TEST(RnaGeneSearch, ManyUnexpectedLinesAreAFewQuotedAndTheRestCounted)
+{
+    testing_support::ScratchDirectory scratch;
+    scratch.write("aragorn", "#!/bin/sh\ncase \"$1\" in -h) echo 'aragorn 0'; exit 0;; esac\n"
+                             "printf '>s0\\n1   tRNA-Glu   [10,85]\\t35\\t(ttc)\\n'\n"
+                             "for i in 1 2 3 4 5; do echo \"$i   tRNA-Leu   [x,$i]\\t35\\t(caa)\"; done\n");
+    ASSERT_EQ(::chmod((scratch / "aragorn").c_str(), 0755), 0);
+    SequenceRecord record;
+    record.name = "contig";
+    std::mt19937 random(3);
+    record.letters = randomLetters(random, 1000);
+    record.writtenLength = 1000;
+    EvidenceOptions options;
+    options.aragorn = (scratch / "aragorn").string();
+    options.searchRibosomalRna = false;
+    const RnaGenes found = findRnaGenes({record}, options);
+    EXPECT_EQ(found.transferRna, GeneSearch::searched);
+    ASSERT_EQ(found.genes.size(), 1u);
+    EXPECT_EQ(found.genes[0].start, 9);
+    ASSERT_EQ(found.notices.size(), 4u);
+    for (int line = 0; line < 3; ++line)
+        EXPECT_EQ(found.notices[static_cast<std::size_t>(line)].find("aragorn output line " + std::to_string(line + 3) +
+                                                                     ": \"" + std::to_string(line + 1) + "   tRNA-Leu   [x,"),
+                  0u)
+            << found.notices[static_cast<std::size_t>(line)];
+    EXPECT_EQ(found.notices[3], "aragorn: 2 more lines of its output passed over");
+}
+
 // A stand-in for aragorn and barrnap: while it works, each copy holds one
 // folder per thread it was given (barrnap's --threads) in running/, and notes
 // how many it saw there, its own among them.
