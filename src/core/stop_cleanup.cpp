@@ -1,6 +1,7 @@
 #include "core/stop_cleanup.hpp"
 
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ struct FileSlot {
 };
 
 std::array<GroupSlot, slotCount> groups;
+std::atomic<int> entering{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 std::array<FileSlot, slotCount> files;
 
 template <typename Slots>
@@ -70,8 +73,27 @@ FileRemovedAtStop::FileRemovedAtStop(const std::string& path) noexcept : slot_(-
 
 FileRemovedAtStop::~FileRemovedAtStop() { freeSlotOf(files, slot_); }
 
+EnteringAtStop::EnteringAtStop() noexcept
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &previous_);
+    entering.fetch_add(1);
+}
+
+EnteringAtStop::~EnteringAtStop()
+{
+    entering.fetch_sub(1);
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 void cleanUpForStop() noexcept
 {
+    // The threads making an entry cannot be interrupted by this signal, and
+    // finish in a moment; the wait is bounded all the same.
+    for (long spin = 0; entering.load() > 0 && spin < 100000000; ++spin) {
+    }
     for (GroupSlot& slot : groups)
         if (slot.state.load() == entered && slot.group > 0) ::kill(-slot.group, SIGKILL);
     for (FileSlot& slot : files)

@@ -6,6 +6,7 @@
 // that ends itself for a signal) kills and removes what is entered.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -36,6 +37,20 @@ public:
 
 private:
     int slot_;
+};
+
+// Held while a child or a file is made and entered above: the stop signals
+// are held back on the making thread, and a stop handled on another thread
+// waits until the entry is made, so that nothing is made and missed.
+class EnteringAtStop {
+public:
+    EnteringAtStop() noexcept;
+    ~EnteringAtStop();
+    EnteringAtStop(const EnteringAtStop&) = delete;
+    EnteringAtStop& operator=(const EnteringAtStop&) = delete;
+
+private:
+    sigset_t previous_;
 };
 
 // Kills every entered group and removes every entered file. Async-signal-safe:

@@ -101,25 +101,6 @@ private:
     bool attributesMade_ = false;
 };
 
-// The stop signals held back on the calling thread while a child is started
-// and entered for a stop, so that no signal falls between the two.
-class StopSignalsBlocked {
-public:
-    StopSignalsBlocked()
-    {
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
-        ::pthread_sigmask(SIG_BLOCK, &stops, &previous_);
-    }
-    ~StopSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
-    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
-
-private:
-    sigset_t previous_;
-};
-
 using Clock = std::chrono::steady_clock;
 
 Clock::time_point after(Clock::time_point from, double seconds)
@@ -260,7 +241,7 @@ ProgramOutput runProgram(const std::filesystem::path& program, const std::vector
     pid_t child = 0;
     std::optional<GroupKilledAtStop> killedAtStop;
     {
-        const StopSignalsBlocked blocked;
+        const EnteringAtStop entering;  // started and entered for a stop, or neither
         const int started =
             ::posix_spawn(&child, program.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
         if (started != 0) throw Failure("cannot start " + program.string() + ": " + systemReason(started));
@@ -331,7 +312,7 @@ TemporaryFile::TemporaryFile(const std::string& suffix)
     folder_ = UniqueDescriptor(opened);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string name = temporaryName(suffix, attempt);
-        const StopSignalsBlocked blocked;  // created and entered for a stop, or neither
+        const EnteringAtStop entering;  // created and entered for a stop, or neither
         const int created =
             ::openat(folder_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (created < 0 && errno == EEXIST) continue;

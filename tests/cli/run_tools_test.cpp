@@ -316,8 +316,12 @@ void runUnderLimits(const std::string& limits, Check check)
     const Unprivileged user;
     int runs = 0;
     for (const std::string threads : {"1", "4", "15"}) {
+        // LeakSanitizer's check at the end needs a thread of its own.
+        const std::vector<std::string> environment =
+            addressSanitizer ? std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"} : std::vector<std::string>{};
         const BinaryRun run = user.run(limits, {"-q", "--seed", "5", "-t", threads, "--no-trna", "--no-rrna", "-o",
-                                                "out" + std::to_string(++runs), "genome.fa.gz"});
+                                                "out" + std::to_string(++runs), "genome.fa.gz"},
+                                       environment);
         const std::string where = limits + " -t " + threads + ": " + run.describe() + "\n" + run.err;
         ASSERT_TRUE(run.exited) << where;  // never an abort or another signal
         check(run, where);
