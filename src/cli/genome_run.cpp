@@ -50,7 +50,7 @@ struct Genome {
 Genome readRunGenome(const std::filesystem::path& path, const RunOptions& options, Progress& progress)
 {
     Genome genome{options.genomeNameFor(path), readSequenceFile(path), {}, {}, {}, {}};
-    for (const std::string& notice : genome.file.notices) progress.line("tarnevo: " + notice);
+    for (const std::string& notice : genome.file.notices) progress.warning("tarnevo: " + notice);
     std::int64_t total = 0;
     for (const SequenceRecord& record : genome.file.records) total += record.baseCount();
     if (total > INT_MAX)
@@ -225,7 +225,7 @@ std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, cons
 Provenance provenanceOf(const RunOptions& options, const std::filesystem::path& path, const Genome& genome,
                         std::uint32_t seed)
 {
-    Provenance provenance{TARNEVO_VERSION, {"tarnevo", "run"}, {}, seed, options.date};
+    Provenance provenance{TARNEVO_VERSION, {"tarnevo", "run"}, {}, {}, seed, options.date};
     provenance.command.insert(provenance.command.end(), options.arguments.begin(), options.arguments.end());
     provenance.inputs.push_back({path.string(), genome.file.inputBytes, genome.file.inputSha256});
     return provenance;
@@ -460,7 +460,8 @@ public:
         std::vector<std::vector<IslandResult>> otherScans;
         for (std::size_t i = 1; i < scans.size(); ++i) otherScans.push_back(islandsOf(scans[i]));
         if (options_.evidence.enabled) {
-            for (const std::string& line : found.notices) progress_.line("tarnevo: " + genome_.name + ": " + line);
+            for (const std::string& line : found.notices) progress_.warning("tarnevo: " + genome_.name + ": " + line);
+            run_.results.provenance.tools = found.tools;
             annotateIslands(run_.results, genome_.file.records, std::move(found), options_.evidence, otherScans);
             if (options_.evidence.searchMobility) {
                 // A failed search is a warning, said under --quiet too.

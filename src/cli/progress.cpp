@@ -51,7 +51,7 @@ void Progress::line(const std::string& text)
 
 void Progress::warning(const std::string& text)
 {
-    clearLine();
+    if (mode_ != Mode::quiet) clearLine();
     err_ << text << '\n' << std::flush;
 }
 

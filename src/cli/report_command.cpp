@@ -125,7 +125,7 @@ int runReportCommand(const std::vector<std::string>& arguments)
     const auto assumedValue = [&](const char* option, const std::string& value) {
         return app.count(option) == 0 ? value + " (assumed)" : value;
     };
-    Provenance provenance{TARNEVO_VERSION, {"tarnevo", "report"}, {}, std::nullopt, {}};
+    Provenance provenance{TARNEVO_VERSION, {"tarnevo", "report"}, {}, {}, std::nullopt, {}};
     provenance.command.insert(provenance.command.end(), arguments.begin(), arguments.end());
     provenance.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
 

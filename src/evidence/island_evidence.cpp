@@ -1,119 +1,114 @@
 #include "evidence/island_evidence.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <functional>
 #include <map>
-#include <mutex>
-#include <thread>
-#include <cstdio>
 
 #include "core/failure.hpp"
+#include "core/parallel_for.hpp"
+#include "evidence/aragorn.hpp"
+#include "evidence/barrnap.hpp"
 #include "evidence/child_process.hpp"
 #include "evidence/replicate_consensus.hpp"
 
 namespace tarnevo {
 namespace {
 
-// Neighbouring aragorn chunks share this many letters, more than the longest tmRNA gene.
-constexpr std::int64_t aragornOverlap = 2000;
-// barrnap searches with windows of 3,878 letters (1.2 times its longest model)
-// around each hit: a chunk holds this much more than its kept part on each
-// side, so that every gene kept and the windows around it lie inside it.
-constexpr std::int64_t barrnapMargin = 10000;
-// barrnap's own E-value cut-off, for a whole record.
-constexpr double barrnapEvalue = 1e-6;
 // Bounds on what the programs may write: a few hundred bytes per gene.
 constexpr std::size_t outputLimit = 64u << 20;
+// The first few unexpected lines of a tool are quoted; the rest are counted.
+constexpr std::size_t quotedLines = 3;
 
-std::string fastaOf(std::string_view letters)
+// The programs of the RNA search, as the run found them.
+struct RnaTools {
+    std::optional<std::filesystem::path> aragorn;
+    std::optional<std::filesystem::path> barrnap;
+};
+
+// The version line of what a program wrote: the first line of standard
+// output, then of standard error, that holds a letter or a digit.
+std::string versionLine(const ProgramOutput& output)
 {
-    std::string text = ">sequence\n";
-    text.reserve(letters.size() + letters.size() / 80 + 16);
-    for (std::size_t i = 0; i < letters.size(); i += 80) {
-        text += letters.substr(i, 80);
-        text += '\n';
+    for (const std::string* text : {&output.out, &output.err})
+        for (const std::string_view line : tool_text::linesOf(*text)) {
+            const std::string_view trimmed = tool_text::trimmed(line);
+            if (std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+                return std::string(trimmed.substr(0, 200));
+        }
+    return "unknown (it printed no version)";
+}
+
+// A program that says its version at all says it at once.
+constexpr double versionSeconds = 10;
+
+ToolRecord toolRecord(const std::string& name, const std::filesystem::path& path, const std::vector<std::string>& arguments,
+                      ToolBounds bounds)
+{
+    bounds.seconds = std::min(bounds.seconds, versionSeconds);
+    std::string version;
+    try {
+        version = versionLine(runProgram(path, arguments, 1u << 16, 4096, bounds));
+    } catch (const Failure& failure) {
+        version = std::string("unknown (") + failure.what() + ")";
     }
-    return text;
+    return {name, path.string(), version};
 }
 
-std::vector<RnaGene> runOnLetters(const std::filesystem::path& program, std::vector<std::string> arguments,
-                                  std::string_view letters,
-                                  const std::function<std::vector<RnaGene>(std::string_view)>& parse)
-{
-    const TemporaryFile fasta(".fa");
-    fasta.write(fastaOf(letters));
-    arguments.push_back(fasta.path().string());
-    return parse(runProgram(program, arguments, outputLimit).out);
-}
-
-// One search of the letters start .. end-1 of a record; the genes that start
-// in keepStart .. keepEnd-1 are kept, in record letter positions. A chunk of a
-// record has a share of the record's E-value cut-off (chunked barrnap).
+// One run of a tool on one batch, and what came of it.
 struct SearchTask {
-    std::size_t record = 0;
     bool aragorn = true;
-    std::int64_t start = 0, end = 0, keepStart = 0, keepEnd = 0;
-    bool chunk = false;
-    std::vector<RnaGene> genes;
+    ToolBatch batch;
+    BatchGenes found;
     std::string failure;  // why the program failed on it; empty when it did not
 };
 
-// barrnap with the run's threads, on a chunk with the chunk's share of the
-// cut-off: an E-value grows with the letters searched, so a hit passes in the
-// chunk exactly when it passes in the whole record.
-std::vector<std::string> barrnapArguments(const SearchTask& task, const SequenceRecord& record, int threads)
+std::vector<SearchTask> searchTasks(const std::vector<SequenceRecord>& records, const RnaTools& tools,
+                                    const EvidenceOptions& options, RnaGenes& found)
 {
-    std::vector<std::string> arguments{"barrnap", "--quiet", "--kingdom", "bac", "--threads",
-                                       std::to_string(std::max(1, threads))};
-    if (task.chunk) {
-        char cutOff[32];
-        std::snprintf(cutOff, sizeof cutOff, "%.17g",
-                      barrnapEvalue * static_cast<double>(task.end - task.start) /
-                          static_cast<double>(record.baseCount()));
-        arguments.insert(arguments.end(), {"--evalue", cutOff});
-    }
-    return arguments;
+    std::vector<SearchTask> tasks;
+    auto add = [&](bool aragorn, const ChunkRule& rule, const std::string& what) {
+        Batches batches = batchesOf(records, rule);
+        for (ToolBatch& batch : batches.batches) tasks.push_back({aragorn, std::move(batch), {}, {}});
+        if (batches.skippedRecords > 0)
+            found.notices.push_back(std::string(aragorn ? "aragorn" : "barrnap") + ": " +
+                                    std::to_string(batches.skippedRecords) + " of " + std::to_string(records.size()) +
+                                    " records skipped (" + what + "): their " +
+                                    (aragorn ? "tRNA and tmRNA genes" : "rRNA genes") + " not searched");
+    };
+    // barrnap first: of genes that begin and end together, its come first.
+    if (tools.barrnap)
+        add(false, barrnapChunks(options.barrnapChunk),
+            "fewer than " + std::to_string(barrnapMinimumBases) + " bases, or not all of A, C, G and T");
+    if (tools.aragorn) add(true, aragornChunks(options.aragornChunk), "no base A, C, G or T");
+    return tasks;
 }
 
-void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>& records,
-              const std::filesystem::path& aragorn, const std::filesystem::path& barrnap, int threads)
+// Runs every task, at most `threads` threads of the tools at once: a worker
+// per task up to the budget, and barrnap's nhmmer given the budget's share of
+// each worker.
+void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>& records, const RnaTools& tools,
+              int threads, const ToolBounds& bounds)
 {
-    std::mutex lock;
-    std::size_t next = 0;
-    auto work = [&] {
-        for (;;) {
-            std::size_t t = 0;
-            {
-                const std::lock_guard guard(lock);
-                if (next == tasks.size()) return;
-                t = next++;
-            }
-            SearchTask& task = tasks[t];
-            try {
-                const std::string_view letters = std::string_view(records[task.record].letters)
-                                                     .substr(static_cast<std::size_t>(task.start),
-                                                             static_cast<std::size_t>(task.end - task.start));
-                std::vector<RnaGene> genes =
-                    task.aragorn
-                        ? runOnLetters(aragorn, {"aragorn", "-t", "-m", "-gcbact", "-l", "-w"}, letters, parseAragorn)
-                        : runOnLetters(barrnap, barrnapArguments(task, records[task.record], threads), letters,
-                                       parseBarrnap);
-                for (RnaGene& gene : genes) {
-                    gene.start += task.start;
-                    gene.end += task.start;
-                    if (gene.start >= task.keepStart && gene.start < task.keepEnd) task.genes.push_back(std::move(gene));
-                }
-            } catch (const Failure& failure) {
-                task.genes.clear();
-                task.failure = failure.what();
-            }
+    const int budget = std::max(1, threads);
+    const int workers = static_cast<int>(std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(budget)));
+    const int barrnapThreads = std::max(1, budget / std::max(1, workers));
+    parallelFor(tasks.size(), workers, [&](std::size_t index, int) {
+        SearchTask& task = tasks[index];
+        try {
+            const TemporaryFile fasta(".fa");
+            fasta.write(batchFasta(task.batch, records));
+            const std::vector<std::string> arguments =
+                task.aragorn ? aragornArguments(fasta.path())
+                             : barrnapArguments(task.batch, records, barrnapThreads, fasta.path());
+            const std::string output = runProgram(task.aragorn ? *tools.aragorn : *tools.barrnap, arguments, outputLimit, 4096, bounds).out;
+            task.found = genesOfBatch(task.batch, records, task.aragorn ? parseAragorn(output) : parseBarrnap(output),
+                                      task.aragorn ? "aragorn" : "barrnap");
+        } catch (const Failure& failure) {
+            task.found = {};
+            task.failure = failure.what();
         }
-    };
-    std::vector<std::thread> workers;
-    const std::size_t count = std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(std::max(1, threads)));
-    for (std::size_t w = 0; w < count; ++w) workers.emplace_back(work);
-    for (std::thread& worker : workers) worker.join();
+    });
 }
 
 std::optional<std::filesystem::path> program(bool wanted, const std::string& name, const std::string& option,
@@ -128,14 +123,23 @@ std::optional<std::filesystem::path> program(bool wanted, const std::string& nam
     return found;
 }
 
-std::int64_t letterIndexOf(const SequenceRecord& record, std::int64_t written)
+// The warnings of one tool's tasks: the first few lines quoted, the rest
+// counted, and the genes clipped to their sequences counted.
+void addWarnings(const std::vector<SearchTask>& tasks, bool aragorn, std::vector<std::string>& notices)
 {
-    std::int64_t low = 0, high = record.baseCount();
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (record.writtenPosition(middle) < written) low = middle + 1; else high = middle;
+    const std::string name = aragorn ? "aragorn" : "barrnap";
+    std::size_t lines = 0, clipped = 0;
+    for (const SearchTask& task : tasks) {
+        if (task.aragorn != aragorn) continue;
+        clipped += task.found.clipped;
+        for (const std::string& warning : task.found.warnings)
+            if (++lines <= quotedLines) notices.push_back(warning);
     }
-    return low;
+    if (lines > quotedLines)
+        notices.push_back(name + ": " + std::to_string(lines - quotedLines) + " more lines of its output passed over");
+    if (clipped > 0)
+        notices.push_back(name + ": " + std::to_string(clipped) + (clipped == 1 ? " gene" : " genes") +
+                          " running past an end of its sequence (a partial gene at a contig end) clipped to it");
 }
 
 const SequenceRecord& recordNamed(const std::vector<SequenceRecord>& records, const std::string& name)
@@ -147,7 +151,7 @@ const SequenceRecord& recordNamed(const std::vector<SequenceRecord>& records, co
 
 Span lettersOf(const SequenceRecord& record, const IslandResult& island)
 {
-    return {letterIndexOf(record, island.start), letterIndexOf(record, island.end)};
+    return {letterIndexAt(record, island.start), letterIndexAt(record, island.end)};
 }
 
 std::string geneName(const RnaGeneResult& gene)
@@ -288,52 +292,45 @@ std::string confidenceClass(const IslandEvidence& evidence)
 RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options)
 {
     RnaGenes found;
-    const auto aragorn = program(options.searchTransferRna, options.aragorn, "--aragorn", "--no-trna",
-                                 "tRNA and tmRNA genes", found.notices);
-    const auto barrnap =
+    RnaTools tools;
+    tools.aragorn = program(options.searchTransferRna, options.aragorn, "--aragorn", "--no-trna",
+                            "tRNA and tmRNA genes", found.notices);
+    tools.barrnap =
         program(options.searchRibosomalRna, options.barrnap, "--barrnap", "--no-rrna", "rRNA genes", found.notices);
-    found.transferRna = aragorn ? GeneSearch::searched : GeneSearch::off;
-    found.ribosomalRna = barrnap ? GeneSearch::searched : GeneSearch::off;
+    found.transferRna = tools.aragorn ? GeneSearch::searched : GeneSearch::off;
+    found.ribosomalRna = tools.barrnap ? GeneSearch::searched : GeneSearch::off;
 
-    std::vector<SearchTask> tasks;
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        const std::int64_t length = records[r].baseCount();
-        const std::int64_t barrnapChunk = std::max<std::int64_t>(options.barrnapChunk, 1);
-        const std::int64_t aragornChunk = std::max<std::int64_t>(options.aragornChunk, 1);
-        if (barrnap && length <= barrnapChunk + 2 * barrnapMargin) {
-            tasks.push_back({r, false, 0, length, 0, length, false, {}, {}});
-        } else if (barrnap) {
-            for (std::int64_t keepStart = 0; keepStart < length; keepStart += barrnapChunk) {
-                const std::int64_t keepEnd = std::min(length, keepStart + barrnapChunk);
-                tasks.push_back({r, false, std::max<std::int64_t>(0, keepStart - barrnapMargin),
-                                 std::min(length, keepEnd + barrnapMargin), keepStart, keepEnd, true, {}, {}});
-            }
-        }
-        if (aragorn)
-            for (std::int64_t start = 0; start < length; start += aragornChunk) {
-                const std::int64_t keepEnd = std::min(length, start + aragornChunk);
-                tasks.push_back({r, true, start, std::min(length, keepEnd + aragornOverlap), start, keepEnd, false, {}, {}});
-            }
-    }
-    runTasks(tasks, records, aragorn.value_or(""), barrnap.value_or(""), options.threads);
+    std::vector<SearchTask> tasks = searchTasks(records, tools, options, found);
+    runTasks(tasks, records, tools, options.threads, options.tools);
 
     // A program that fails leaves its genes not searched, as a missing one does.
     for (const bool aragornTask : {true, false}) {
         const auto failed = std::find_if(tasks.begin(), tasks.end(), [&](const SearchTask& task) {
             return task.aragorn == aragornTask && !task.failure.empty();
         });
-        if (failed == tasks.end()) continue;
+        if (failed == tasks.end()) {
+            addWarnings(tasks, aragornTask, found.notices);
+            continue;
+        }
         found.notices.push_back(failed->failure + ": " + (aragornTask ? "tRNA and tmRNA genes" : "rRNA genes") +
                                 " not searched");
         (aragornTask ? found.transferRna : found.ribosomalRna) = GeneSearch::off;
     }
+    // The versions of the programs whose genes are used, for the provenance,
+    // asked once the search is done.
+    if (found.transferRna == GeneSearch::searched)
+        found.tools.push_back(toolRecord("aragorn", *tools.aragorn, aragornVersionArguments(), options.tools));
+    if (found.ribosomalRna == GeneSearch::searched)
+        found.tools.push_back(toolRecord("barrnap", *tools.barrnap, barrnapVersionArguments(), options.tools));
     std::vector<RnaGeneResult> genes;
     for (const SearchTask& task : tasks) {
         if ((task.aragorn ? found.transferRna : found.ribosomalRna) == GeneSearch::off) continue;
-        const SequenceRecord& record = records[task.record];
-        for (const RnaGene& gene : task.genes)
+        for (const RecordGene& found : task.found.genes) {
+            const SequenceRecord& record = records[found.record];
+            const RnaGene& gene = found.gene;
             genes.push_back({record.name, std::string(rnaKindName(gene.kind)), record.writtenPosition(gene.start),
                              record.writtenEnd(gene.end), gene.strand, gene.product, gene.anticodon});
+        }
     }
     std::map<std::string, std::size_t> order;
     for (std::size_t r = 0; r < records.size(); ++r) order[records[r].name] = r;
@@ -370,7 +367,7 @@ void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& 
         for (const RnaGeneResult& gene : results.genes) {
             if (gene.record != record.name) continue;
             const RnaKind kind = gene.kind == "tRNA" ? RnaKind::tRNA : gene.kind == "tmRNA" ? RnaKind::tmRNA : RnaKind::rRNA;
-            letterGenes.push_back({kind, letterIndexOf(record, gene.start), letterIndexOf(record, gene.end),
+            letterGenes.push_back({kind, letterIndexAt(record, gene.start), letterIndexAt(record, gene.end),
                                    gene.strand, gene.product, gene.anticodon});
             written.push_back(gene);
         }

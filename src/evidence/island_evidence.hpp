@@ -10,6 +10,7 @@
 
 #include "evidence/child_process.hpp"
 #include "evidence/edge_placement.hpp"
+#include "reports/provenance.hpp"
 #include "reports/genome_results.hpp"
 #include "formats/sequence_file.hpp"
 
@@ -21,13 +22,14 @@ struct EvidenceOptions {
     bool searchRibosomalRna = true;  // rRNA genes by barrnap
     std::string aragorn = "aragorn";  // program name (looked up on PATH) or path
     std::string barrnap = "barrnap";
-    int threads = 1;
+    int threads = 1;  // the most threads of the tools running at once
     // The bounds of each run of aragorn, barrnap, prodigal or hmmsearch (--tool-timeout sets the time).
     ToolBounds tools;
-    // Records longer than one chunk are searched in chunks side by side. The
-    // rRNA chunks overlap by a margin on each side, so that each gene is found
-    // with as much sequence around it as in the whole record; they are larger,
-    // for each barrnap costs about 0.08 s of its own before it searches.
+    // Records longer than one chunk are searched in chunks side by side, and
+    // shorter ones in batches of about a chunk's letters (evidence/rna_batches).
+    // The rRNA chunks overlap by a margin on each side, so that each gene is
+    // found with as much sequence around it as in the whole record; they are
+    // larger, for each barrnap costs about 0.08 s of its own before it searches.
     std::int64_t aragornChunk = 500000;
     std::int64_t barrnapChunk = 2000000;
     EdgeSettings edges;
@@ -57,14 +59,18 @@ struct RnaGenes {
     GeneSearch transferRna = GeneSearch::off;
     GeneSearch ribosomalRna = GeneSearch::off;
     std::vector<RnaGeneResult> genes;  // written positions, by record order, then start
-    std::vector<std::string> notices;  // a line for the user per missing program
+    std::vector<std::string> notices;  // warnings for the user: a program missing or failed, records skipped, lines passed over
+    std::vector<ToolRecord> tools;     // each program whose genes are used, with its version, for the provenance
 };
 
-// The tRNA/tmRNA genes (by aragorn, on flanked chunks of each record in
-// parallel) and rRNA genes (by barrnap) of every record. It needs nothing of
-// the scan, so a run may search while it scans. A program that is missing, or
-// fails (exit status, signal, output past its bound, output it cannot read),
-// leaves its kind of gene not searched, with a notice saying why.
+// The tRNA/tmRNA genes (by aragorn) and rRNA genes (by barrnap) of every
+// record, each tool run on batches of records and chunks of long ones
+// (evidence/rna_batches), the runs side by side with at most options.threads
+// threads of the tools at once. It needs nothing of the scan, so a run may
+// search while it scans. A program that is missing, or fails (exit status,
+// signal, output past its bound), leaves its kind of gene not searched, with
+// a notice saying why; a line of its output it cannot read, or a gene outside
+// its sequence, is a notice and the rest is used.
 RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options);
 
 // Replaces the islands of results (of each phase) by the consensus of the

@@ -2,10 +2,30 @@
 
 #include <charconv>
 
-#include "core/failure.hpp"
-
 namespace tarnevo {
-namespace {
+
+std::string_view rnaKindName(RnaKind kind)
+{
+    switch (kind) {
+    case RnaKind::tRNA: return "tRNA";
+    case RnaKind::tmRNA: return "tmRNA";
+    case RnaKind::rRNA: return "rRNA";
+    }
+    return "rRNA";
+}
+
+std::string batchSequenceName(std::size_t sequence) { return "s" + std::to_string(sequence); }
+
+std::optional<std::size_t> batchSequenceNumber(std::string_view name)
+{
+    if (name.size() < 2 || name.front() != 's' || name[1] == '+' || name[1] == '-') return std::nullopt;
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(name.data() + 1, name.data() + name.size(), number);
+    if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;
+    return number;
+}
+
+namespace tool_text {
 
 std::vector<std::string_view> linesOf(std::string_view text)
 {
@@ -23,8 +43,15 @@ std::vector<std::string_view> linesOf(std::string_view text)
 
 bool readInteger(std::string_view text, std::int64_t& value)
 {
+    if (text.starts_with('+')) text.remove_prefix(1);
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+bool readPosition(std::string_view text, std::int64_t& value)
+{
+    constexpr std::int64_t bound = 999'999'999'999'999;
+    return readInteger(text, value) && value >= -bound && value <= bound;
 }
 
 std::string_view trimmed(std::string_view text)
@@ -45,91 +72,26 @@ std::vector<std::string_view> split(std::string_view text, char separator)
     }
 }
 
-Failure badLine(std::string_view tool, std::size_t number, std::string_view line, std::string_view expected)
+std::string unexpectedLine(std::string_view tool, std::size_t number, std::string_view line,
+                           std::string_view expected)
 {
-    return Failure(std::string(tool) + " output line " + std::to_string(number) + ": \"" +
-                   std::string(line.substr(0, 120)) + "\" is not " + std::string(expected));
-}
-
-}  // namespace
-
-std::string_view rnaKindName(RnaKind kind)
-{
-    switch (kind) {
-    case RnaKind::tRNA: return "tRNA";
-    case RnaKind::tmRNA: return "tmRNA";
-    case RnaKind::rRNA: return "rRNA";
-    }
-    return "rRNA";
-}
-
-std::vector<RnaGene> parseAragorn(std::string_view output)
-{
-    std::vector<RnaGene> genes;
-    const auto lines = linesOf(output);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = trimmed(lines[i]);
-        // A gene line: its number, then the product.
-        const std::size_t numberEnd = line.find_first_of(" \t");
-        std::int64_t number = 0;
-        if (numberEnd == std::string_view::npos || !readInteger(line.substr(0, numberEnd), number)) continue;
-        const std::string_view rest = trimmed(line.substr(numberEnd));
-        const bool tmRna = rest.starts_with("tmRNA");
-        if (!tmRna && !rest.starts_with("tRNA-")) continue;  // "82 genes found" and the like
-        const char* expected = "an aragorn gene line (number, product, [start,end])";
-        const std::size_t open = rest.find('[');
-        const std::size_t comma = rest.find(',', open);
-        const std::size_t close = rest.find(']', open);
-        if (open == std::string_view::npos || comma == std::string_view::npos || close == std::string_view::npos ||
-            comma > close)
-            throw badLine("aragorn", i + 1, lines[i], expected);
-        RnaGene gene;
-        gene.kind = tmRna ? RnaKind::tmRNA : RnaKind::tRNA;
-        gene.product = std::string(tmRna ? std::string_view("tmRNA") : rest.substr(0, rest.find_first_of(" \t")));
-        gene.strand = open > 0 && rest[open - 1] == 'c' ? '-' : '+';
-        std::int64_t first = 0, last = 0;
-        if (!readInteger(rest.substr(open + 1, comma - open - 1), first) ||
-            !readInteger(rest.substr(comma + 1, close - comma - 1), last) || first < 1 || last < first)
-            throw badLine("aragorn", i + 1, lines[i], "a gene on a linear sequence ([start,end], 1 <= start <= end)");
-        gene.start = first - 1;
-        gene.end = last;
-        if (!tmRna) {
-            const std::size_t codonOpen = rest.find('(', close);
-            const std::size_t codonClose = rest.find(')', codonOpen);
-            if (codonOpen == std::string_view::npos || codonClose == std::string_view::npos)
-                throw badLine("aragorn", i + 1, lines[i], "a tRNA line with its anticodon in parentheses");
-            gene.anticodon = std::string(rest.substr(codonOpen + 1, codonClose - codonOpen - 1));
+    std::string quoted;
+    for (const char c : line.substr(0, 120)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            static constexpr char hex[] = "0123456789abcdef";
+            quoted += "\\x";
+            quoted += hex[byte >> 4];
+            quoted += hex[byte & 15];
+        } else {
+            quoted += c;
         }
-        genes.push_back(std::move(gene));
     }
-    return genes;
+    if (line.size() > 120) quoted += "...";
+    return std::string(tool) + " output line " + std::to_string(number) + ": \"" + quoted + "\" is not " +
+           std::string(expected) + "; passed over";
 }
 
-std::vector<RnaGene> parseBarrnap(std::string_view gff3)
-{
-    std::vector<RnaGene> genes;
-    const auto lines = linesOf(gff3);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        if (line.empty() || line.front() == '#') continue;
-        const auto fields = split(line, '\t');
-        if (fields.size() != 9) throw badLine("barrnap", i + 1, line, "a GFF3 line of nine tab-separated columns");
-        if (fields[2] != "rRNA") continue;
-        RnaGene gene;
-        gene.kind = RnaKind::rRNA;
-        std::int64_t first = 0, last = 0;
-        if (!readInteger(fields[3], first) || !readInteger(fields[4], last) || first < 1 || last < first)
-            throw badLine("barrnap", i + 1, line, "a feature with 1 <= start <= end");
-        if (fields[6] != "+" && fields[6] != "-") throw badLine("barrnap", i + 1, line, "a feature on + or -");
-        gene.start = first - 1;
-        gene.end = last;
-        gene.strand = fields[6].front();
-        for (const std::string_view attribute : split(fields[8], ';'))
-            if (attribute.starts_with("Name=")) gene.product = std::string(attribute.substr(5));
-        if (gene.product.empty()) gene.product = "rRNA";
-        genes.push_back(std::move(gene));
-    }
-    return genes;
-}
+}  // namespace tool_text
 
 }  // namespace tarnevo

@@ -1,10 +1,13 @@
-// Structural RNA genes found by the field's own tools: tRNA and tmRNA genes
-// from aragorn's batch output (-w), rRNA genes from barrnap's GFF3. Each
-// parser reads the output of one run on one sequence and gives the genes in
-// the coordinates of that sequence: 0-based, end exclusive.
+// Structural RNA genes found by the field's own tools: tRNA and tmRNA genes by
+// aragorn (evidence/aragorn), rRNA genes by barrnap (evidence/barrnap). Both
+// tools read a FASTA file of many sequences at once and write what they found
+// on each; this header holds the gene type they share and the reading of
+// their output lines that both parsers need.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,18 +32,44 @@ struct RnaGene {
     std::int64_t threePrime() const { return strand == '+' ? end - 1 : start; }
 };
 
-// The genes of `aragorn -t -m -w` on one sequence. Gene lines read
-// "<n> <product> [c][<start>,<end>] <...> (<anticodon>)" for tRNA and
-// "<n> tmRNA[ (Permuted)] [c][<start>,<end>] <...>" for tmRNA; other lines
-// (the title, "N genes found") are passed over. A gene line that does not read
-// so is a Failure naming its line. Genes with a start after their end (one
-// that wraps round a circular sequence) are a Failure too: run aragorn with -l.
-std::vector<RnaGene> parseAragorn(std::string_view output);
+// A gene as a tool reported it on the sequence numbered `sequence` of the file
+// it was given, in that sequence's coordinates (0-based, end excluded) and as
+// written: a partial gene at a sequence end may begin before 0 or end after
+// the sequence's last letter.
+struct ReportedGene {
+    std::size_t sequence = 0;
+    RnaGene gene;
+};
 
-// The rRNA features of barrnap's GFF3 on one sequence (the product from its
-// Name attribute: 5S_rRNA, 16S_rRNA, 23S_rRNA, ...). Comment lines are passed
-// over; a feature line without nine tab-separated columns or with bad
-// coordinates or strand is a Failure naming its line.
-std::vector<RnaGene> parseBarrnap(std::string_view gff3);
+// What one run of a tool said: its genes, and the lines of its output that
+// were not what the tool writes, each already worded for the user (tool,
+// line number, the line quoted). A line not understood costs that line only.
+struct ToolReport {
+    std::vector<ReportedGene> genes;
+    std::vector<std::string> unexpected;
+};
+
+// The name a sequence is given in the FASTA file a tool reads ("s0", "s1",
+// ...), and the number read back from it (none for any other name).
+std::string batchSequenceName(std::size_t sequence);
+std::optional<std::size_t> batchSequenceNumber(std::string_view name);
+
+// The reading of tool output lines that the parsers share.
+namespace tool_text {
+
+// The lines of text, without their line ends ("\n" or "\r\n").
+std::vector<std::string_view> linesOf(std::string_view text);
+// A whole decimal integer, sign allowed; false for anything else ("nan", "", "12x").
+bool readInteger(std::string_view text, std::int64_t& value);
+// A position a tool may report: a whole number of at most 15 digits, sign allowed.
+bool readPosition(std::string_view text, std::int64_t& value);
+// text without blanks and tabs at either end.
+std::string_view trimmed(std::string_view text);
+std::vector<std::string_view> split(std::string_view text, char separator);
+// "<tool> output line <n>: "<line>" is not <expected>; passed over", the line cut at 120 bytes.
+std::string unexpectedLine(std::string_view tool, std::size_t number, std::string_view line,
+                           std::string_view expected);
+
+}  // namespace tool_text
 
 }  // namespace tarnevo

@@ -24,6 +24,16 @@ std::string oneLine(std::string_view text)
     return line;
 }
 
+// A BED name stays one field: blanks and control characters (a tab, a line
+// end) in the words of a tool (a gene's product or anticodon) become '_'.
+std::string oneField(std::string text)
+{
+    std::replace_if(
+        text.begin(), text.end(),
+        [](char c) { return static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) == 0x7f; }, '_');
+    return text;
+}
+
 }  // namespace
 
 bool readAsBedHeader(std::string_view recordName)
@@ -51,7 +61,7 @@ std::string bedName(const GenomeResults& results, const IslandResult& island)
             name += "|mob" + std::to_string(e.mobilityInside + e.mobilityFlanks) + (e.integraseAtEdge ? "|integrase" : "");
     }
     if (e.scans > 1) name += "|support_" + formatFixed(static_cast<double>(e.scansCalling) / e.scans, 2);
-    return name;
+    return oneField(std::move(name));
 }
 
 int bedScore(double pValue)

@@ -50,6 +50,20 @@ std::string edgeAttribute(bool placed, bool repeatAtGene)
     return !placed ? "composition" : repeatAtGene ? "attachment_site" : "tRNA_3prime_end";
 }
 
+// A comma-separated list as a GFF3 attribute of several values: each value
+// escaped, the commas between them kept.
+std::string escapedList(std::string_view list)
+{
+    std::string text;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = list.find(',', at);
+        text += escapeGffAttribute(list.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+        if (comma == std::string_view::npos) return text;
+        text += ',';
+        at = comma + 1;
+    }
+}
+
 // The mobility genes of an island: inside, in its flanks, their families, and
 // the nearest integrase to an edge.
 std::string mobilityAttributesOf(const GenomeResults& results, const IslandEvidence& e)
@@ -58,7 +72,7 @@ std::string mobilityAttributesOf(const GenomeResults& results, const IslandEvide
     if (results.mobilitySearch == GeneSearch::off) return ";mobility_genes=not searched";
     return ";mobility_genes=" + std::to_string(e.mobilityInside) +
            ";mobility_flank_genes=" + std::to_string(e.mobilityFlanks) + ";mobility_families=" +
-           (e.mobilityFamilies.empty() ? std::string("none") : escapeGffAttribute(e.mobilityFamilies)) +
+           (e.mobilityFamilies.empty() ? std::string("none") : escapedList(e.mobilityFamilies)) +
            ";integrase_at_edge=" + (e.integraseAtEdge ? "yes" : "no") + ";integrase_edge_distance=" +
            (e.integraseEdgeDistance < 0 ? std::string("none") : std::to_string(e.integraseEdgeDistance));
 }
@@ -87,7 +101,7 @@ std::string evidenceAttributesOf(const GenomeResults& results, const IslandResul
     if (results.ribosomalRnaSearch == GeneSearch::off)
         text += ";rrna=not searched";
     else
-        text += ";rrna=" + (e.rrna.empty() ? std::string("none") : e.rrna) +
+        text += ";rrna=" + (e.rrna.empty() ? std::string("none") : escapedList(e.rrna)) +
                 ";rrna_letters=" + std::to_string(e.rrnaLetters);
     text += mobilityAttributesOf(results, e);
     text += ";gc_deviation=" + formatFixed(e.gcDeviation, 4) + ";support=" +

@@ -69,6 +69,9 @@ std::vector<std::string> provenanceLines(const Provenance& provenance)
     for (const InputFileRecord& input : provenance.inputs)
         lines.push_back("input " + shellQuoted(input.path) + " bytes=" + std::to_string(input.bytes) +
                         " sha256=" + input.sha256);
+    for (const ToolRecord& tool : provenance.tools)
+        lines.push_back("tool " + shellQuoted(tool.name) + " path=" + shellQuoted(tool.path) +
+                        " version=" + shellQuoted(tool.version));
     if (provenance.seed) lines.push_back("seed " + std::to_string(*provenance.seed));
     lines.push_back("date " + provenance.date);
     return lines;

@@ -6,13 +6,16 @@
 //   #!tarnevo-version 1.1.0
 //   #!command tarnevo run --seed 7 -o results 'my genome.fa'
 //   #!input 'my genome.fa' bytes=1234567 sha256=<64 hexadecimal digits>
+//   #!tool aragorn path=/usr/bin/aragorn version='ARAGORN v1.2.38 Dean Laslett'
 //   #!seed 7
 //   #!date 2026-12-25T07:40:00Z
 //
 // The command holds every argument as given, quoted for a POSIX shell so
 // that it can be pasted back; an input is named as it was given (quoted the
 // same way, "-" for standard input), with the number of bytes read and their
-// SHA-256, compressed files as they are on disk. The date is UTC, ISO 8601,
+// SHA-256, compressed files as they are on disk. Each program of the field
+// the run called (aragorn, barrnap) is named with the file it ran and the
+// version it reported, quoted the same way. The date is UTC, ISO 8601,
 // to the second.
 #pragma once
 
@@ -31,10 +34,17 @@ struct InputFileRecord {
     std::string sha256;    // hexadecimal, lower case
 };
 
+struct ToolRecord {
+    std::string name;     // "aragorn", "barrnap"
+    std::string path;     // the executable run
+    std::string version;  // the version line it printed ("barrnap 0.9")
+};
+
 struct Provenance {
     std::string version;               // empty: no provenance (a model made in memory)
     std::vector<std::string> command;  // the program's words and arguments, unquoted
     std::vector<InputFileRecord> inputs;
+    std::vector<ToolRecord> tools;      // the programs of the field the run called
     std::optional<std::uint32_t> seed;  // none for a dialogue session, which does not record it
     std::string date;                   // UTC, ISO 8601
 
@@ -51,8 +61,8 @@ std::string shellQuoted(std::string_view word);
 std::string quotedCommandLine(const std::vector<std::string>& words);
 
 // The provenance as "name value" lines without their prefix or line end:
-// "tarnevo-version ...", "command ...", one "input ..." per input, "seed ..."
-// (when known), "date ...". Empty when absent.
+// "tarnevo-version ...", "command ...", one "input ..." per input, one
+// "tool ..." per tool, "seed ..." (when known), "date ...". Empty when absent.
 std::vector<std::string> provenanceLines(const Provenance& provenance);
 
 // The same lines, each after "#!" and with its line end: the comment block

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
+#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,94 @@ TEST(RunEvidence, AProgramThatFailsLeavesItsGenesNotSearchedAndTheRunGoesOn)
     const std::string gff3 = directory.read("out/genome/islands.gff3");
     EXPECT_NE(gff3.find("rrna=not searched"), std::string::npos);
     EXPECT_NE(gff3.find("left_gene=tRNA-Leu(caa)"), std::string::npos);  // aragorn still ran
+}
+
+// What -q still prints: each notice that evidence was not searched is one
+// line naming the genome and the program.
+TEST(RunEvidence, UnderQuietEachProgramNotRunIsOneLine)
+{
+    ScratchDirectory directory;
+    directory.write("genome.fa", genomeWithAttachmentSites());
+    directory.write("broken-aragorn", "#!/bin/sh\ncase \"$1\" in -h) echo 'broken 1'; exit 0;; esac\n"
+                                      "echo 'no tables' >&2\nexit 3\n");
+    fs::permissions(directory / "broken-aragorn", fs::perms::owner_all);
+    struct Case {
+        std::vector<std::string> options;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--aragorn", "/nonexistent/aragorn"},
+         "tarnevo: genome: /nonexistent/aragorn not found (install it, name it with --aragorn, or turn it off with "
+         "--no-trna): tRNA and tmRNA genes not searched\n"},
+        {{"--aragorn", (directory / "broken-aragorn").string()},
+         "tarnevo: genome: " + (directory / "broken-aragorn").string() +
+             " failed with exit status 3: no tables: tRNA and tmRNA genes not searched\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"--seed", "7", "-t", "2", "-q", "--no-rrna", "-o", "out"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back("genome.fa");
+        const BinaryRun result = runTarnevoRun(directory.path(), arguments);
+        ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+        EXPECT_EQ(result.err, c.line);
+    }
+}
+
+// Tools whose output holds what no aragorn or barrnap writes: a product and
+// an anticodon with GFF3's reserved characters and a tab, a gene past the
+// record's end, a position that is not a number, an rRNA name with '&', ','
+// and '='. The run goes on, the files stay valid GFF3 and BED6, and each
+// oddity is a warning printed under -q.
+TEST(RunEvidence, HostileToolTextLeavesValidFilesAndAWarningEach)
+{
+    TARNEVO_REQUIRE_TOOL("gt");
+    ScratchDirectory directory;
+    directory.write("genome.fa", genomeWithAttachmentSites());
+    // leuX's gene as the planted region places it (letters 140,841-140,925), renamed.
+    directory.write("aragorn", "#!/bin/sh\ncase \"$1\" in -h) echo 'hostile aragorn 1.0'; exit 0;; esac\n"
+                               "printf '>s0\\n3 genes found\\n"
+                               "1   tRNA-L;e=u&x,y%%   [140841,140925]\\t35  \\t(g\\tt c)\\n"
+                               "2   tRNA-Glu   [295000,400000]\\t35\\t(ttc)\\n"
+                               "3   tRNA-Gly   [nan,5]\\t35\\t(gcc)\\n>end\\n'\n");
+    directory.write("barrnap", "#!/bin/sh\ncase \"$1\" in --version) echo 'barrnap 0.0' >&2; exit 0;; esac\n"
+                               "printf '##gff-version 3\\ns0\\tbarrnap:0.9\\trRNA\\t150001\\t151500\\t0\\t+\\t.\\t"
+                               "Name=16S &amp, x|y=z;product=16S\\n'\n");
+    for (const char* tool : {"aragorn", "barrnap"}) fs::permissions(directory / tool, fs::perms::owner_all);
+    const BinaryRun result =
+        runTarnevoRun(directory.path(), {"--seed", "7", "-t", "2", "-q", "--aragorn", (directory / "aragorn").string(),
+                                         "--barrnap", (directory / "barrnap").string(), "-o", "out", "genome.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_EQ(result.err,
+              "tarnevo: genome: aragorn output line 5: \"3   tRNA-Gly   [nan,5]\\x0935\\x09(gcc)\" is not a gene with "
+              "whole-number positions [start,end]; passed over\n"
+              "tarnevo: genome: aragorn: 1 gene running past an end of its sequence (a partial gene at a contig end) "
+              "clipped to it\n");
+
+    const std::string gff3 = directory.read("out/genome/islands.gff3");
+    EXPECT_NE(gff3.find("\taragorn\ttRNA\t140841\t140925\t.\t+\t.\tID=tRNA_1;Name=tRNA-L%3Be%3Du%26x%2Cy%25;"
+                        "anticodon=g%09t c\n"),
+              std::string::npos)
+        << gff3;
+    EXPECT_NE(gff3.find("\taragorn\ttRNA\t295000\t300000\t"), std::string::npos) << gff3;  // clipped to the record
+    EXPECT_NE(gff3.find("Name=16S %26amp%2C x|y%3Dz"), std::string::npos) << gff3;
+    EXPECT_NE(gff3.find(";rrna=16S %26amp, x|y%3Dz;"), std::string::npos) << gff3;
+    EXPECT_NE(gff3.find("#!tool aragorn path=" + (directory / "aragorn").string() + " version='hostile aragorn 1.0'\n"),
+              std::string::npos)
+        << gff3;
+    EXPECT_NE(gff3.find("#!tool barrnap path=" + (directory / "barrnap").string() + " version='barrnap 0.0'\n"),
+              std::string::npos)
+        << gff3;
+    const auto validated = testing_support::runTool({"gt", "gff3validator", (directory / "out/genome/islands.gff3").string()},
+                                                    directory.path());
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+
+    const std::string bed = directory.read("out/genome/islands.bed");
+    EXPECT_NE(bed.find("|tRNA-L;e=u&x,y%(g_t_c)"), std::string::npos) << bed;
+    std::istringstream lines(bed);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with('#')) {
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 5) << line;
+        }
 }
 
 TEST(RunEvidence, ReplicateScansGiveConsensusIslandsWithTheirSupport)

@@ -246,6 +246,10 @@ std::vector<HostileCase> hostileCases()
          .input = bgzipCutAfterABlock(), .status = 0,
          .message = "tarnevo: standard input: warning: the bgzip end-of-file marker is missing; the stream may "
                     "have been cut short after a block"},
+        {.name = "BgzipCutAfterABlockThroughAPipeQuiet", .arguments = {"run", "-q", "--seed", "1", "-o", "out", "-"},
+         .input = bgzipCutAfterABlock(), .status = 0,
+         .message = "tarnevo: standard input: warning: the bgzip end-of-file marker is missing; the stream may "
+                    "have been cut short after a block"},
         {.name = "BgzipWhole", .arguments = {"run", "--seed", "1", "-o", "out", "whole.fa.gz"},
          .files = {{"whole.fa.gz", bgzipCutAfterABlock() + bgzipBlock("")}}, .status = 0,
          .message = "tarnevo: whole: 1 record, 12000 letters"},

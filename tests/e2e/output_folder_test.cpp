@@ -395,8 +395,13 @@ TEST_P(OutputFolderTest, EndsWithItsMessageAndStatusAndLosesNothing)
         EXPECT_NE(run.err.find(row.message), std::string::npos) << transcript;
     }
     EXPECT_EQ(run.err.find("filesystem error"), std::string::npos) << transcript;
-    if (row.status != 0) {  // one line says why
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << transcript;
+    if (row.status != 0) {  // one line says why (besides warnings, which -q prints too)
+        std::size_t failures = 0;
+        for (std::size_t at = 0; at < run.err.size(); at = run.err.find('\n', at) + 1) {
+            if (run.err.compare(at, 13, "tarnevo run: ") == 0) ++failures;
+            if (run.err.find('\n', at) == std::string::npos) break;
+        }
+        EXPECT_EQ(failures, 1u) << transcript;
     }
 
     EXPECT_EQ(snapshot(scratch.path(), "res"), outside) << "something outside res changed";

@@ -1,18 +1,26 @@
-// The search for rRNA genes by barrnap on a record cut into chunks finds the
-// genes that one search of the whole record finds: those whose chunk edges cut
-// through them, and those the margins of two chunks both hold, once each.
+// The search for RNA genes across a genome's records. barrnap on a record cut
+// into chunks finds the genes that one search of the whole record finds: those
+// whose chunk edges cut through them, and those the margins of two chunks both
+// hold, once each. A draft's contigs searched in batches give the genes each
+// contig gives alone, with a partial gene clipped to its contig, a gap of N
+// never joined over, and the contigs a tool cannot take counted. The tools
+// never run more threads at once than the search is given.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "evidence/island_evidence.hpp"
 #include "support/external_tool.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace tarnevo {
 namespace {
@@ -76,6 +84,155 @@ TEST(RnaGeneSearch, BarrnapOnChunksFindsTheGenesOfTheWholeRecord)
     ASSERT_EQ(many.ribosomalRna, GeneSearch::searched);
     ASSERT_EQ(one.genes.size(), 12u) << "the operons' 16S and 5S genes";
     EXPECT_EQ(genesOf(many), genesOf(one));
+}
+
+std::string fixtureLetters(const std::string& name)
+{
+    std::ifstream in(std::filesystem::path(TARNEVO_SOURCE_DIR) / "tests/evidence/data" / name);
+    std::string letters;
+    for (std::string line; std::getline(in, line);) letters += line;
+    return letters;
+}
+
+// A small draft: leuX's region whole, with one letter an IUPAC code, and with
+// a gap of 100 N inside the gene; a contig whose first tRNA gene runs off its
+// start; a contig of N but for three letters; one of 18 letters; an rRNA operon with a gap in
+// its spacer; all in one FASTA file.
+std::vector<SequenceRecord> draftRecords(const testing_support::ScratchDirectory& scratch)
+{
+    const std::string leuX = fixtureLetters("leuX-region.txt");
+    const std::string operon = operonLetters();
+    const std::string text = ">leuX\n" + leuX + "\n>iupac\n" + leuX.substr(0, 190) + "R" + leuX.substr(191) +
+                             "\n>gapped\n" + leuX.substr(0, 190) + std::string(100, 'N') + leuX.substr(190) +
+                             "\n>partial\n" + fixtureLetters("partial-trna-contig.txt") + "\n>gap\n" +
+                             std::string(500, 'N') + "ACG" + std::string(500, 'N') + "\n>tiny\nACGTACGTACGTACGTAC\n>operon\n" + operon.substr(0, 2700) +
+                             std::string(100, 'N') + operon.substr(2700) + "\n";
+    scratch.write("draft.fa", text);
+    return readSequenceFile(scratch / "draft.fa").records;
+}
+
+TEST(RnaGeneSearch, ADraftSearchedInBatchesGivesTheGenesOfEachContigAlone)
+{
+    TARNEVO_REQUIRE_TOOL("aragorn");
+    TARNEVO_REQUIRE_TOOL("barrnap");
+    testing_support::ScratchDirectory scratch;
+    const std::vector<SequenceRecord> records = draftRecords(scratch);
+    EvidenceOptions options;
+    options.threads = 3;
+    const RnaGenes together = findRnaGenes(records, options);
+    ASSERT_EQ(together.transferRna, GeneSearch::searched);
+    ASSERT_EQ(together.ribosomalRna, GeneSearch::searched);
+    std::vector<Gene> alone;
+    for (const SequenceRecord& record : records)
+        for (const Gene& gene : genesOf(findRnaGenes({record}, options))) alone.push_back(gene);
+    EXPECT_EQ(genesOf(together), alone);
+
+    const std::vector<Gene> expected = {
+        {"leuX", "tRNA", 147, 232, '+', "tRNA-Leu"},
+        {"iupac", "tRNA", 147, 232, '+', "tRNA-Leu"},
+        {"partial", "tRNA", 0, 82, '-', "tRNA-Tyr"},  // c[-1,82], clipped to the contig
+        {"partial", "tRNA", 110, 186, '-', "tRNA-Val"},
+        {"partial", "tRNA", 192, 266, '-', "tRNA-Glu"},
+        {"operon", "rRNA", 933, 2471, '+', "16S_rRNA"},
+        {"operon", "tRNA", 2557, 2633, '+', "tRNA-Glu"},
+        // The operon's genes after the gap stand at their written places, 100 on.
+        {"operon", "rRNA", 5927, 6038, '+', "5S_rRNA"},
+        {"operon", "tRNA", 6095, 6172, '+', "tRNA-Asp"},
+    };
+    EXPECT_EQ(genesOf(together), expected);  // none on "gapped": its gene is cut by the gap
+    EXPECT_EQ(together.notices,
+              (std::vector<std::string>{"barrnap: 2 of 7 records skipped (fewer than 30 bases, or not all of A, C, G and "
+                                        "T): their rRNA genes not searched",
+                                        "aragorn: 1 gene running past an end of its sequence (a partial gene at a contig "
+                                        "end) clipped to it"}));
+}
+
+// A tool that writes many lines no aragorn writes: the first few are quoted,
+// the rest counted in one line, and its good genes are used.
+TEST(RnaGeneSearch, ManyUnexpectedLinesAreAFewQuotedAndTheRestCounted)
+{
+    testing_support::ScratchDirectory scratch;
+    scratch.write("aragorn", "#!/bin/sh\ncase \"$1\" in -h) echo 'aragorn 0'; exit 0;; esac\n"
+                             "printf '>s0\\n1   tRNA-Glu   [10,85]\\t35\\t(ttc)\\n'\n"
+                             "for i in 1 2 3 4 5; do echo \"$i   tRNA-Leu   [x,$i]\\t35\\t(caa)\"; done\n");
+    ASSERT_EQ(::chmod((scratch / "aragorn").c_str(), 0755), 0);
+    SequenceRecord record;
+    record.name = "contig";
+    std::mt19937 random(3);
+    record.letters = randomLetters(random, 1000);
+    record.writtenLength = 1000;
+    EvidenceOptions options;
+    options.aragorn = (scratch / "aragorn").string();
+    options.searchRibosomalRna = false;
+    const RnaGenes found = findRnaGenes({record}, options);
+    EXPECT_EQ(found.transferRna, GeneSearch::searched);
+    ASSERT_EQ(found.genes.size(), 1u);
+    EXPECT_EQ(found.genes[0].start, 9);
+    ASSERT_EQ(found.notices.size(), 4u);
+    for (int line = 0; line < 3; ++line)
+        EXPECT_EQ(found.notices[static_cast<std::size_t>(line)].find("aragorn output line " + std::to_string(line + 3) +
+                                                                     ": \"" + std::to_string(line + 1) + "   tRNA-Leu   [x,"),
+                  0u)
+            << found.notices[static_cast<std::size_t>(line)];
+    EXPECT_EQ(found.notices[3], "aragorn: 2 more lines of its output passed over");
+}
+
+// A stand-in for aragorn and barrnap: while it works, each copy holds one
+// folder per thread it was given (barrnap's --threads) in running/, and notes
+// how many it saw there, its own among them.
+constexpr const char* countingTool = R"sh(#!/bin/sh
+case "$1" in -h|--version) echo "counting tool 1.0"; exit 0;; esac
+here=$(dirname "$0")
+threads=1
+previous=
+for argument in "$@"; do
+    if [ "$previous" = "--threads" ]; then threads=$argument; fi
+    previous=$argument
+done
+i=0
+while [ $i -lt $threads ]; do mkdir "$here/running/$$.$i"; i=$((i+1)); done
+sleep 0.3
+ls "$here/running" | wc -l >> "$here/seen"
+rm -r "$here/running/$$".*
+if [ "$(basename "$0")" = barrnap ]; then echo "##gff-version 3"; fi
+exit 0
+)sh";
+
+TEST(RnaGeneSearch, TheToolsNeverRunMoreThreadsAtOnceThanTheSearchIsGiven)
+{
+    testing_support::ScratchDirectory scratch;
+    for (const char* name : {"aragorn", "barrnap"}) {
+        scratch.write(name, countingTool);
+        ASSERT_EQ(::chmod((scratch / name).c_str(), 0755), 0);
+    }
+    std::filesystem::create_directory(scratch / "running");
+    std::mt19937 random(5);
+    std::vector<SequenceRecord> records(4);
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        records[r].name = "contig" + std::to_string(r);
+        records[r].letters = randomLetters(random, 5000);
+        records[r].writtenLength = 5000;
+    }
+    EvidenceOptions options;
+    options.aragorn = (scratch / "aragorn").string();
+    options.barrnap = (scratch / "barrnap").string();
+    options.aragornChunk = 2000;  // three chunks a record: twelve aragorn runs
+    options.barrnapChunk = 1000;  // a batch a record: four barrnap runs
+    options.threads = 4;
+    const RnaGenes found = findRnaGenes(records, options);
+    EXPECT_EQ(found.transferRna, GeneSearch::searched) << found.notices.front();
+    EXPECT_EQ(found.ribosomalRna, GeneSearch::searched);
+    ASSERT_EQ(found.tools.size(), 2u);
+    EXPECT_EQ(found.tools[0].name, "aragorn");
+    EXPECT_EQ(found.tools[0].path, options.aragorn);
+    EXPECT_EQ(found.tools[1].version, "counting tool 1.0");
+
+    std::ifstream seen(scratch / "seen");
+    int runs = 0, most = 0;
+    for (int count = 0; seen >> count; ++runs) most = std::max(most, count);
+    EXPECT_EQ(runs, 16);
+    EXPECT_GE(most, 1);
+    EXPECT_LE(most, options.threads);
 }
 
 }  // namespace

@@ -35,13 +35,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Provenance, LinesNameEachItemOnce)
 {
-    Provenance provenance{"1.1.0", {"tarnevo", "run", "-o", "my results", "-"}, {{"-", 12, "ab"}}, 7,
+    Provenance provenance{"1.1.0",
+                          {"tarnevo", "run", "-o", "my results", "-"},
+                          {{"-", 12, "ab"}},
+                          {{"aragorn", "/usr/bin/aragorn", "ARAGORN v1.2.38 Dean Laslett"},
+                           {"barrnap", "/opt/my tools/barrnap", "barrnap 0.9"}},
+                          7,
                           "2026-12-25T07:40:00Z"};
     EXPECT_EQ(provenanceComments(provenance),
               "#!tarnevo-version 1.1.0\n#!command tarnevo run -o 'my results' -\n#!input - bytes=12 sha256=ab\n"
+              "#!tool aragorn path=/usr/bin/aragorn version='ARAGORN v1.2.38 Dean Laslett'\n"
+              "#!tool barrnap path='/opt/my tools/barrnap' version='barrnap 0.9'\n"
               "#!seed 7\n#!date 2026-12-25T07:40:00Z\n");
     provenance.seed.reset();
-    EXPECT_EQ(provenanceLines(provenance).size(), 4u);
+    provenance.tools.pop_back();
+    EXPECT_EQ(provenanceLines(provenance).size(), 5u);
     EXPECT_EQ(provenanceComments(Provenance{}), "");
 }
 
