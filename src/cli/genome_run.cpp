@@ -8,6 +8,7 @@
 #include <map>
 
 #include "cli/deferred_signals.hpp"
+#include "cli/run_output.hpp"
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
@@ -331,15 +332,26 @@ std::vector<std::pair<std::string* (*)(SummaryRow&), std::string>> summarySettin
             {[](SummaryRow& r) { return &r.nullModel; }, nullModel}};
 }
 
-// Writes the genome's folder whole into the output folder, with the
-// interrupting signals held back while it is written: one that arrives
-// gives the writing up between two files, which removes what was written.
-void writeGenomeFolder(const RunOptions& options, const std::string& name, const std::vector<FolderFile>& files)
+// Writes the genome's folder whole into the output folder and its row into
+// the folder's summary.tsv, with the interrupting signals held back while it
+// is written: one that arrives gives the writing up between two files, which
+// removes what was written. The folder's lock is held from before the
+// temporary folder is made until the row is in, so that runs writing into one
+// output folder at once swap and index one genome after the other, and the
+// row of a genome always comes from the run whose folder is in place. A
+// folder of the user's own that has appeared at the genome's name meanwhile
+// is kept (checkReplaceableAtSwap).
+void writeGenomeFolder(const RunOptions& options, const std::string& name, const std::vector<FolderFile>& files,
+                       const SummaryRow& row)
 {
     const Folder output = openFolder(options.outputFolder, AbsentFolder::create);
     if (!output) throw Failure(cannotWriteMessage(options.outputFolder, errno));
     DeferredSignals signals;
-    replaceFolderAtomically(output, name, files, [&] { signals.stopIfInterrupted(options.outputFolder / name); });
+    const FolderLock lock(output);
+    replaceFolderAtomically(
+        output, name, files, [&] { signals.stopIfInterrupted(options.outputFolder / name); },
+        [&](const Folder& old) { checkReplaceableAtSwap(old, name); });
+    replaceSummaryRow(output, row, lock);
 }
 
 }  // namespace
@@ -446,7 +458,7 @@ public:
         for (FolderFile& file : genomeReportTexts(run_.results)) files_.push_back(std::move(file));
         files_.push_back({std::string(summaryFileName),
                           std::string(summaryHeader) + "\n" + formatSummaryRow(summaryRowOf(run_, "report.html"))});
-        writeGenomeFolder(options_, run_.results.name, files_);
+        writeGenomeFolder(options_, run_.results.name, files_, summaryRowOf(run_, run_.results.name + "/report.html"));
         run_.writingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
         return std::move(run_);
     }

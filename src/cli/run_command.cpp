@@ -78,7 +78,6 @@ int runOneGenome(const RunOptions& options, std::size_t index, std::uint32_t see
         [&] {
             GenomeRun run = runGenome(options, genome, seed, progress);
             run.writingSeconds = std::max(0.0, run.writingSeconds - turn.waitedSeconds());  // its own writing
-            indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
             progress.line(summaryLine(run));
             return 0;
         },
@@ -142,6 +141,7 @@ int runRunCommand(const std::vector<std::string>& arguments)
     const RunOptions& options = *parsed;
     reportFileSizeLimitAsWriteError();
     checkRunOutput(options);
+    tidyRunOutput(options);
     for (const std::string& warning : runWarnings(options)) std::cerr << warning << '\n';
     const Progress::Mode mode = options.quiet                ? Progress::Mode::quiet
                                 : isatty(STDERR_FILENO) == 1 ? Progress::Mode::terminal

@@ -122,6 +122,20 @@ void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row);
 // non-file; the table is then as it was.
 void replaceSummaryRow(const Folder& folder, const SummaryRow& row);
 
+// The same, for a caller that holds the folder's lock already (a run that
+// swaps a genome's folder in and writes its row under one lock).
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const FolderLock& held);
+
+// Brings the summary.tsv of a run's output folder in line with its genome
+// folders, as after a run that died between swapping a genome's folder in
+// and writing its row: each genome folder's own row (its summary.tsv) is the
+// truth for that genome, a row whose folder is gone is left out, and a
+// genome folder with no row gets its own at the end, in name order. A row
+// whose report is not GENOME/report.html of this folder is kept as it is.
+// The table is written (atomically) only when it changes; returns whether
+// it did. Throws Failure as replaceSummaryRow does for a bad table.
+bool reconcileSummaryTable(const Folder& folder, const FolderLock& held);
+
 // The rows of several folders for one index. Each folder holds a summary.tsv:
 // a run's output folder (one row per genome of the run) and a genome folder
 // (its own genome's row) are read alike, since a row's report path is relative
