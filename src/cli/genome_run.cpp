@@ -400,6 +400,7 @@ public:
         : options_(options),
           progress_(progress),
           seed_(seed),
+          path_(path),
           genome_(readRunGenome(path, options, progress))
     {
         run_.folder = options.outputFolder / genome_.name;
@@ -439,6 +440,8 @@ public:
             genes = std::async(std::launch::async,
                                [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
         const std::vector<GenomeScan> scans = scan();
+        for (std::size_t i = 0; i < scans.size(); ++i)
+            for (const UnjudgedReplicon& left : scans[i].unjudged) progress_.line(unjudgedLine(left, i, scans.size()));
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;
         for (std::size_t i = 1; i < scans.size(); ++i) otherScans.push_back(islandsOf(scans[i]));
@@ -496,8 +499,24 @@ private:
         } catch (const BackgroundTooShort& problem) {
             throw Failure(describeProblem(problem));
         } catch (const NumericalFailure& problem) {
-            throw Failure(describeProblem(problem));
+            throw Failure(path_.string() + ": the t-test cannot be evaluated on the windows of " +
+                          (genome_.replicons.size() > 1 ? "any of its replicons" : "its sequence") + " (" +
+                          problem.message + "), as on a sequence of low complexity such as a repeat of a few "
+                          "letters: nothing in it can be scanned");
         }
+    }
+
+    // One line for a replicon a phase could not judge, naming the file and the replicon.
+    std::string unjudgedLine(const UnjudgedReplicon& left, std::size_t scan, std::size_t scans) const
+    {
+        const int first = genome_.replicons[static_cast<std::size_t>(left.replicon)].front();
+        const std::string& name = genome_.file.records[static_cast<std::size_t>(first)].name;
+        const std::string which = scan == 0 ? "" : " in scan " + std::to_string(scan + 1) + " of " + std::to_string(scans);
+        return "tarnevo: " + path_.string() + ": replicon " + shortenedForMessages(name) +
+               ": the t-test cannot be evaluated on its windows (" + left.reason + ")" + which +
+               ", as on a sequence of low complexity: " +
+               (left.phase == GenomePhaseKind::first ? "it is not scanned" : "its islands are not refined") +
+               ", and the other replicons' results are written";
     }
 
     // The run's own scan among the results: for each phase and replicon it
@@ -559,6 +578,7 @@ private:
     const RunOptions& options_;
     Progress& progress_;
     std::uint32_t seed_;
+    std::filesystem::path path_;  // the genome's file, as messages name it
     const Genome genome_;
     GenomeRun run_;
     std::vector<FolderFile> files_;  // the record folders' files, by their path in the genome's folder

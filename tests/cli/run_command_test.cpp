@@ -252,6 +252,50 @@ TEST(SeveralRecords, ManyShortRecordsGiveTenLinesAndOneThatCountsTheRest)
     EXPECT_EQ(shortLines, 11) << result.err;
 }
 
+// A replicon of low complexity, on whose windows the t-test cannot be
+// evaluated, is one line naming the file and the replicon; the other
+// replicons are scanned as if it were not there. A genome that is all such
+// is one line naming the file, and nothing is written.
+TEST(LowComplexity, ARepliconTheTestCannotJudgeIsOneLineAndTheOthersAreWritten)
+{
+    ScratchDirectory directory;
+    std::string repeat;
+    for (int i = 0; i < 5000; ++i) repeat += "ACGT";
+    const std::string chromosome = fastaRecord("chromosome", sampleLetters().substr(0, 60000));
+    directory.write("g.fa", chromosome + fastaRecord("plasmid", repeat));
+    directory.write("alone.fa", chromosome);
+    const std::vector<std::string> settings = {"-b", "5", "--seed", "1", "--no-evidence", "-t", "2"};
+    auto arguments = settings;
+    arguments.insert(arguments.end(), {"-o", "out", "g.fa", "alone.fa"});
+    const BinaryRun result = runTarnevoRun(directory.path(), arguments);
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_NE(result.err.find("tarnevo: g.fa: replicon plasmid: the t-test cannot be evaluated on its windows (Bad x "
+                              "in routine betai), as on a sequence of low complexity: it is not scanned, and the "
+                              "other replicons' results are written\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("exiting to system"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(directory / "out/g/plasmid"));
+    for (const char* file : {"Absolute-first.txt", "Ab-first-Islands.txt", "Absolute-refinement.txt"})
+        EXPECT_TRUE(fs::exists(directory / "out/g/chromosome" / file) &&
+                    readFile(directory / "out/g/chromosome" / file) ==
+                        readFile(directory / "out/alone/chromosome" / file))
+            << file;
+
+    for (const std::string& letters : {repeat + repeat, std::string(40000, 'A')}) {
+        directory.write("low.fa", fastaRecord("only", letters));
+        arguments = settings;
+        arguments.insert(arguments.end(), {"-q", "-o", "low", "low.fa"});
+        const BinaryRun low = runTarnevoRun(directory.path(), arguments);
+        ASSERT_TRUE(low.exited) << low.describe();
+        EXPECT_EQ(low.exitStatus, 1);
+        EXPECT_EQ(low.err, "tarnevo run: low.fa: the t-test cannot be evaluated on the windows of its sequence (Bad x "
+                           "in routine betai), as on a sequence of low complexity such as a repeat of a few letters: "
+                           "nothing in it can be scanned\n");
+        EXPECT_FALSE(fs::exists(directory / "low"));
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(Threads, EveryThreadCountWritesTheSameFiles)
