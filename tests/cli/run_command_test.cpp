@@ -296,6 +296,30 @@ TEST(LowComplexity, ARepliconTheTestCannotJudgeIsOneLineAndTheOthersAreWritten)
     }
 }
 
+// A draft of 200,000 tiny records costs a few hundred bytes of memory per
+// record: the run fits in 600 MB of address space (ulimit -v in the shell
+// that starts it), where a buffer per record once took gigabytes.
+TEST(SeveralRecords, ManyTinyRecordsFitInABoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "not under AddressSanitizer, whose shadow memory alone passes any bound of the address space";
+#endif
+    ScratchDirectory directory;
+    std::string genome = fastaRecord("big", sampleLetters().substr(0, 60000));
+    genome.reserve(genome.size() + 200000 * 30);
+    const std::string letters = sampleLetters();
+    for (int i = 0; i < 200000; ++i)
+        genome += ">c" + std::to_string(i) + "\n" + letters.substr(static_cast<std::size_t>(i % 10000) * 20, 20) + "\n";
+    directory.write("draft.fa", genome);
+    testing_support::ChildSetup setup;
+    setup.arguments = {"-c", "ulimit -v 600000 && exec \"$0\" run -q -b 5 --seed 1 --no-evidence -t 2 -o out draft.fa",
+                       binary.string()};
+    const BinaryRun result = runBinary("/bin/sh", directory.path(), "", std::chrono::seconds(240), setup);
+    ASSERT_TRUE(result.exited) << result.describe() << result.err;
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(readFile(directory / "out/summary.tsv").find("\ndraft\t200001\t4060000\t"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(Threads, EveryThreadCountWritesTheSameFiles)
