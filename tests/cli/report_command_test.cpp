@@ -127,6 +127,43 @@ TEST(Report, NeedsTheFirstPhaseResultFile)
     EXPECT_FALSE(directory.exists("genome-report"));
 }
 
+// Files that cannot be of this genome's session are refused with one line,
+// and nothing is written: an island past the genome's end, islands without a
+// single window in the scan result file.
+TEST(Report, RefusesFilesThatAreNotOfTheGenomesSession)
+{
+    struct Case {
+        std::string windows, islands, message;
+    };
+    const std::vector<Case> cases = {
+        {"5000\t17500\t0.01\n5000\t20000\t0.01\n", "15000\t22500\n290000\t2000000\n",
+         "tarnevo report: Ab-first-Islands.txt: island 2 (290000 2000000) ends past the end of genome.txt, "
+         "which has 300000 letters; the islands file is not of this genome\n"},
+        {"", "15000\t22500\n",
+         "tarnevo report: Absolute-first.txt holds no window, but Ab-first-Islands.txt lists 1 islands, "
+         "which are made of such windows: the two files are not of one session\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory directory;
+        directory.write("genome.txt", sampleLetters());
+        directory.write("Absolute-first.txt", c.windows);
+        directory.write("Ab-first-Islands.txt", c.islands);
+        const BinaryRun report = tarnevo(directory.path(), {"report", "--genome", "genome.txt", "-m", "1",
+                                                            "--cutoff", "0.05"});
+        ASSERT_TRUE(report.exited) << report.describe();
+        EXPECT_EQ(report.exitStatus, 1) << report.err;
+        EXPECT_EQ(report.err, c.message);
+        EXPECT_FALSE(directory.exists("genome-report"));
+    }
+    // The same files within the genome, and with their windows, make a report.
+    ScratchDirectory directory;
+    directory.write("genome.txt", sampleLetters());
+    directory.write("Absolute-first.txt", cases[0].windows);
+    directory.write("Ab-first-Islands.txt", "15000\t22500\n290000\t300001\n");
+    const BinaryRun report = tarnevo(directory.path(), {"report", "--genome", "genome.txt", "-m", "1", "--cutoff", "0.05"});
+    ASSERT_TRUE(report.exited && report.exitStatus == 0) << report.describe() << report.err;
+}
+
 TEST(Summarize, BringsTheTablesOfSeparateRunsTogether)
 {
     ScratchDirectory directory;
