@@ -202,6 +202,12 @@ std::string lineName(const std::filesystem::path& file, int line)
     return placeInFile(file.string(), line);
 }
 
+std::string tooManyRowsMessage(const std::string& table)
+{
+    return table + ": more than " + std::to_string(mostSummaryRows) + " rows; a summary table lists at most " +
+           std::to_string(mostSummaryRows) + " genomes: split them over several folders";
+}
+
 // The table is read whole, but only from a regular file (a named pipe or a
 // device could block or never end) of at most longestInputFile bytes, and no
 // line may be longer than longestTableLine.
@@ -230,6 +236,7 @@ std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
                               std::string(earlierSummaryHeader) + "\")");
             continue;
         }
+        if (rows.size() == mostSummaryRows) throw Failure(tooManyRowsMessage(file.string()));
         rows.push_back({parseSummaryRow(line, lineName(file, number), earlier), number});
     }
     if (number == 0)
@@ -473,6 +480,8 @@ bool reconcileSummaryTable(const Folder& folder, const FolderLock& /*held*/)
         if (std::optional<SummaryRow> own = ownRowOf(folder, entry, entry, report)) agreed.push_back(std::move(*own));
     }
     if (agreed == rows && (tableThere || agreed.empty())) return false;
+    if (agreed.size() > mostSummaryRows)
+        throw Failure(tooManyRowsMessage(nameForMessages(folder.path() / summaryFileName)));
     writeFileAtomically(folder, summaryFileName, summaryTableText(agreed));
     return true;
 }
@@ -500,6 +509,7 @@ void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const Folder
         if (::fstatat(folder.descriptor(), old.report.c_str(), &status, 0) == 0) kept.push_back(std::move(old));
     }
     if (!placed) kept.push_back(row);
+    if (kept.size() > mostSummaryRows) throw Failure(tooManyRowsMessage(nameForMessages(folder.path() / name)));
     writeFileAtomically(folder, name, summaryTableText(kept));
 }
 
@@ -533,6 +543,8 @@ std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> 
             // keeps the run it names.
             numbered.row.run =
                 relativeLink(numbered.row.run == "." ? folder : folder / numbered.row.run, outputFolder);
+            if (rows.size() == mostSummaryRows)
+                throw Failure(tooManyRowsMessage("The tables of " + std::to_string(folders.size()) + " folders"));
             rows.push_back(std::move(numbered.row));
         }
     }

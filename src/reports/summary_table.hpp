@@ -82,6 +82,12 @@ inline constexpr std::string_view summaryHeader =
 // a value that is not finite.
 std::string fixedDecimals(double value, int decimals);
 
+// The most rows a table holds, as read (by tarnevo run, before it adds a row,
+// and by tarnevo summarize) and as written: an output folder of some
+// hundred thousand genomes, each run of which rewrites the whole table, is
+// better split over several.
+inline constexpr std::size_t mostSummaryRows = 100000;
+
 // The file name of a table, in a run's output folder and in each genome folder.
 inline constexpr std::string_view summaryFileName = "summary.tsv";
 
