@@ -139,6 +139,7 @@ int runRunCommand(const std::vector<std::string>& arguments)
     const std::optional<RunOptions> parsed = parseRunOptions(arguments);
     if (!parsed) return 0;
     const RunOptions& options = *parsed;
+    if (options.checkOnly) return 0;
     reportFileSizeLimitAsWriteError();
     checkRunOutput(options);
     tidyRunOutput(options);

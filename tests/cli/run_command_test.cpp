@@ -252,6 +252,28 @@ TEST(SeveralRecords, ManyShortRecordsGiveTenLinesAndOneThatCountsTheRest)
     EXPECT_EQ(shortLines, 11) << result.err;
 }
 
+// --check parses and checks the options as a run does and ends there: status
+// 0 and not a word for options a run takes, the run's own usage error
+// otherwise; no genome is read (it need not exist) and nothing is written.
+TEST(Check, JudgesTheOptionsAsARunDoesAndTouchesNothing)
+{
+    ScratchDirectory directory;
+    const BinaryRun good = runTarnevoRun(directory.path(), {"--check", "-q", "-k", "5", "-t", "2", "-o", "out", "absent.fa"});
+    ASSERT_TRUE(good.exited) << good.describe();
+    EXPECT_EQ(good.exitStatus, 0) << good.err;
+    EXPECT_EQ(good.err + good.out, "");
+    const BinaryRun joined = runTarnevoRun(directory.path(), {"--check", "-qt1", "--threads", "2", "-o", "out", "absent.fa"});
+    ASSERT_TRUE(joined.exited) << joined.describe();
+    EXPECT_EQ(joined.exitStatus, 2);
+    EXPECT_EQ(joined.err, "tarnevo run: --threads: At Most 1 required but received 2 (see tarnevo run --help)\n");
+    const BinaryRun bad = runTarnevoRun(directory.path(), {"--check", "--fdr", "0.1", "-p", "0.1", "--refine-cutoff",
+                                                           "0.1", "-o", "out", "absent.fa"});
+    ASSERT_TRUE(bad.exited) << bad.describe();
+    EXPECT_EQ(bad.exitStatus, 2);
+    EXPECT_NE(bad.err.find("--fdr has no phase to call"), std::string::npos) << bad.err;
+    EXPECT_TRUE(filesUnder(directory.path()).empty());
+}
+
 // A replicon of low complexity, on whose windows the t-test cannot be
 // evaluated, is one line naming the file and the replicon; the other
 // replicons are scanned as if it were not there. A genome that is all such
