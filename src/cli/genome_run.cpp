@@ -6,6 +6,7 @@
 #include <cmath>
 #include <future>
 #include <map>
+#include <set>
 
 #include "cli/deferred_signals.hpp"
 #include "cli/run_output.hpp"
@@ -440,8 +441,12 @@ public:
             genes = std::async(std::launch::async,
                                [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
         const std::vector<GenomeScan> scans = scan();
+        // One line per replicon and phase, from the first scan that met it.
+        std::set<std::pair<int, GenomePhaseKind>> told;
         for (std::size_t i = 0; i < scans.size(); ++i)
-            for (const UnjudgedReplicon& left : scans[i].unjudged) progress_.line(unjudgedLine(left, i, scans.size()));
+            for (const UnjudgedReplicon& left : scans[i].unjudged)
+                if (told.insert({left.replicon, left.phase}).second)
+                    progress_.warning(unjudgedLine(left, i, scans.size()));
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;
         for (std::size_t i = 1; i < scans.size(); ++i) otherScans.push_back(islandsOf(scans[i]));

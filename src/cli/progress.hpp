@@ -1,7 +1,7 @@
 // What `tarnevo run` says on standard error while it works. On a terminal one
 // progress line is redrawn in place, at most ten times a second; otherwise one
 // line per genome and phase. After each genome a summary line. With --quiet,
-// nothing. Standard output stays empty, for pipes.
+// nothing but warnings. Standard output stays empty, for pipes.
 #pragma once
 
 #include <chrono>
@@ -20,6 +20,8 @@ public:
     void phaseFinished();
     // A line of its own (a note or the genome's summary), unless quiet.
     void line(const std::string& text);
+    // A warning: a line of its own, quiet or not.
+    void warning(const std::string& text);
 
 private:
     using Clock = std::chrono::steady_clock;

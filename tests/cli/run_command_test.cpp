@@ -288,15 +288,13 @@ TEST(LowComplexity, ARepliconTheTestCannotJudgeIsOneLineAndTheOthersAreWritten)
     directory.write("alone.fa", chromosome);
     const std::vector<std::string> settings = {"-b", "5", "--seed", "1", "--no-evidence", "-t", "2"};
     auto arguments = settings;
-    arguments.insert(arguments.end(), {"-o", "out", "g.fa", "alone.fa"});
+    arguments.insert(arguments.end(), {"-q", "-o", "out", "g.fa", "alone.fa"});
     const BinaryRun result = runTarnevoRun(directory.path(), arguments);
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
-    EXPECT_NE(result.err.find("tarnevo: g.fa: replicon plasmid: the t-test cannot be evaluated on its windows (Bad x "
-                              "in routine betai), as on a sequence of low complexity: it is not scanned, and the "
-                              "other replicons' results are written\n"),
-              std::string::npos)
-        << result.err;
-    EXPECT_EQ(result.err.find("exiting to system"), std::string::npos) << result.err;
+    // A warning, so printed under -q too.
+    EXPECT_EQ(result.err, "tarnevo: g.fa: replicon plasmid: the t-test cannot be evaluated on its windows (Bad x "
+                          "in routine betai), as on a sequence of low complexity: it is not scanned, and the "
+                          "other replicons' results are written\n");
     EXPECT_FALSE(fs::exists(directory / "out/g/plasmid"));
     for (const char* file : {"Absolute-first.txt", "Ab-first-Islands.txt", "Absolute-refinement.txt"})
         EXPECT_TRUE(fs::exists(directory / "out/g/chromosome" / file) &&
