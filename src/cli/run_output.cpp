@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <system_error>
 
 #include "cli/deferred_signals.hpp"
@@ -122,20 +123,30 @@ void checkGenomeFolders(const RunOptions& options, const Folder& output)
     }
 }
 
-void checkSummaryTable(const Folder& output)
+void checkSummaryTable(const RunOptions& options, const Folder& output)
 {
     const fs::path table = output.path() / std::string(summaryFileName);
     switch (kindOfNameIn(output, std::string(summaryFileName))) {
         case NameKind::absent:
         case NameKind::symbolicLink:  // replaced by the table, never followed
             return;
-        case NameKind::regularFile:
+        case NameKind::regularFile: {
+            std::vector<SummaryRow> rows;
             try {
-                readSummaryTable(table);
+                rows = readSummaryTable(table);
             } catch (const Failure& failure) {
                 runFailure(std::string(failure.what()) + "; tarnevo adds its rows to this table: repair or remove it");
             }
+            // Room for the genomes it does not list yet, before any is scanned and swapped in.
+            std::set<std::string> listed;
+            for (const SummaryRow& row : rows) listed.insert(row.genome);
+            std::size_t added = 0;
+            for (const fs::path& genome : options.genomes) added += listed.insert(options.genomeNameFor(genome)).second;
+            if (rows.size() + added > mostSummaryRows)
+                runFailure(tooManySummaryRows(nameForMessages(table)) + "; with the " + std::to_string(added) +
+                           " genomes of this run it would hold " + std::to_string(rows.size() + added));
             return;
+        }
         case NameKind::directory:
         case NameKind::other:
             runFailure(nameForMessages(table) + " is " + describeForeignFile(table).value_or("not a regular file") +
@@ -151,7 +162,7 @@ void checkRunOutput(const RunOptions& options)
     const Folder output = checkedOutputFolder(options.outputFolder);
     if (!output) return;  // a folder still to be made holds nothing in the way
     checkGenomeFolders(options, output);
-    checkSummaryTable(output);
+    checkSummaryTable(options, output);
 }
 
 void checkReplaceableAtSwap(const Folder& folder, const std::string& genome)

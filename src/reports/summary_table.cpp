@@ -202,12 +202,6 @@ std::string lineName(const std::filesystem::path& file, int line)
     return placeInFile(file.string(), line);
 }
 
-std::string tooManyRowsMessage(const std::string& table)
-{
-    return table + ": more than " + std::to_string(mostSummaryRows) + " rows; a summary table lists at most " +
-           std::to_string(mostSummaryRows) + " genomes: split them over several folders";
-}
-
 // The table is read whole, but only from a regular file (a named pipe or a
 // device could block or never end) of at most longestInputFile bytes, and no
 // line may be longer than longestTableLine.
@@ -236,7 +230,7 @@ std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
                               std::string(earlierSummaryHeader) + "\")");
             continue;
         }
-        if (rows.size() == mostSummaryRows) throw Failure(tooManyRowsMessage(file.string()));
+        if (rows.size() == mostSummaryRows) throw Failure(tooManySummaryRows(file.string()));
         rows.push_back({parseSummaryRow(line, lineName(file, number), earlier), number});
     }
     if (number == 0)
@@ -256,6 +250,12 @@ std::string relativeLink(const std::filesystem::path& path, const std::filesyste
 }
 
 }  // namespace
+
+std::string tooManySummaryRows(const std::string& table)
+{
+    return table + ": more than " + std::to_string(mostSummaryRows) + " rows; a summary table lists at most " +
+           std::to_string(mostSummaryRows) + " genomes: split them over several folders";
+}
 
 std::string fixedDecimals(double value, int decimals)
 {
@@ -481,7 +481,7 @@ bool reconcileSummaryTable(const Folder& folder, const FolderLock& /*held*/)
     }
     if (agreed == rows && (tableThere || agreed.empty())) return false;
     if (agreed.size() > mostSummaryRows)
-        throw Failure(tooManyRowsMessage(nameForMessages(folder.path() / summaryFileName)));
+        throw Failure(tooManySummaryRows(nameForMessages(folder.path() / summaryFileName)));
     writeFileAtomically(folder, summaryFileName, summaryTableText(agreed));
     return true;
 }
@@ -509,7 +509,7 @@ void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const Folder
         if (::fstatat(folder.descriptor(), old.report.c_str(), &status, 0) == 0) kept.push_back(std::move(old));
     }
     if (!placed) kept.push_back(row);
-    if (kept.size() > mostSummaryRows) throw Failure(tooManyRowsMessage(nameForMessages(folder.path() / name)));
+    if (kept.size() > mostSummaryRows) throw Failure(tooManySummaryRows(nameForMessages(folder.path() / name)));
     writeFileAtomically(folder, name, summaryTableText(kept));
 }
 
@@ -544,7 +544,7 @@ std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> 
             numbered.row.run =
                 relativeLink(numbered.row.run == "." ? folder : folder / numbered.row.run, outputFolder);
             if (rows.size() == mostSummaryRows)
-                throw Failure(tooManyRowsMessage("The tables of " + std::to_string(folders.size()) + " folders"));
+                throw Failure(tooManySummaryRows("The tables of " + std::to_string(folders.size()) + " folders"));
             rows.push_back(std::move(numbered.row));
         }
     }

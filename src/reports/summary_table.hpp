@@ -88,6 +88,9 @@ std::string fixedDecimals(double value, int decimals);
 // better split over several.
 inline constexpr std::size_t mostSummaryRows = 100000;
 
+// "TABLE: more than ... rows; ...": the one message for a table past the bound.
+std::string tooManySummaryRows(const std::string& table);
+
 // The file name of a table, in a run's output folder and in each genome folder.
 inline constexpr std::string_view summaryFileName = "summary.tsv";
 

@@ -296,6 +296,20 @@ TEST(Summarize, AndRunRefuseATableOfTooManyRowsAlike)
     EXPECT_EQ(summary.err, "tarnevo summarize: " + message + "\n");
     EXPECT_EQ(directory.read("res/summary.tsv"), huge);
     EXPECT_FALSE(directory.exists("all"));
+
+    // A table at the bound takes no new genome: refused before the scan, so
+    // that no folder is swapped in without its row.
+    const std::string full = huge.substr(0, huge.rfind('\n', huge.size() - 2) + 1);
+    directory.write("res/summary.tsv", full);
+    directory.write("beta.fa", fastaRecord("b", sampleLetters().substr(50000, 50000)));
+    auto another = quick;
+    another.back() = "beta.fa";
+    const BinaryRun beta = tarnevo(directory.path(), another);
+    ASSERT_TRUE(beta.exited) << beta.describe();
+    EXPECT_EQ(beta.exitStatus, 1);
+    EXPECT_EQ(beta.err, "tarnevo run: " + message + "; with the 1 genomes of this run it would hold 100001\n");
+    EXPECT_FALSE(directory.exists("res/beta"));
+    EXPECT_EQ(directory.read("res/summary.tsv"), full);
 }
 
 TEST(Summarize, ErrorsSayWhichCommandMetThem)
