@@ -435,6 +435,17 @@ std::optional<SummaryRow> ownRowOf(const Folder& output, const std::string& fold
     return rows[0];
 }
 
+// The genome folder a report path of a run's table names ("a" of
+// "a/report.html"), or nothing for a report elsewhere.
+std::optional<std::string> genomeFolderOfReport(const std::string& report)
+{
+    constexpr std::string_view suffix = "/report.html";
+    if (report.size() <= suffix.size() || !report.ends_with(suffix)) return std::nullopt;
+    std::string folder = report.substr(0, report.size() - suffix.size());
+    if (folder.find('/') != std::string::npos || folder == "." || folder == "..") return std::nullopt;
+    return folder;
+}
+
 }  // namespace
 
 bool reconcileSummaryTable(const Folder& folder, const FolderLock& /*held*/)
@@ -444,19 +455,15 @@ bool reconcileSummaryTable(const Folder& folder, const FolderLock& /*held*/)
     std::vector<SummaryRow> agreed;
     std::set<std::string> listed;  // the genome folders the rows name
     for (const SummaryRow& row : rows) {
-        const std::string suffix = "/report.html";
-        const bool ofAFolderHere = row.report.ends_with(suffix) &&
-                                   row.report.find('/') == row.report.size() - suffix.size() &&
-                                   row.report.size() > suffix.size();
-        if (!ofAFolderHere) {  // a row of another kind of index: kept as it is
+        const std::optional<std::string> folderName = genomeFolderOfReport(row.report);
+        if (!folderName) {  // a row of another kind of index: kept as it is
             agreed.push_back(row);
             continue;
         }
-        const std::string folderName = row.report.substr(0, row.report.size() - suffix.size());
         struct stat status {};
         if (::fstatat(folder.descriptor(), row.report.c_str(), &status, 0) != 0) continue;  // its folder is gone
-        listed.insert(folderName);
-        std::optional<SummaryRow> own = ownRowOf(folder, folderName, row.genome, row.report);
+        listed.insert(*folderName);
+        std::optional<SummaryRow> own = ownRowOf(folder, *folderName, row.genome, row.report);
         if (!own) {
             agreed.push_back(row);
             continue;
