@@ -7,8 +7,10 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "cli/deferred_signals.hpp"
+#include "cli/run_output.hpp"
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
@@ -335,15 +337,26 @@ std::vector<std::pair<std::string* (*)(SummaryRow&), std::string>> summarySettin
             {[](SummaryRow& r) { return &r.nullModel; }, nullModel}};
 }
 
-// Writes the genome's folder whole into the output folder, with the
-// interrupting signals held back while it is written: one that arrives
-// gives the writing up between two files, which removes what was written.
-void writeGenomeFolder(const RunOptions& options, const std::string& name, const std::vector<FolderFile>& files)
+// Writes the genome's folder whole into the output folder and its row into
+// the folder's summary.tsv, with the interrupting signals held back while it
+// is written: one that arrives gives the writing up between two files, which
+// removes what was written. The folder's lock is held from before the
+// temporary folder is made until the row is in, so that runs writing into one
+// output folder at once swap and index one genome after the other, and the
+// row of a genome always comes from the run whose folder is in place. A
+// folder of the user's own that has appeared at the genome's name meanwhile
+// is kept (checkReplaceableAtSwap).
+void writeGenomeFolder(const RunOptions& options, const std::string& name, const std::vector<FolderFile>& files,
+                       const SummaryRow& row)
 {
     const Folder output = openFolder(options.outputFolder, AbsentFolder::create);
     if (!output) throw Failure(cannotWriteMessage(options.outputFolder, errno));
     DeferredSignals signals;
-    replaceFolderAtomically(output, name, files, [&] { signals.stopIfInterrupted(options.outputFolder / name); });
+    const FolderLock lock(output);
+    replaceFolderAtomically(
+        output, name, files, [&] { signals.stopIfInterrupted(options.outputFolder / name); },
+        [&](const Folder& old) { checkReplaceableAtSwap(old, name); });
+    replaceSummaryRow(output, row, lock);
 }
 
 }  // namespace
@@ -394,6 +407,7 @@ public:
           mobility_(mobility),
           progress_(progress),
           seed_(seed),
+          path_(path),
           genome_(readRunGenome(path, options, progress))
     {
         run_.folder = options.outputFolder / genome_.name;
@@ -456,6 +470,12 @@ public:
                 throw;
             }
         });
+        // One line per replicon and phase, from the first scan that met it.
+        std::set<std::pair<int, GenomePhaseKind>> told;
+        for (std::size_t i = 0; i < scans.size(); ++i)
+            for (const UnjudgedReplicon& left : scans[i].unjudged)
+                if (told.insert({left.replicon, left.phase}).second)
+                    progress_.warning(unjudgedLine(left, i, scans.size()));
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;
         for (std::size_t i = 1; i < scans.size(); ++i) otherScans.push_back(islandsOf(scans[i]));
@@ -487,7 +507,7 @@ public:
         for (FolderFile& file : genomeReportTexts(run_.results)) files_.push_back(std::move(file));
         files_.push_back({std::string(summaryFileName),
                           std::string(summaryHeader) + "\n" + formatSummaryRow(summaryRowOf(run_, "report.html"))});
-        writeGenomeFolder(options_, run_.results.name, files_);
+        writeGenomeFolder(options_, run_.results.name, files_, summaryRowOf(run_, run_.results.name + "/report.html"));
         run_.writingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
         return std::move(run_);
     }
@@ -544,8 +564,24 @@ private:
         } catch (const BackgroundTooShort& problem) {
             throw Failure(describeProblem(problem));
         } catch (const NumericalFailure& problem) {
-            throw Failure(describeProblem(problem));
+            throw Failure(path_.string() + ": the t-test cannot be evaluated on the windows of " +
+                          (genome_.replicons.size() > 1 ? "any of its replicons" : "its sequence") + " (" +
+                          problem.message + "), as on a sequence of low complexity such as a repeat of a few "
+                          "letters: nothing in it can be scanned");
         }
+    }
+
+    // One line for a replicon a phase could not judge, naming the file and the replicon.
+    std::string unjudgedLine(const UnjudgedReplicon& left, std::size_t scan, std::size_t scans) const
+    {
+        const int first = genome_.replicons[static_cast<std::size_t>(left.replicon)].front();
+        const std::string& name = genome_.file.records[static_cast<std::size_t>(first)].name;
+        const std::string which = scan == 0 ? "" : " in scan " + std::to_string(scan + 1) + " of " + std::to_string(scans);
+        return "tarnevo: " + path_.string() + ": replicon " + shortenedForMessages(name) +
+               ": the t-test cannot be evaluated on its windows (" + left.reason + ")" + which +
+               ", as on a sequence of low complexity: " +
+               (left.phase == GenomePhaseKind::first ? "it is not scanned" : "its islands are not refined") +
+               ", and the other replicons' results are written";
     }
 
     // The run's own scan among the results: for each phase and replicon it
@@ -608,6 +644,7 @@ private:
     const MobilityModels& mobility_;
     Progress& progress_;
     std::uint32_t seed_;
+    std::filesystem::path path_;  // the genome's file, as messages name it
     const Genome genome_;
     GenomeRun run_;
     std::vector<FolderFile> files_;  // the record folders' files, by their path in the genome's folder

@@ -34,7 +34,8 @@ struct GenomeRun {
 
 // Reads, scans and writes one genome: its folder in the output folder is
 // written whole under a temporary name and swapped in for the old one
-// (replaceFolderAtomically), its own summary.tsv included. Throws Failure
+// (replaceFolderAtomically), its own summary.tsv included, and its row put
+// into the output folder's summary.tsv under the same lock. Throws Failure
 // (status 1) for a genome that cannot be read, scanned or written, and leaves
 // the genome's folder of an earlier run as it was; a signal while the folder
 // is written is an Interruption, with the same outcome.

@@ -50,6 +50,22 @@ auto readSessionFile(const fs::path& file, Provenance& provenance, Parse parse)
 
 using IslandPairs = std::vector<Island>;
 
+// Throws unless every island of the islands file lies in the genome: its
+// windows' halves may reach one letter past the end, an island past that is
+// of another genome.
+void checkIslandsInGenome(const IslandPairs& islands, long long length, const fs::path& islandsFile,
+                          const std::string& genome)
+{
+    for (std::size_t i = 0; i < islands.size(); ++i) {
+        const Island& island = islands[i];
+        if (island.start < length && island.end <= length + 1) continue;
+        throw Failure(nameForMessages(islandsFile) + ": island " + std::to_string(i + 1) + " (" +
+                      std::to_string(island.start) + " " + std::to_string(island.end) + ") ends past the end of " +
+                      genome + ", which has " + std::to_string(length) +
+                      " letters; the islands file is not of this genome");
+    }
+}
+
 void addPhase(GenomeResults& results, const std::string& letters, IslandPhase phase,
               const std::vector<SignificantWindow>& rows, const IslandPairs& islands,
               double cutOffPValue)
@@ -152,13 +168,22 @@ int runReportCommand(const std::vector<std::string>& arguments)
     if (!firstRows)
         throw Failure(named(firstResult, firstPhaseResultFileName(measure)).string() +
                       ": cannot be opened for reading; the first phase's scan result file is needed");
-    const auto firstPairs = readSessionFile(named(firstIslands, firstPhaseIslandsFileName(measure)), provenance, parseIslandLines);
+    const fs::path firstIslandsFile = named(firstIslands, firstPhaseIslandsFileName(measure));
+    const auto firstPairs = readSessionFile(firstIslandsFile, provenance, parseIslandLines);
+    const auto length = static_cast<long long>(sequence->letters.size());
+    if (firstPairs) checkIslandsInGenome(*firstPairs, length, firstIslandsFile, genome);
+    if (firstRows->empty() && firstPairs && !firstPairs->empty())
+        throw Failure(nameForMessages(named(firstResult, firstPhaseResultFileName(measure))) +
+                      " holds no window, but " + nameForMessages(firstIslandsFile) + " lists " +
+                      std::to_string(firstPairs->size()) +
+                      " islands, which are made of such windows: the two files are not of one session");
     addPhase(results, sequence->letters, IslandPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
 
     const auto refinedRows = readSessionFile(named(refinementResult, refinementResultFileName(measure)), provenance,
                                             parseScanResult);
-    const auto refinedPairs = readSessionFile(named(refinementIslands, refinementIslandsFileName(measure)), provenance,
-                                             parseIslandLines);
+    const fs::path refinedIslandsFile = named(refinementIslands, refinementIslandsFileName(measure));
+    const auto refinedPairs = readSessionFile(refinedIslandsFile, provenance, parseIslandLines);
+    if (refinedPairs) checkIslandsInGenome(*refinedPairs, length, refinedIslandsFile, genome);
     results.refined = refinedRows || refinedPairs;
     if (results.refined) {
         if (app.count("--refine-cutoff") == 0) assumed.push_back("--refine-cutoff " + formatDefault(refineCutOff));

@@ -85,7 +85,6 @@ int runOneGenome(const RunOptions& options, const MobilityModels& mobility, std:
                 }
             }();
             run.writingSeconds = std::max(0.0, run.writingSeconds - turn.waitedSeconds());  // its own writing
-            indexGenome(options, summaryRowOf(run, run.results.name + "/report.html"));
             progress.line(summaryLine(run));
             return 0;
         },
@@ -163,8 +162,10 @@ int runRunCommand(const std::vector<std::string>& arguments)
     const std::optional<RunOptions> parsed = parseRunOptions(arguments);
     if (!parsed) return 0;
     const RunOptions& options = *parsed;
+    if (options.checkOnly) return 0;
     reportFileSizeLimitAsWriteError();
     checkRunOutput(options);
+    tidyRunOutput(options);
     for (const std::string& warning : runWarnings(options)) std::cerr << warning << '\n';
     if (options.threadsAsked)
         std::cerr << "tarnevo run: warning: -t " << *options.threadsAsked << " is more than the machine's "

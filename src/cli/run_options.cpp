@@ -169,6 +169,9 @@ struct RunCommand {
                        "the genome's name, which names its folder (default: the file's name without its "
                        "extensions; stdin for -); one genome only");
         app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and warnings");
+        app.add_flag("--check", options.checkOnly,
+                     "check the options and end: status 0 when a run would take them, a usage error otherwise; "
+                     "no genome is read and nothing is written");
         app.add_option("genomes", genomes_, "FASTA or FASTQ files, plain, gzip or bgzip; - reads standard input")
             ->required();
     }

@@ -90,6 +90,9 @@ struct RunOptions {
     std::optional<int> threadsAsked;
     std::optional<std::uint32_t> seed;
     bool quiet = false;
+    // --check: the options are parsed and checked, and the command ends there
+    // (0 when a run would take them); no genome is read, nothing is written.
+    bool checkOnly = false;
     std::vector<std::filesystem::path> genomes;  // "-" is standard input
     std::optional<std::string> genomeName;       // --name: the name of the one genome
     // What the results' provenance records: the arguments as given (after

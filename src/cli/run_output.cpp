@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <system_error>
 
 #include "cli/deferred_signals.hpp"
 #include "cli/option_parsing.hpp"
+#include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "reports/output_names.hpp"
@@ -81,10 +83,8 @@ Folder checkedOutputFolder(const fs::path& path)
 // Whether folder is one a run may replace as a whole: empty, or a genome
 // folder tarnevo wrote (its summary.tsv begins with the table's header, or is
 // a symbolic link, which a run replaces as it does at any of its files).
-bool isReplaceableFolder(const Folder& output, const std::string& name)
+bool isReplaceableFolder(const Folder& folder)
 {
-    const Folder folder = openFolderIn(output, name);
-    if (!folder) return false;
     const UniqueDescriptor table(
         ::openat(folder.descriptor(), std::string(summaryFileName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!table) return errno == ELOOP || isEmptyFolder(folder);  // a link at its table is replaced as ours
@@ -94,6 +94,12 @@ bool isReplaceableFolder(const Folder& output, const std::string& name)
     // The header of this version begins with the earlier one, then a tab.
     if (readUpTo(table.get(), earlierSummaryHeader.size() + 1, start) != 0) return false;
     return start == std::string(earlierSummaryHeader) + "\n" || start == std::string(earlierSummaryHeader) + "\t";
+}
+
+std::string notOursMessage(const std::filesystem::path& place)
+{
+    return nameForMessages(place) + " is a folder that tarnevo did not write (it holds no " +
+           std::string(summaryFileName) + " of a genome), ";
 }
 
 void checkGenomeFolders(const RunOptions& options, const Folder& output)
@@ -107,10 +113,9 @@ void checkGenomeFolders(const RunOptions& options, const Folder& output)
             case NameKind::symbolicLink:  // replaced; what it points to is never touched
                 continue;
             case NameKind::directory:
-                if (isReplaceableFolder(output, name)) continue;
-                runFailure(nameForMessages(place) + " is a folder that tarnevo did not write (it holds no " +
-                           std::string(summaryFileName) + " of a genome), and a rerun replaces the folder of " +
-                           "genome " + shown(name) + " as a whole: move it away or choose another -o");
+                if (const Folder folder = openFolderIn(output, name); folder && isReplaceableFolder(folder)) continue;
+                runFailure(notOursMessage(place) + "and a rerun replaces the folder of genome " + shown(name) +
+                           " as a whole: move it away or choose another -o");
             case NameKind::other:
                 runFailure(nameForMessages(place) + " is " + describeForeignFile(place).value_or("not a regular file") +
                            ", where the folder of genome " + shown(name) + " goes; remove it or choose another -o");
@@ -118,20 +123,30 @@ void checkGenomeFolders(const RunOptions& options, const Folder& output)
     }
 }
 
-void checkSummaryTable(const Folder& output)
+void checkSummaryTable(const RunOptions& options, const Folder& output)
 {
     const fs::path table = output.path() / std::string(summaryFileName);
     switch (kindOfNameIn(output, std::string(summaryFileName))) {
         case NameKind::absent:
         case NameKind::symbolicLink:  // replaced by the table, never followed
             return;
-        case NameKind::regularFile:
+        case NameKind::regularFile: {
+            std::vector<SummaryRow> rows;
             try {
-                readSummaryTable(table);
+                rows = readSummaryTable(table);
             } catch (const Failure& failure) {
                 runFailure(std::string(failure.what()) + "; tarnevo adds its rows to this table: repair or remove it");
             }
+            // Room for the genomes it does not list yet, before any is scanned and swapped in.
+            std::set<std::string> listed;
+            for (const SummaryRow& row : rows) listed.insert(row.genome);
+            std::size_t added = 0;
+            for (const fs::path& genome : options.genomes) added += listed.insert(options.genomeNameFor(genome)).second;
+            if (rows.size() + added > mostSummaryRows)
+                runFailure(tooManySummaryRows(nameForMessages(table)) + "; with the " + std::to_string(added) +
+                           " genomes of this run it would hold " + std::to_string(rows.size() + added));
             return;
+        }
         case NameKind::directory:
         case NameKind::other:
             runFailure(nameForMessages(table) + " is " + describeForeignFile(table).value_or("not a regular file") +
@@ -147,15 +162,25 @@ void checkRunOutput(const RunOptions& options)
     const Folder output = checkedOutputFolder(options.outputFolder);
     if (!output) return;  // a folder still to be made holds nothing in the way
     checkGenomeFolders(options, output);
-    checkSummaryTable(output);
+    checkSummaryTable(options, output);
 }
 
-void indexGenome(const RunOptions& options, const SummaryRow& row)
+void checkReplaceableAtSwap(const Folder& folder, const std::string& genome)
 {
-    const Folder output = openFolder(options.outputFolder, AbsentFolder::create);
-    if (!output) throw Failure(cannotWriteMessage(options.outputFolder / std::string(summaryFileName), errno));
+    if (isReplaceableFolder(folder)) return;
+    runFailure(notOursMessage(folder.path()) + "made while genome " + shown(genome) +
+               " was worked on; it is kept as it is and the genome's results are not written: move it away or "
+               "choose another -o");
+}
+
+void tidyRunOutput(const RunOptions& options)
+{
+    const Folder output = openFolder(options.outputFolder);
+    if (!output) return;  // made when the first genome is written: nothing to tidy
     const DeferredSignals signals;
-    replaceSummaryRow(output, row);
+    const FolderLock lock(output);
+    removeAbandonedTemporaries(output);
+    reconcileSummaryTable(output, lock);
 }
 
 }  // namespace tarnevo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/run_options.hpp"
+#include "core/owned_file.hpp"
 #include "reports/summary_table.hpp"
 
 namespace tarnevo {
@@ -16,9 +17,15 @@ namespace tarnevo {
 // says (a name, -o naming a file), 1 for what the system refuses.
 void checkRunOutput(const RunOptions& options);
 
-// Adds the genome's row to OUTDIR/summary.tsv or replaces its earlier row
-// (replaceSummaryRow), with the stop signals held back meanwhile, so the
-// table and the folders agree when the run ends.
-void indexGenome(const RunOptions& options, const SummaryRow& row);
+// At the swap of a genome's folder (replaceFolderAtomically's mayReplace):
+// throws Failure unless folder, lying at the genome's name now, is one the
+// run may replace, as checkRunOutput judges it. A folder of the user's own
+// made while the genome was scanned is kept.
+void checkReplaceableAtSwap(const Folder& folder, const std::string& genome);
+
+// What runs that died left in the output folder, set right before anything
+// is read: their temporary folders removed, and summary.tsv brought in line
+// with the genome folders (reconcileSummaryTable), under the folder's lock.
+void tidyRunOutput(const RunOptions& options);
 
 }  // namespace tarnevo

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -74,6 +75,9 @@ private:
     bool committed_ = false;
 };
 
+constexpr std::string_view temporaryFolderStem = ".tarnevo-tmp-";
+constexpr std::string_view asideFolderStem = ".tarnevo-old-";
+
 // A new folder of a temporary name inside parent, removed with all it holds
 // unless it has been swapped in.
 class TemporaryFolder {
@@ -81,11 +85,22 @@ public:
     TemporaryFolder(const Folder& parent, const std::filesystem::path& shownAs) : parent_(parent)
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            name_ = temporaryName(".tarnevo-tmp-");
+            name_ = temporaryName(temporaryFolderStem);
             if (::mkdirat(parent.descriptor(), name_.c_str(), 0777) == 0) {
                 created_ = true;
                 folder_ = openFolderIn(parent, name_);
-                if (!folder_) fail(shownAs, errno);
+                if (!folder_) {
+                    const int error = errno;
+                    removeTreeIn(parent, name_);
+                    fail(shownAs, error);
+                }
+                // Locked while it is being written: the mark of a live writer.
+                lock_.emplace(folder_, FolderLock::IfFree{});
+                if (!lock_->held()) {
+                    const int error = errno;
+                    removeTreeIn(parent, name_);
+                    fail(shownAs, error);
+                }
                 return;
             }
             if (errno != EEXIST) fail(shownAs, errno);
@@ -108,6 +123,7 @@ private:
     const Folder& parent_;
     std::string name_;
     Folder folder_;
+    std::optional<FolderLock> lock_;
     bool created_ = false;
 };
 
@@ -139,7 +155,7 @@ int swapIn(const Folder& parent, const std::string& temporary, const std::string
     }
     // No exchange on this file system: the old folder goes aside, the new one
     // takes its name, and the old one then takes the temporary's name.
-    const std::string aside = temporaryName(".tarnevo-old-");
+    const std::string aside = temporaryName(asideFolderStem);
     if (::renameat(at, name.c_str(), at, aside.c_str()) != 0) return errno;
     if (::renameat(at, temporary.c_str(), at, name.c_str()) != 0) {
         const int error = errno;
@@ -147,6 +163,17 @@ int swapIn(const Folder& parent, const std::string& temporary, const std::string
         return error;
     }
     return ::renameat(at, aside.c_str(), at, temporary.c_str()) == 0 ? 0 : errno;
+}
+
+// Gives the folder at name, if a folder is there, to check, named as shownAs.
+void checkFolderAt(const Folder& parent, const std::string& name, const std::filesystem::path& shownAs,
+                   const ReplacedFolderCheck& check)
+{
+    if (kindOfNameIn(parent, name) != NameKind::directory) return;
+    UniqueDescriptor descriptor(
+        ::openat(parent.descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!descriptor) fail(shownAs, errno);
+    check(Folder(std::move(descriptor), shownAs));
 }
 
 }  // namespace
@@ -168,7 +195,7 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
 }
 
 void replaceFolderAtomically(const Folder& parent, std::string_view name, std::span<const FolderFile> files,
-                             const WritingCheckpoint& checkpoint)
+                             const WritingCheckpoint& checkpoint, const ReplacedFolderCheck& mayReplace)
 {
     const std::filesystem::path shownAs = parent.path() / name;
     TemporaryFolder temporary(parent, shownAs);
@@ -203,12 +230,51 @@ void replaceFolderAtomically(const Folder& parent, std::string_view name, std::s
     }
     if (const int error = syncFileSystemOf(temporary.folder()); error != 0) fail(shownAs, error);
     if (checkpoint) checkpoint();  // the last moment to give up: the swap is next
-    if (const int error = swapIn(parent, temporary.name(), std::string(name)); error != 0) fail(shownAs, error);
+    const std::string target(name);
+    // What lies at the name now, not what lay there when the writing began.
+    if (mayReplace) checkFolderAt(parent, target, shownAs, mayReplace);
+    if (const int error = swapIn(parent, temporary.name(), target); error != 0) fail(shownAs, error);
+    if (mayReplace) {
+        // A folder put there between the check and the swap is checked aside,
+        // before anything removes it, and goes back when refused.
+        try {
+            checkFolderAt(parent, temporary.name(), shownAs, mayReplace);
+        } catch (const Failure&) {
+            if (const int error = swapIn(parent, temporary.name(), target); error != 0) {
+                temporary.release();  // it holds the refused folder: never removed
+                throw Failure("Cannot put the folder " + nameForMessages(shownAs) + " back in its place: " +
+                              systemReason(error) + "; it is at " + nameForMessages(parent.path() / temporary.name()));
+            }
+            throw;
+        }
+    }
     // The temporary name now holds the old folder, if there was one: it goes
     // with the temporary. The swap reaches the disk with the parent's entries.
     removeTreeIn(parent, temporary.name());
     temporary.release();
     syncFolder(parent);
+}
+
+}  // namespace tarnevo
+
+namespace tarnevo {
+
+int removeAbandonedTemporaries(const Folder& parent)
+{
+    std::vector<std::string> entries;
+    if (entriesOf(parent, entries) != 0) return 0;
+    int removed = 0;
+    for (const std::string& entry : entries) {
+        const bool temporary = entry.starts_with(temporaryFolderStem);
+        if (!temporary && !entry.starts_with(asideFolderStem)) continue;
+        const Folder folder = openFolderIn(parent, entry);
+        if (!folder) continue;  // not a folder of ours
+        // A live writer holds its temporary folder locked; an aside folder
+        // lives only inside a swap, which the caller's lock keeps out.
+        if (temporary && !FolderLock(folder, FolderLock::IfFree{}).held()) continue;
+        if (removeTreeIn(parent, entry) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace tarnevo

@@ -48,17 +48,36 @@ struct FolderFile {
 // removes the temporary folder as any failure does.
 using WritingCheckpoint = std::function<void()>;
 
+// Called with the folder that lies at the name when the swap comes, which
+// may be another than the one there when the writing began; throws a Failure
+// to keep that folder and give the writing up.
+using ReplacedFolderCheck = std::function<void(const Folder& old)>;
+
 // Writes files into a new folder of a temporary name (".tarnevo-tmp-PID-N")
 // inside parent, flushes them all to disk with one syncfs, then swaps it in
 // for name: a rename onto an absent name, or an exchange of the two names
 // (renameat2 RENAME_EXCHANGE, or on file systems without it a rename of the
 // old folder aside first) after which the old folder is removed. Whatever
 // lay at name before (a folder of an earlier run, a symbolic link, a file) is
-// replaced as a whole; a link's target is never touched. The folder of parent
-// is flushed last, so the swap itself is on disk when this returns. On any
-// failure throws a Failure "Cannot write PATH: REASON" naming the file or
-// folder, removes the temporary folder and leaves name as it was.
+// replaced as a whole; a link's target is never touched. A folder there is
+// first given to mayReplace, when one is given, and once more after the
+// swap has moved it aside and before it is removed; a refusal the second time
+// swaps it back. The folder of parent is flushed last, so the swap itself is
+// on disk when this returns. On any failure throws a Failure "Cannot write
+// PATH: REASON" naming the file or folder (or mayReplace's own), removes the
+// temporary folder and leaves name as it was.
+//
+// The temporary folder is locked (flock) while this call lives, so that a
+// later writer tells it from one a process left behind when it died; see
+// removeAbandonedTemporaries. Writers that share a parent call both under the
+// parent's FolderLock.
 void replaceFolderAtomically(const Folder& parent, std::string_view name, std::span<const FolderFile> files,
-                             const WritingCheckpoint& checkpoint = {});
+                             const WritingCheckpoint& checkpoint = {}, const ReplacedFolderCheck& mayReplace = {});
+
+// Removes the temporary folders of replaceFolderAtomically in parent whose
+// writer is gone (killed before it could clean up): those nobody holds
+// locked. To be called under the parent's FolderLock, so that no writer is
+// between making its temporary folder and locking it. Returns how many went.
+int removeAbandonedTemporaries(const Folder& parent);
 
 }  // namespace tarnevo

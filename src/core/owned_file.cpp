@@ -85,9 +85,6 @@ NameKind kindOfNameIn(const Folder& folder, std::string_view name)
     return NameKind::other;
 }
 
-namespace {
-
-// The names in folder, "." and ".." left out; 0 or the errno.
 int entriesOf(const Folder& folder, std::vector<std::string>& entries)
 {
     const int copy = ::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0);
@@ -106,8 +103,6 @@ int entriesOf(const Folder& folder, std::vector<std::string>& entries)
     ::closedir(listing);
     return 0;
 }
-
-}  // namespace
 
 bool isEmptyFolder(const Folder& folder)
 {
@@ -139,11 +134,18 @@ FolderLock::FolderLock(const Folder& folder)
     while (::flock(descriptor_.get(), LOCK_EX) != 0)
         if (errno != EINTR) throw Failure("Cannot lock " + nameForMessages(folder.path()) + ": " +
                                           systemReason(errno));
+    held_ = true;
+}
+
+FolderLock::FolderLock(const Folder& folder, IfFree)
+    : descriptor_(::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    held_ = descriptor_ && ::flock(descriptor_.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 FolderLock::~FolderLock()
 {
-    ::flock(descriptor_.get(), LOCK_UN);
+    if (held_) ::flock(descriptor_.get(), LOCK_UN);
 }
 
 int syncFileSystemOf(const Folder& folder)

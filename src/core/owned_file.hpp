@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tarnevo {
 
@@ -84,12 +85,18 @@ class FolderLock {
 public:
     // Waits for the lock; throws a Failure naming the folder when it cannot be had.
     explicit FolderLock(const Folder& folder);
+    // Takes the lock only if no one holds it; held() tells whether it did.
+    struct IfFree {};
+    FolderLock(const Folder& folder, IfFree);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    bool held() const { return held_; }
+
 private:
     UniqueDescriptor descriptor_;  // an open description of its own, which the lock belongs to
+    bool held_ = false;
 };
 
 enum class AbsentFolder { fail, create };
@@ -110,6 +117,9 @@ Folder openFolderIn(const Folder& parent, std::string_view name, AbsentFolder ab
 // inside is removed, its target left alone). Returns 0 or the first errno;
 // ENOENT when nothing is there.
 int removeTreeIn(const Folder& folder, std::string_view name);
+
+// The names in folder, "." and ".." left out, appended to entries; 0 or the errno.
+int entriesOf(const Folder& folder, std::vector<std::string>& entries);
 
 // Whether folder holds no entry; false too when it cannot be listed.
 bool isEmptyFolder(const Folder& folder);

@@ -84,4 +84,11 @@ std::string quotedAnswer(std::string_view word)
     return '"' + shown + '"';
 }
 
+std::string echoedName(std::string_view name)
+{
+    constexpr std::size_t longest = 256;
+    if (name.size() <= longest) return std::string(name);
+    return std::string(name.substr(0, longest)) + "...";
+}
+
 }  // namespace tarnevo

@@ -36,4 +36,9 @@ NumberAnswer<double> parseNumberAnswer(std::string_view word);
 // words cut with "...".
 std::string quotedAnswer(std::string_view word);
 
+// A file name answered at a prompt, as a message repeats it: whole up to 256
+// bytes, a longer one cut there with "...", so that a line never carries
+// megabytes of one answer.
+std::string echoedName(std::string_view name);
+
 }  // namespace tarnevo

@@ -7,6 +7,7 @@
 
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "dialogue/answers.hpp"
 #include "dialogue/file_hand_off.hpp"
 #include "dialogue/interruption.hpp"
 #include "formats/islands_file.hpp"
@@ -139,7 +140,7 @@ GenomeSequence loadGenome(const Environment& environment, const std::string& fil
         console.out << "Cannot open sequence file";
         if (phase == GenomePhase::firstPhase) console.out << '\n';
         console.out << std::flush;
-        throw Failure("The sequence file \"" + fileName +
+        throw Failure("The sequence file \"" + echoedName(fileName) +
                       "\" cannot be opened for reading: " + systemReason(error));
     }
     return std::move(*genome);
@@ -214,12 +215,13 @@ void runRefinement(const Environment& environment, KmerDictionary& dictionary,
     IslandList islands;
     if (integers) {
         if (const auto problem = islandListProblem(*integers, genome.length()))
-            throw Failure("The islands file " + parameters.islandsFileName + " cannot be used: " + *problem + ".");
+            throw Failure("The islands file " + echoedName(parameters.islandsFileName) + " cannot be used: " +
+                          *problem + ".");
         islands = makeIslandList(integers->integers, genome.length());
     }
     const long long backgroundLength = genome.length() - totalIslandLength(islands);
     if (someIslandIsScanned(islands, parameters.windowSize) && backgroundLength < parameters.windowSize + 2LL)
-        throw Failure("The background outside the islands of " + parameters.islandsFileName + " holds " +
+        throw Failure("The background outside the islands of " + echoedName(parameters.islandsFileName) + " holds " +
                       std::to_string(backgroundLength) + " letters, too few for sample windows of " +
                       std::to_string(parameters.windowSize) + " (at least " +
                       std::to_string(parameters.windowSize + 2LL) + " are needed).");
@@ -231,7 +233,7 @@ void runRefinement(const Environment& environment, KmerDictionary& dictionary,
     buildDictionary(dictionary, parameters.kmerLength);
     if (!integers)  // the counting pass and the reading pass each say so
         for (int pass = 0; pass < 2; ++pass)
-            console.err << "Unable to open " << parameters.islandsFileName << '\n' << std::flush;
+            console.err << "Unable to open " << echoedName(parameters.islandsFileName) << '\n' << std::flush;
 
     const WorkInProgress work;
     FileHandOff handOff(environment, dictionary, parameters.measure, ScanPhase::refinement);

@@ -325,19 +325,28 @@ private:
         expect_ = Expect::fastqTitle;
     }
 
-    // The letters go to the record as they are, with the buffer made for the
-    // file when it was; the next record gets a buffer for what the file may
-    // still hold. The skipped runs are copied, of exactly their own size.
+    // A record that fills at least half of the buffer made for what the file
+    // may still hold takes the buffer as it is (a genome's chromosome is never
+    // copied), and the next record gets a buffer for what is left. A smaller
+    // record takes a copy of exactly its size, and the buffer serves the next
+    // record: a draft of many tiny contigs costs a few hundred bytes per
+    // record, not a buffer (and a page of memory) each. The skipped runs are
+    // copied, of exactly their own size.
     void finishRecord()
     {
         if (letters_.empty()) fail("record \"" + name_ + "\" has no A, C, G or T");
         SequenceRecord record;
         record.name = name_;
         record.title = title_;
-        record.letters = std::move(letters_);
-        letters_ = std::string();
-        letters_.reserve(static_cast<std::size_t>(
-            std::max<std::int64_t>(0, expectedBytes_ - lettersBefore_ - record.baseCount())));
+        if (letters_.size() >= letters_.capacity() / 2) {
+            record.letters = std::move(letters_);
+            letters_ = std::string();
+            letters_.reserve(static_cast<std::size_t>(
+                std::max<std::int64_t>(0, expectedBytes_ - lettersBefore_ - record.baseCount())));
+        } else {
+            record.letters.assign(letters_);
+            letters_.clear();
+        }
         record.writtenLength = written_;
         record.skippedRunEnds.assign(runEnds_.begin(), runEnds_.end());
         lettersBefore_ += record.baseCount();

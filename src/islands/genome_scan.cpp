@@ -4,6 +4,7 @@
 #include <cassert>
 #include <climits>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "core/failure.hpp"
@@ -150,6 +151,8 @@ private:
         }
         observer_.phaseStarted(scan_, GenomePhaseKind::first, windows);
         std::vector<IslandList> refinementIslands(request_.recordLengths.size());
+        int judged = 0;
+        std::optional<NumericalFailure> lastFailure;
         for (std::size_t i = 0; i < request_.replicons.size(); ++i) {
             const std::vector<int>& replicon = request_.replicons[i];
             if (std::none_of(replicon.begin(), replicon.end(), [this](int r) { return scanned(r); }))
@@ -158,9 +161,17 @@ private:
             MemoryHandOff handOff(request_.first.measure);
             RepliconObserver observer(observer_, scan_, GenomePhaseKind::first, static_cast<int>(i), replicon,
                                       phase);
-            const FirstPhaseSummary summary =
-                scanFirstPhase(letters.sequence(), request_.first, seed_, request_.threads, handOff, observer,
-                               request_.calibration);
+            FirstPhaseSummary summary;
+            try {
+                summary = scanFirstPhase(letters.sequence(), request_.first, seed_, request_.threads, handOff,
+                                         observer, request_.calibration);
+            } catch (const NumericalFailure& failure) {
+                leaveOut(phase, static_cast<int>(i), GenomePhaseKind::first, failure);
+                for (const int r : replicon) result_.scanned[static_cast<std::size_t>(r)] = false;
+                if (!lastFailure) lastFailure = failure;
+                continue;
+            }
+            ++judged;
             callIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
                         request_.firstCalling);
             for (const int r : replicon)
@@ -169,8 +180,18 @@ private:
                         islandsAsRead(phase.records[static_cast<std::size_t>(r)].islands,
                                       request_.recordLengths[static_cast<std::size_t>(r)]);
         }
+        if (judged == 0 && lastFailure) throw *lastFailure;  // nothing of the genome could be judged
         observer_.phaseFinished(scan_, GenomePhaseKind::first);
         return refinementIslands;
+    }
+
+    // A replicon whose phase stopped at a t-test that cannot be evaluated:
+    // whatever it had found is dropped, and the fact kept.
+    void leaveOut(PhaseScan& phase, int repliconIndex, GenomePhaseKind kind, const NumericalFailure& failure)
+    {
+        for (const int r : request_.replicons[static_cast<std::size_t>(repliconIndex)])
+            phase.records[static_cast<std::size_t>(r)] = {};
+        result_.unjudged.push_back({repliconIndex, kind, failure.message});
     }
 
     // The refinement of every replicon that has islands, against the
@@ -192,9 +213,14 @@ private:
             MemoryHandOff handOff(parameters.measure);
             RepliconObserver observer(observer_, scan_, GenomePhaseKind::refinement, static_cast<int>(i),
                                       replicon, phase);
-            const RefinementSummary summary =
-                scanRefinement(letters.sequence(), own, parameters, seed_, request_.threads, handOff,
-                               observer, request_.calibration);
+            RefinementSummary summary;
+            try {
+                summary = scanRefinement(letters.sequence(), own, parameters, seed_, request_.threads, handOff,
+                                         observer, request_.calibration);
+            } catch (const NumericalFailure& failure) {
+                leaveOut(phase, static_cast<int>(i), GenomePhaseKind::refinement, failure);
+                continue;
+            }
             callIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
                         request_.refinementCalling);
         }

@@ -77,11 +77,22 @@ struct PhaseScan {
     long long windowsJudged = 0;           // over all replicons
 };
 
+// A replicon whose windows one phase could not judge: the t-test cannot be
+// evaluated on them (a sequence of low complexity, such as a repeat of a few
+// letters, whose sample windows do not vary). The phase has no results for
+// it; the other replicons are scanned as usual.
+struct UnjudgedReplicon {
+    int replicon = 0;  // index into GenomeScanRequest::replicons
+    GenomePhaseKind phase = GenomePhaseKind::first;
+    std::string reason;  // the t-test's own words ("Bad x in routine betai")
+};
+
 struct GenomeScan {
     std::uint32_t seed = 0;
     // Records with probing windows: those longer than the first window, or
-    // with given islands.
+    // with given islands; none of a replicon the first phase could not judge.
     std::vector<bool> scanned;
+    std::vector<UnjudgedReplicon> unjudged;  // in the order met
     PhaseScan first;       // empty with given islands
     PhaseScan refinement;  // empty without the refinement
 };
@@ -107,9 +118,11 @@ public:
     virtual void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) {}
 };
 
-// Scans the genome once per seed, in order. A t-test that cannot be
-// evaluated ends the scan with the kit's Failure; a refinement whose
-// background leaves no sample window throws BackgroundTooShort.
+// Scans the genome once per seed, in order. A replicon on whose windows the
+// t-test cannot be evaluated is left out of that phase (UnjudgedReplicon);
+// when that leaves no replicon judged in the first phase, the scan throws the
+// test's NumericalFailure. A refinement whose background leaves no sample
+// window throws BackgroundTooShort.
 std::vector<GenomeScan> scanGenome(const GenomeScanRequest& request, std::span<const std::uint32_t> seeds,
                                    GenomeScanObserver& observer);
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <limits>
 #include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -229,6 +230,7 @@ std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
                               std::string(earlierSummaryHeader) + "\")");
             continue;
         }
+        if (rows.size() == mostSummaryRows) throw Failure(tooManySummaryRows(file.string()));
         rows.push_back({parseSummaryRow(line, lineName(file, number), earlier), number});
     }
     if (number == 0)
@@ -248,6 +250,12 @@ std::string relativeLink(const std::filesystem::path& path, const std::filesyste
 }
 
 }  // namespace
+
+std::string tooManySummaryRows(const std::string& table)
+{
+    return table + ": more than " + std::to_string(mostSummaryRows) + " rows; a summary table lists at most " +
+           std::to_string(mostSummaryRows) + " genomes: split them over several folders";
+}
 
 std::string fixedDecimals(double value, int decimals)
 {
@@ -386,25 +394,116 @@ void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row)
     if (error != 0) throw writeFailure(file, error);
 }
 
-void replaceSummaryRow(const Folder& folder, const SummaryRow& row)
+namespace {
+
+// The rows of folder's summary.tsv: none when there is no table (or a link,
+// which is not ours to read and is replaced by the table).
+std::vector<SummaryRow> rowsOfFolderTable(const Folder& folder)
 {
-    formatSummaryRow(row);  // a bad row throws here and changes nothing
     const std::string name(summaryFileName);
     const std::filesystem::path file = folder.path() / name;
-    const FolderLock lock(folder);
-    std::vector<SummaryRow> rows;
     switch (kindOfNameIn(folder, name)) {
         case NameKind::regularFile:
-            rows = readSummaryTable(file);
-            break;
+            return readSummaryTable(file);
         case NameKind::absent:
-        case NameKind::symbolicLink:  // not ours to read: replaced by the table
-            break;
+        case NameKind::symbolicLink:
+            return {};
         case NameKind::directory:
             throw Failure(cannotWriteMessage(file, EISDIR));
         case NameKind::other:
-            throw Failure(nameForMessages(file) + " is not a regular file; it holds the table of genomes");
+            break;
     }
+    throw Failure(nameForMessages(file) + " is not a regular file; it holds the table of genomes");
+}
+
+// The row a genome folder holds of its own genome (its report "report.html"),
+// as a row of the table of the folder above it, whose report is report; or
+// nothing when the folder holds no such row.
+std::optional<SummaryRow> ownRowOf(const Folder& output, const std::string& folderName, const std::string& genome,
+                                   const std::string& report)
+{
+    const Folder folder = openFolderIn(output, folderName);
+    if (!folder || kindOfNameIn(folder, summaryFileName) != NameKind::regularFile) return std::nullopt;
+    std::vector<SummaryRow> rows;
+    try {
+        rows = readSummaryTable(folder.path() / summaryFileName);
+    } catch (const Failure&) {
+        return std::nullopt;  // not a table of a genome folder: the index keeps what it says
+    }
+    if (rows.size() != 1 || rows[0].genome != genome || rows[0].report != "report.html") return std::nullopt;
+    rows[0].report = report;
+    return rows[0];
+}
+
+// The genome folder a report path of a run's table names ("a" of
+// "a/report.html"), or nothing for a report elsewhere.
+std::optional<std::string> genomeFolderOfReport(const std::string& report)
+{
+    constexpr std::string_view suffix = "/report.html";
+    if (report.size() <= suffix.size() || !report.ends_with(suffix)) return std::nullopt;
+    std::string folder = report.substr(0, report.size() - suffix.size());
+    if (folder.find('/') != std::string::npos || folder == "." || folder == "..") return std::nullopt;
+    return folder;
+}
+
+}  // namespace
+
+bool reconcileSummaryTable(const Folder& folder, const FolderLock& /*held*/)
+{
+    const bool tableThere = kindOfNameIn(folder, summaryFileName) == NameKind::regularFile;
+    const std::vector<SummaryRow> rows = rowsOfFolderTable(folder);
+    std::vector<SummaryRow> agreed;
+    std::set<std::string> listed;  // the genome folders the rows name
+    for (const SummaryRow& row : rows) {
+        const std::optional<std::string> folderName = genomeFolderOfReport(row.report);
+        if (!folderName) {  // a row of another kind of index: kept as it is
+            agreed.push_back(row);
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(folder.descriptor(), row.report.c_str(), &status, 0) != 0) continue;  // its folder is gone
+        listed.insert(*folderName);
+        std::optional<SummaryRow> own = ownRowOf(folder, *folderName, row.genome, row.report);
+        if (!own) {
+            agreed.push_back(row);
+            continue;
+        }
+        own->run = row.run;
+        agreed.push_back(std::move(*own));
+    }
+    // Genome folders swapped in whose row was never written.
+    std::vector<std::string> entries;
+    entriesOf(folder, entries);
+    std::sort(entries.begin(), entries.end());
+    for (const std::string& entry : entries) {
+        if (entry.starts_with('.') || listed.contains(entry) ||
+            kindOfNameIn(folder, entry) != NameKind::directory)
+            continue;
+        const std::string report = entry + "/report.html";
+        struct stat status {};
+        if (::fstatat(folder.descriptor(), report.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
+            continue;
+        if (std::optional<SummaryRow> own = ownRowOf(folder, entry, entry, report)) agreed.push_back(std::move(*own));
+    }
+    if (agreed == rows && (tableThere || agreed.empty())) return false;
+    if (agreed.size() > mostSummaryRows)
+        throw Failure(tooManySummaryRows(nameForMessages(folder.path() / summaryFileName)));
+    writeFileAtomically(folder, summaryFileName, summaryTableText(agreed));
+    return true;
+}
+
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row)
+{
+    const FolderLock lock(folder);
+    replaceSummaryRow(folder, row, lock);
+}
+
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const FolderLock& /*held*/)
+{
+    formatSummaryRow(row);  // a bad row throws here and changes nothing
+    const std::string name(summaryFileName);
+    std::vector<SummaryRow> rows = rowsOfFolderTable(folder);
     std::vector<SummaryRow> kept;
     bool placed = false;
     for (SummaryRow& old : rows) {
@@ -417,6 +516,7 @@ void replaceSummaryRow(const Folder& folder, const SummaryRow& row)
         if (::fstatat(folder.descriptor(), old.report.c_str(), &status, 0) == 0) kept.push_back(std::move(old));
     }
     if (!placed) kept.push_back(row);
+    if (kept.size() > mostSummaryRows) throw Failure(tooManySummaryRows(nameForMessages(folder.path() / name)));
     writeFileAtomically(folder, name, summaryTableText(kept));
 }
 
@@ -450,6 +550,8 @@ std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> 
             // keeps the run it names.
             numbered.row.run =
                 relativeLink(numbered.row.run == "." ? folder : folder / numbered.row.run, outputFolder);
+            if (rows.size() == mostSummaryRows)
+                throw Failure(tooManySummaryRows("The tables of " + std::to_string(folders.size()) + " folders"));
             rows.push_back(std::move(numbered.row));
         }
     }

@@ -82,6 +82,15 @@ inline constexpr std::string_view summaryHeader =
 // a value that is not finite.
 std::string fixedDecimals(double value, int decimals);
 
+// The most rows a table holds, as read (by tarnevo run, before it adds a row,
+// and by tarnevo summarize) and as written: an output folder of some
+// hundred thousand genomes, each run of which rewrites the whole table, is
+// better split over several.
+inline constexpr std::size_t mostSummaryRows = 100000;
+
+// "TABLE: more than ... rows; ...": the one message for a table past the bound.
+std::string tooManySummaryRows(const std::string& table);
+
 // The file name of a table, in a run's output folder and in each genome folder.
 inline constexpr std::string_view summaryFileName = "summary.tsv";
 
@@ -121,6 +130,20 @@ void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row);
 // cannot be read (naming the line) or written, or is a folder or other
 // non-file; the table is then as it was.
 void replaceSummaryRow(const Folder& folder, const SummaryRow& row);
+
+// The same, for a caller that holds the folder's lock already (a run that
+// swaps a genome's folder in and writes its row under one lock).
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const FolderLock& held);
+
+// Brings the summary.tsv of a run's output folder in line with its genome
+// folders, as after a run that died between swapping a genome's folder in
+// and writing its row: each genome folder's own row (its summary.tsv) is the
+// truth for that genome, a row whose folder is gone is left out, and a
+// genome folder with no row gets its own at the end, in name order. A row
+// whose report is not GENOME/report.html of this folder is kept as it is.
+// The table is written (atomically) only when it changes; returns whether
+// it did. Throws Failure as replaceSummaryRow does for a bad table.
+bool reconcileSummaryTable(const Folder& folder, const FolderLock& held);
 
 // The rows of several folders for one index. Each folder holds a summary.tsv:
 // a run's output folder (one row per genome of the run) and a genome folder

@@ -127,6 +127,43 @@ TEST(Report, NeedsTheFirstPhaseResultFile)
     EXPECT_FALSE(directory.exists("genome-report"));
 }
 
+// Files that cannot be of this genome's session are refused with one line,
+// and nothing is written: an island past the genome's end, islands without a
+// single window in the scan result file.
+TEST(Report, RefusesFilesThatAreNotOfTheGenomesSession)
+{
+    struct Case {
+        std::string windows, islands, message;
+    };
+    const std::vector<Case> cases = {
+        {"5000\t17500\t0.01\n5000\t20000\t0.01\n", "15000\t22500\n290000\t2000000\n",
+         "tarnevo report: Ab-first-Islands.txt: island 2 (290000 2000000) ends past the end of genome.txt, "
+         "which has 300000 letters; the islands file is not of this genome\n"},
+        {"", "15000\t22500\n",
+         "tarnevo report: Absolute-first.txt holds no window, but Ab-first-Islands.txt lists 1 islands, "
+         "which are made of such windows: the two files are not of one session\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory directory;
+        directory.write("genome.txt", sampleLetters());
+        directory.write("Absolute-first.txt", c.windows);
+        directory.write("Ab-first-Islands.txt", c.islands);
+        const BinaryRun report = tarnevo(directory.path(), {"report", "--genome", "genome.txt", "-m", "1",
+                                                            "--cutoff", "0.05"});
+        ASSERT_TRUE(report.exited) << report.describe();
+        EXPECT_EQ(report.exitStatus, 1) << report.err;
+        EXPECT_EQ(report.err, c.message);
+        EXPECT_FALSE(directory.exists("genome-report"));
+    }
+    // The same files within the genome, and with their windows, make a report.
+    ScratchDirectory directory;
+    directory.write("genome.txt", sampleLetters());
+    directory.write("Absolute-first.txt", cases[0].windows);
+    directory.write("Ab-first-Islands.txt", "15000\t22500\n290000\t300001\n");
+    const BinaryRun report = tarnevo(directory.path(), {"report", "--genome", "genome.txt", "-m", "1", "--cutoff", "0.05"});
+    ASSERT_TRUE(report.exited && report.exitStatus == 0) << report.describe() << report.err;
+}
+
 TEST(Summarize, BringsTheTablesOfSeparateRunsTogether)
 {
     ScratchDirectory directory;
@@ -194,6 +231,85 @@ TEST(Summarize, PutsRunsOfOneGenomeSideBySideWithTheirSettings)
     const std::string index = readFile(folder / "all/index.html");
     EXPECT_NE(index.find("../k3/genome/report.html"), std::string::npos);
     EXPECT_NE(index.find("../session/report.html"), std::string::npos);
+}
+
+// A run's output folder keeps its table: a summary into it is refused unless
+// the folder is among those summarized, and a deleted genome folder is never
+// listed.
+TEST(Summarize, IntoARunsFolderLosesNoRowAndListsNoDeletedFolder)
+{
+    ScratchDirectory directory;
+    directory.write("alpha.fa", fastaRecord("a", sampleLetters().substr(0, 50000)));
+    directory.write("beta.fa", fastaRecord("b", sampleLetters().substr(50000, 50000)));
+    directory.write("gamma.fa", fastaRecord("c", sampleLetters().substr(100000, 50000)));
+    const BinaryRun run = tarnevo(directory.path(), {"run", "-b", "5", "--no-evidence", "--seed", "5", "-q", "-o",
+                                                     "res", "alpha.fa", "beta.fa", "gamma.fa"});
+    ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;
+    const std::string table = directory.read("res/summary.tsv");
+
+    const BinaryRun into = tarnevo(directory.path(), {"summarize", "res/alpha", "-o", "res"});
+    ASSERT_TRUE(into.exited) << into.describe();
+    EXPECT_EQ(into.exitStatus, 1);
+    EXPECT_EQ(into.err, "tarnevo summarize: res/summary.tsv is the table of a tarnevo run's folder (the rows of the "
+                        "genomes written there), which the summary would replace: choose another -o, or name res "
+                        "among the folders to summarize\n");
+    EXPECT_EQ(directory.read("res/summary.tsv"), table);
+    EXPECT_FALSE(directory.exists("res/index.html"));
+
+    std::filesystem::remove_all(directory / "res/beta");
+    for (const auto& [arguments, rows] : {std::pair{std::vector<std::string>{"summarize", "res", "-o", "res"}, "res/summary.tsv"},
+                                          std::pair{std::vector<std::string>{"summarize", "res", "-o", "all"}, "all/summary.tsv"}}) {
+        const BinaryRun summary = tarnevo(directory.path(), arguments);
+        ASSERT_TRUE(summary.exited && summary.exitStatus == 0) << summary.describe() << summary.err;
+        const std::string written = directory.read(rows);
+        EXPECT_NE(written.find("\nalpha\t"), std::string::npos) << written;
+        EXPECT_NE(written.find("\ngamma\t"), std::string::npos) << written;
+        EXPECT_EQ(written.find("\nbeta\t"), std::string::npos) << "a deleted folder is listed: " << written;
+    }
+}
+
+// A table past the bound of rows, edited by hand, is refused by run and by
+// summarize alike, with the same words, and left as it is.
+TEST(Summarize, AndRunRefuseATableOfTooManyRowsAlike)
+{
+    ScratchDirectory directory;
+    directory.write("alpha.fa", fastaRecord("a", sampleLetters().substr(0, 50000)));
+    const std::vector<std::string> quick = {"run", "-b", "5", "--no-evidence", "--seed", "5", "-q", "-o", "res", "alpha.fa"};
+    const BinaryRun first = tarnevo(directory.path(), quick);
+    ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.describe() << first.err;
+    const std::string table = directory.read("res/summary.tsv");
+    const std::size_t rowStart = table.find('\n') + 1;
+    const std::string row = table.substr(rowStart);  // alpha's
+    std::string huge = table;
+    huge.reserve(table.size() + 100000 * row.size());
+    for (int i = 0; i < 100000; ++i) huge += "g" + std::to_string(i) + row.substr(row.find('\t'));
+    directory.write("res/summary.tsv", huge);
+    const std::string message = "res/summary.tsv: more than 100000 rows; a summary table lists at most 100000 "
+                                "genomes: split them over several folders";
+    const BinaryRun run = tarnevo(directory.path(), quick);
+    ASSERT_TRUE(run.exited) << run.describe();
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "tarnevo run: " + message + "; tarnevo adds its rows to this table: repair or remove it\n");
+    const BinaryRun summary = tarnevo(directory.path(), {"summarize", "res", "-o", "all"});
+    ASSERT_TRUE(summary.exited) << summary.describe();
+    EXPECT_EQ(summary.exitStatus, 1);
+    EXPECT_EQ(summary.err, "tarnevo summarize: " + message + "\n");
+    EXPECT_EQ(directory.read("res/summary.tsv"), huge);
+    EXPECT_FALSE(directory.exists("all"));
+
+    // A table at the bound takes no new genome: refused before the scan, so
+    // that no folder is swapped in without its row.
+    const std::string full = huge.substr(0, huge.rfind('\n', huge.size() - 2) + 1);
+    directory.write("res/summary.tsv", full);
+    directory.write("beta.fa", fastaRecord("b", sampleLetters().substr(50000, 50000)));
+    auto another = quick;
+    another.back() = "beta.fa";
+    const BinaryRun beta = tarnevo(directory.path(), another);
+    ASSERT_TRUE(beta.exited) << beta.describe();
+    EXPECT_EQ(beta.exitStatus, 1);
+    EXPECT_EQ(beta.err, "tarnevo run: " + message + "; with the 1 genomes of this run it would hold 100001\n");
+    EXPECT_FALSE(directory.exists("res/beta"));
+    EXPECT_EQ(directory.read("res/summary.tsv"), full);
 }
 
 TEST(Summarize, ErrorsSayWhichCommandMetThem)

@@ -256,6 +256,94 @@ TEST(SeveralRecords, ManyShortRecordsGiveTenLinesAndOneThatCountsTheRest)
     EXPECT_EQ(shortLines, 11) << result.err;
 }
 
+// --check parses and checks the options as a run does and ends there: status
+// 0 and not a word for options a run takes, the run's own usage error
+// otherwise; no genome is read (it need not exist) and nothing is written.
+TEST(Check, JudgesTheOptionsAsARunDoesAndTouchesNothing)
+{
+    ScratchDirectory directory;
+    const BinaryRun good = runTarnevoRun(directory.path(), {"--check", "-q", "-k", "5", "-t", "2", "-o", "out", "absent.fa"});
+    ASSERT_TRUE(good.exited) << good.describe();
+    EXPECT_EQ(good.exitStatus, 0) << good.err;
+    EXPECT_EQ(good.err + good.out, "");
+    const BinaryRun joined = runTarnevoRun(directory.path(), {"--check", "-qt1", "--threads", "2", "-o", "out", "absent.fa"});
+    ASSERT_TRUE(joined.exited) << joined.describe();
+    EXPECT_EQ(joined.exitStatus, 2);
+    EXPECT_EQ(joined.err, "tarnevo run: --threads: At Most 1 required but received 2 (see tarnevo run --help)\n");
+    const BinaryRun bad = runTarnevoRun(directory.path(), {"--check", "--fdr", "0.1", "-p", "0.1", "--refine-cutoff",
+                                                           "0.1", "-o", "out", "absent.fa"});
+    ASSERT_TRUE(bad.exited) << bad.describe();
+    EXPECT_EQ(bad.exitStatus, 2);
+    EXPECT_NE(bad.err.find("--fdr has no phase to call"), std::string::npos) << bad.err;
+    EXPECT_TRUE(filesUnder(directory.path()).empty());
+}
+
+// A replicon of low complexity, on whose windows the t-test cannot be
+// evaluated, is one line naming the file and the replicon; the other
+// replicons are scanned as if it were not there. A genome that is all such
+// is one line naming the file, and nothing is written.
+TEST(LowComplexity, ARepliconTheTestCannotJudgeIsOneLineAndTheOthersAreWritten)
+{
+    ScratchDirectory directory;
+    std::string repeat;
+    for (int i = 0; i < 5000; ++i) repeat += "ACGT";
+    const std::string chromosome = fastaRecord("chromosome", sampleLetters().substr(0, 60000));
+    directory.write("g.fa", chromosome + fastaRecord("plasmid", repeat));
+    directory.write("alone.fa", chromosome);
+    const std::vector<std::string> settings = {"-b", "5", "--seed", "1", "--no-evidence", "-t", "2"};
+    auto arguments = settings;
+    arguments.insert(arguments.end(), {"-q", "-o", "out", "g.fa", "alone.fa"});
+    const BinaryRun result = runTarnevoRun(directory.path(), arguments);
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    // A warning, so printed under -q too.
+    EXPECT_EQ(result.err, "tarnevo: g.fa: replicon plasmid: the t-test cannot be evaluated on its windows (Bad x "
+                          "in routine betai), as on a sequence of low complexity: it is not scanned, and the "
+                          "other replicons' results are written\n");
+    EXPECT_FALSE(fs::exists(directory / "out/g/plasmid"));
+    for (const char* file : {"Absolute-first.txt", "Ab-first-Islands.txt", "Absolute-refinement.txt"})
+        EXPECT_TRUE(fs::exists(directory / "out/g/chromosome" / file) &&
+                    readFile(directory / "out/g/chromosome" / file) ==
+                        readFile(directory / "out/alone/chromosome" / file))
+            << file;
+
+    for (const std::string& letters : {repeat + repeat, std::string(40000, 'A')}) {
+        directory.write("low.fa", fastaRecord("only", letters));
+        arguments = settings;
+        arguments.insert(arguments.end(), {"-q", "-o", "low", "low.fa"});
+        const BinaryRun low = runTarnevoRun(directory.path(), arguments);
+        ASSERT_TRUE(low.exited) << low.describe();
+        EXPECT_EQ(low.exitStatus, 1);
+        EXPECT_EQ(low.err, "tarnevo run: low.fa: the t-test cannot be evaluated on the windows of its sequence (Bad x "
+                           "in routine betai), as on a sequence of low complexity such as a repeat of a few letters: "
+                           "nothing in it can be scanned\n");
+        EXPECT_FALSE(fs::exists(directory / "low"));
+    }
+}
+
+// A draft of 200,000 tiny records costs a few hundred bytes of memory per
+// record: the run fits in 600 MB of address space (ulimit -v in the shell
+// that starts it), where a buffer per record once took gigabytes.
+TEST(SeveralRecords, ManyTinyRecordsFitInABoundedMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "not under AddressSanitizer, whose shadow memory alone passes any bound of the address space";
+#endif
+    ScratchDirectory directory;
+    std::string genome = fastaRecord("big", sampleLetters().substr(0, 60000));
+    genome.reserve(genome.size() + 200000 * 30);
+    const std::string letters = sampleLetters();
+    for (int i = 0; i < 200000; ++i)
+        genome += ">c" + std::to_string(i) + "\n" + letters.substr(static_cast<std::size_t>(i % 10000) * 20, 20) + "\n";
+    directory.write("draft.fa", genome);
+    testing_support::ChildSetup setup;
+    setup.arguments = {"-c", "ulimit -v 600000 && exec \"$0\" run -q -b 5 --seed 1 --no-evidence -t 2 -o out draft.fa",
+                       binary.string()};
+    const BinaryRun result = runBinary("/bin/sh", directory.path(), "", std::chrono::seconds(240), setup);
+    ASSERT_TRUE(result.exited) << result.describe() << result.err;
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(readFile(directory / "out/summary.tsv").find("\ndraft\t200001\t4060000\t"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(Threads, EveryThreadCountWritesTheSameFiles)

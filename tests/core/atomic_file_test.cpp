@@ -239,6 +239,71 @@ TEST(ReplaceFolderAtomically, ACheckpointThatThrowsLeavesTheEarlierFolderAndNoTe
     EXPECT_EQ(calls, static_cast<int>(newFiles.size()) + 1);
 }
 
+// What lies at the name when the swap comes is given to mayReplace: refused
+// before the swap, or after the swap has moved it aside (a folder that
+// changed in between), it stays at its name whole and no temporary remains.
+TEST(ReplaceFolderAtomically, AFolderRefusedAtTheSwapStaysWhole)
+{
+    for (const int refusedCall : {1, 2}) {
+        ScratchDirectory scratch;
+        fs::create_directories(scratch / "genome");
+        scratch.write("genome/precious.txt", "theirs");
+        int calls = 0;
+        std::vector<std::string> seen;
+        EXPECT_THROW(replaceFolderAtomically(opened(scratch.path()), "genome", newFiles, {},
+                                             [&](const Folder& old) {
+                                                 seen.push_back(old.path().filename().string());
+                                                 if (++calls == refusedCall) throw Failure("not ours");
+                                             }),
+                     Failure);
+        EXPECT_EQ(calls, refusedCall);
+        EXPECT_EQ(seen.back(), "genome") << "the check names the folder by its place";
+        EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"genome"}) << refusedCall;
+        EXPECT_EQ(treeOf(scratch / "genome"), std::vector<std::string>{"precious.txt"}) << refusedCall;
+    }
+    // Accepted both times, or nothing at the name: the new folder is in.
+    ScratchDirectory scratch;
+    fs::create_directories(scratch / "genome");
+    int calls = 0;
+    replaceFolderAtomically(opened(scratch.path()), "genome", newFiles, {}, [&](const Folder&) { ++calls; });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(scratch.read("genome/report.html"), "<p>new</p>");
+    replaceFolderAtomically(opened(scratch.path()), "other", newFiles, {}, [&](const Folder&) { ++calls; });
+    EXPECT_EQ(calls, 2) << "no folder at the name, nothing to check";
+    EXPECT_EQ(namesIn(scratch.path()), (std::vector<std::string>{"genome", "other"}));
+}
+
+// A temporary folder of a writer that died is no one's: removed. One that a
+// live writer holds (locked) stays, and so does anything else.
+TEST(RemoveAbandonedTemporaries, RemovesOnlyTheTemporaryFoldersNobodyHolds)
+{
+    ScratchDirectory scratch;
+    for (const char* name : {".tarnevo-tmp-77-0", ".tarnevo-tmp-77-1", ".tarnevo-old-77-2", "genome", ".hidden"})
+        fs::create_directories(scratch / name / "chr1");
+    scratch.write(".tarnevo-tmp-77-0/chr1/KL-first.txt", "half written");
+    scratch.write(".tarnevo-tmp-file", "a file, not a folder of ours");
+    const Folder parent = opened(scratch.path());
+    const Folder live = openFolderIn(parent, ".tarnevo-tmp-77-1");
+    const FolderLock held(live);
+    EXPECT_EQ(removeAbandonedTemporaries(parent), 2);
+    EXPECT_EQ(namesIn(scratch.path()),
+              (std::vector<std::string>{".hidden", ".tarnevo-tmp-77-1", ".tarnevo-tmp-file", "genome"}));
+}
+
+// While the writing goes on its temporary folder is held, so that another
+// writer's clean-up (in another process) leaves it alone.
+TEST(RemoveAbandonedTemporaries, LeavesTheFolderOfAWritingInProgress)
+{
+    ScratchDirectory scratch;
+    const Folder parent = opened(scratch.path());
+    int removedMeanwhile = -1;
+    replaceFolderAtomically(parent, "genome", newFiles, [&] {
+        if (removedMeanwhile < 0) removedMeanwhile = removeAbandonedTemporaries(parent);
+    });
+    EXPECT_EQ(removedMeanwhile, 0);
+    EXPECT_EQ(scratch.read("genome/report.html"), "<p>new</p>");
+}
+
 // A full disk, as a file-size limit in a child process.
 TEST(ReplaceFolderAtomically, AFullDiskLeavesTheEarlierFolderAndNoTemporary)
 {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -512,6 +513,32 @@ TEST_P(BadInputTest, endsCleanlyWithItsMessageAndStatus)
             EXPECT_FALSE(scratch.exists(name) && scratch.read(name) == content)
                 << name << " of the earlier run was left in place by a run that started" << transcript;
         }
+    }
+}
+
+// A file name answered at a prompt is repeated in a message whole up to 256
+// bytes and cut there with "..." beyond: a 5 MB answer makes no 5 MB line.
+TEST(LongAnswers, AFileNameIsRepeatedAtMost256BytesLong)
+{
+    const std::string longName(5'000'000, 'x');
+    const std::string cut = std::string(256, 'x') + "...";
+    struct Case {
+        std::string answers, line;
+    };
+    const std::vector<Case> cases = {
+        {with(&FirstPhaseAnswers::genome, longName).text(), "The sequence file \"" + cut + "\" cannot be opened"},
+        {with(&RefinementAnswers::islands, longName).text(), "Unable to open " + cut + "\n"},
+        {with(&FirstPhaseAnswers::genome, std::string(256, 'y')).text(),
+         "The sequence file \"" + std::string(256, 'y') + "\" cannot be opened"},
+    };
+    for (const Case& c : cases) {
+        const ScratchDirectory scratch;
+        scratch.write(genomeFile.first, genomeFile.second);
+        const BinaryRun run = runBinary(binary, scratch.path(), c.answers, rowTimeLimit);
+        ASSERT_TRUE(run.exited) << run.describe();
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err.substr(0, 1000);
+        std::istringstream lines(run.out + run.err);
+        for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 400u) << line.substr(0, 100);
     }
 }
 

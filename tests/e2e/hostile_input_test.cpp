@@ -149,7 +149,8 @@ HostileCase summarize(std::string name, std::string table, std::string message, 
 {
     return {.name = std::move(name),
             .arguments = {"summarize", "in", "-o", "out"},
-            .files = {{"in/summary.tsv", std::move(table)}},
+            // The genome folders the rows name are there: summarize leaves out the rows of deleted ones.
+            .files = {{"in/summary.tsv", std::move(table)}, {"in/a/report.html", ""}, {"in/b/report.html", ""}},
             .status = status,
             .message = std::move(message)};
 }
@@ -314,6 +315,8 @@ TEST(HostileInput, secondsOf1e300AreWrittenWholeAndReadBack)
     const ScratchDirectory scratch;
     std::filesystem::create_directory(scratch / "in");
     scratch.write("in/summary.tsv", header + summaryRow("a", "10", "1e300"));
+    std::filesystem::create_directory(scratch / "in/a");
+    scratch.write("in/a/report.html", "");
     ChildSetup setup;
     setup.arguments = {"summarize", "in", "-o", "out"};
     const BinaryRun first = runBinary(binary, scratch.path(), "", timeLimit, setup);

@@ -40,6 +40,7 @@ namespace fs = std::filesystem;
 using testing_support::BinaryRun;
 using testing_support::ChildSetup;
 using testing_support::runBinary;
+using testing_support::namesIn;
 using testing_support::ScratchDirectory;
 
 const fs::path binary = TARNEVO_BINARY;
@@ -481,6 +482,176 @@ int signalWhileWriting(const ScratchDirectory& scratch, const std::vector<std::s
     ::waitpid(child, &status, 0);
     ADD_FAILURE() << "the run did not end in time";
     return status;
+}
+
+std::string manyRecords();
+
+// A folder that appears at a genome's name while the genome is scanned (made
+// here by a stand-in for aragorn, which the run calls during the scan) is
+// the user's: it is kept whole, that genome fails with one line naming the
+// folder, and the other genome of the batch is written and listed.
+struct MadeDuringTheRun {
+    std::string name;
+    std::string script;  // what the stand-in does in the scratch folder, before it exits 0 printing nothing
+    bool earlierRow = false;  // whether res/old keeps a row: the earlier run's folder is gone
+};
+
+void PrintTo(const MadeDuringTheRun& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FolderMadeDuringTheRun : public testing::TestWithParam<MadeDuringTheRun> {};
+
+TEST_P(FolderMadeDuringTheRun, IsKeptAndTheOtherGenomeIsWritten)
+{
+    ScratchDirectory scratch;
+    scratch.write("old.fa", oldGenome);
+    scratch.write("keep.fa", otherGenome);
+    if (GetParam().earlierRow) {
+        earlierRun(scratch);
+        if (HasFatalFailure()) return;
+    }
+    scratch.write("aragorn", "#!/bin/sh\ncd '" + scratch.path().string() + "' || exit 1\n" + GetParam().script +
+                                 "\nexit 0\n");
+    fs::permissions(scratch / "aragorn", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    const BinaryRun run = runTarnevo(scratch.path(), {"--seed", "5", "--no-rrna", "--aragorn",
+                                                      (scratch / "aragorn").string(), "-o", "res", "old.fa", "keep.fa"});
+    ASSERT_TRUE(run.exited) << run.describe() << run.err;
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.err, "tarnevo run: res/old is a folder that tarnevo did not write (it holds no summary.tsv of a "
+                       "genome), made while genome old was worked on; it is kept as it is and the genome's results "
+                       "are not written: move it away or choose another -o\n");
+    EXPECT_EQ(snapshot(scratch / "res/old"), (std::map<std::string, std::string>{{"precious.txt", "thesis\n"}}));
+    EXPECT_TRUE(fs::is_regular_file(scratch / "res/keep/report.html"));
+    const std::vector<std::string> rows = rowsOf(scratch / "res/summary.tsv");
+    ASSERT_EQ(rowsOfGenome(rows, "keep").size(), 1u);
+    EXPECT_NE(rowsOfGenome(rows, "keep")[0].find("\t5\t"), std::string::npos) << "the new run's row";
+    EXPECT_EQ(rowsOfGenome(rows, "old").size(), 0u) << "no row for a folder that is not a genome's";
+    for (const auto& entry : fs::directory_iterator(scratch / "res"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tarnevo-")) << entry.path() << " left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UsersOwn, FolderMadeDuringTheRun,
+    testing::Values(MadeDuringTheRun{"whereNoneWas", "mkdir -p res/old && echo thesis > res/old/precious.txt"},
+                    MadeDuringTheRun{"inPlaceOfTheEarlierRunsFolder",
+                                     "rm -rf res/old && mkdir res/old && echo thesis > res/old/precious.txt", true}),
+    [](const testing::TestParamInfo<MadeDuringTheRun>& info) { return info.param.name; });
+
+// Starts tarnevo run with arguments in scratch, both outputs to /dev/null; its pid.
+pid_t startRun(const ScratchDirectory& scratch, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), "run");
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string directory = scratch.path().string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        if (::chdir(directory.c_str()) != 0 || devNull < 0 || ::dup2(devNull, STDOUT_FILENO) < 0 ||
+            ::dup2(devNull, STDERR_FILENO) < 0)
+            ::_exit(126);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// The genome's row of res/summary.tsv and the row of its folder's own
+// summary.tsv, each without its report column (the one place they differ).
+std::pair<std::string, std::string> indexAndFolderRows(const ScratchDirectory& scratch, const std::string& genome)
+{
+    const auto withoutReport = [](std::string row) {
+        std::vector<std::string> columns;
+        std::istringstream in(row);
+        for (std::string column; std::getline(in, column, '\t');) columns.push_back(column);
+        if (columns.size() > 10) columns.erase(columns.begin() + 10);
+        std::string joined;
+        for (const std::string& column : columns) joined += column + '\t';
+        return joined;
+    };
+    const std::vector<std::string> index = rowsOfGenome(rowsOf(scratch / "res/summary.tsv"), genome);
+    const std::vector<std::string> own = rowsOf(scratch / "res" / genome / "summary.tsv");
+    return {index.size() == 1 ? withoutReport(index[0]) : "(" + std::to_string(index.size()) + " rows)",
+            own.size() == 1 ? withoutReport(own[0]) : "(" + std::to_string(own.size()) + " rows)"};
+}
+
+// Three runs of one genome into one folder at once, with three seeds: in
+// every round the table's row comes from the run whose folder is in place.
+TEST(ConcurrentRuns, TheRowAndTheFolderOfAGenomeComeFromOneRun)
+{
+    ScratchDirectory scratch;
+    scratch.write("genome.fa", otherGenome);
+    for (int round = 0; round < 8; ++round) {
+        std::vector<pid_t> runs;
+        for (const char* seed : {"41", "42", "43"})
+            runs.push_back(startRun(scratch, {"-q", "-b", "5", "--no-evidence", "--seed", seed, "-o", "res",
+                                              "genome.fa"}));
+        for (const pid_t run : runs) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(run, &status, 0), run);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+        const auto [index, own] = indexAndFolderRows(scratch, "genome");
+        EXPECT_EQ(index, own) << "round " << round;
+        EXPECT_EQ(namesIn(scratch / "res"), (std::vector<std::string>{"genome", "summary.tsv"})) << "round " << round;
+    }
+}
+
+// What a run killed after swapping its folder in but before writing its row
+// leaves (a folder of another seed than its row, a folder with no row, a
+// half-written temporary folder): the next run into the folder, of any
+// genome, brings the table in line with the folders and removes the
+// temporary folder.
+TEST(AfterACrash, TheNextRunMakesTheTableAgreeWithTheFoldersAndRemovesTemporaries)
+{
+    ScratchDirectory scratch;
+    earlierRun(scratch);  // res/old and res/keep with seed 2
+    if (HasFatalFailure()) return;
+    scratch.write("new.fa", otherGenome);
+    const BinaryRun other = runTarnevo(scratch.path(), {"--seed", "9", "-o", "elsewhere", "old.fa", "new.fa"});
+    ASSERT_TRUE(other.exited && other.exitStatus == 0) << other.describe() << other.err;
+    fs::remove_all(scratch / "res/old");
+    fs::rename(scratch / "elsewhere/old", scratch / "res/old");  // swapped in, its row never written
+    fs::rename(scratch / "elsewhere/new", scratch / "res/new");  // the same for a genome new to the folder
+    fs::create_directories(scratch / "res/.tarnevo-tmp-4194304-0/a");
+    scratch.write("res/.tarnevo-tmp-4194304-0/a/Absolute-first.txt", "half written");
+    ASSERT_NE(indexAndFolderRows(scratch, "old").first, indexAndFolderRows(scratch, "old").second);
+
+    const BinaryRun next = runTarnevo(scratch.path(), {"--seed", "2", "-o", "res", "keep.fa"});
+    ASSERT_TRUE(next.exited && next.exitStatus == 0) << next.describe() << next.err;
+    for (const std::string genome : {"old", "keep", "new"}) {
+        const auto [index, own] = indexAndFolderRows(scratch, genome);
+        EXPECT_EQ(index, own) << genome;
+    }
+    EXPECT_NE(indexAndFolderRows(scratch, "old").first.find("\t9\t"), std::string::npos);
+    EXPECT_EQ(namesIn(scratch / "res"), (std::vector<std::string>{"keep", "new", "old", "summary.tsv"}));
+}
+
+// SIGKILL while a genome's folder is written leaves its temporary folder
+// (nothing can remove it then); the next run removes it.
+TEST(AfterACrash, AKillWhileWritingLeavesATemporaryThatTheNextRunRemoves)
+{
+    ScratchDirectory scratch;
+    earlierRun(scratch);
+    if (HasFatalFailure()) return;
+    scratch.write("old.fa", manyRecords());
+    bool sent = false;
+    const int status = signalWhileWriting(scratch, {"old.fa"}, "2", SIGKILL, sent);
+    ASSERT_TRUE(sent) << "the run ended before its temporary folder was seen";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    bool left = false;
+    for (const auto& entry : fs::directory_iterator(scratch / "res"))
+        left = left || entry.path().filename().string().starts_with(".tarnevo-tmp-");
+    ASSERT_TRUE(left) << "the killed run left no temporary folder to clean up";
+
+    const BinaryRun next = runTarnevo(scratch.path(), {"-o", "res", "keep.fa"});
+    ASSERT_TRUE(next.exited && next.exitStatus == 0) << next.describe() << next.err;
+    EXPECT_EQ(namesIn(scratch / "res"), (std::vector<std::string>{"keep", "old", "summary.tsv"}));
+    const auto [index, own] = indexAndFolderRows(scratch, "old");
+    EXPECT_EQ(index, own);
 }
 
 std::string manyRecords()

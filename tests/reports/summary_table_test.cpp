@@ -607,5 +607,38 @@ TEST(ReplaceSummaryRow, KeepsEveryRowWhenProcessesAddRowsAtOnce)
               static_cast<std::size_t>(processCount * rowsPerProcess));
 }
 
+// --- reconcileSummaryTable: the index brought in line with the folders ----
+
+// A genome folder with its own table, as a run swaps it in.
+void makeGenomeFolderWithRow(const ScratchDirectory& directory, const SummaryRow& own)
+{
+    makeGenomeFolder(directory, own.genome);
+    directory.write(own.genome + "/summary.tsv", header + formatSummaryRow(own));
+}
+
+TEST(ReconcileSummaryTable, TakesEachGenomeFoldersOwnRowAndWritesOnlyWhenSomethingChanged)
+{
+    const ScratchDirectory directory;
+    SummaryRow newer = sampleRow("a", "report.html");
+    newer.seed = 42;  // the folder of a later run than the row
+    makeGenomeFolderWithRow(directory, newer);
+    makeGenomeFolderWithRow(directory, sampleRow("b", "report.html"));
+    makeGenomeFolderWithRow(directory, sampleRow("c", "report.html"));  // no row yet
+    const SummaryRow foreign = sampleRow("x", "../elsewhere/x/report.html");
+    directory.write("summary.tsv", header + formatSummaryRow(sampleRow("a", "a/report.html")) +
+                                       formatSummaryRow(sampleRow("gone", "gone/report.html")) +
+                                       formatSummaryRow(foreign) + formatSummaryRow(sampleRow("b", "b/report.html")));
+    const Folder folder = openedFolder(directory);
+    const FolderLock lock(folder);
+    EXPECT_TRUE(reconcileSummaryTable(folder, lock));
+    newer.report = "a/report.html";
+    const std::string agreed = header + formatSummaryRow(newer) + formatSummaryRow(foreign) +
+                               formatSummaryRow(sampleRow("b", "b/report.html")) +
+                               formatSummaryRow(sampleRow("c", "c/report.html"));
+    EXPECT_EQ(directory.read("summary.tsv"), agreed);
+    EXPECT_FALSE(reconcileSummaryTable(folder, lock));
+    EXPECT_EQ(directory.read("summary.tsv"), agreed);
+}
+
 }  // namespace
 }  // namespace tarnevo

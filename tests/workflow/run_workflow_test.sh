@@ -302,12 +302,14 @@ cp "$extra/base.yaml" "$extra/config.yaml"
 echo "extra: \"--min-windows '3 \$(touch hacked); touch hacked'\"" >> "$extra/config.yaml"
 status=0
 runIn "$extra" shell || status=$?
-check "a bad value in extra fails the job" test "$status" -ne 0
-check "tarnevo run names the quoted value whole" grep -qF '3 $(touch hacked); touch hacked' "$extra/logs/scan/alpha.log"
-check "the failure shows the end of the job's log" grep -qF 'touch hacked' "$scratch/shell.log"
+check "a bad value in extra is refused" test "$status" -ne 0
+check "tarnevo run's check names the quoted value whole" grep -qF '3 $(touch hacked); touch hacked' "$scratch/shell.log"
+check "the bad value in extra is refused before any job" test ! -e "$extra/logs/scan/alpha.log"
 check "no shell ran the value" test -z "$(find "$scratch" "$elsewhere" -name hacked)"
 
-# Bad settings: refused before any job, with a message naming the setting.
+# Bad settings: refused before any job, with a message naming the setting (a
+# dry run, which runs no job, must already refuse them: tarnevo run --check
+# judges the values tarnevo would refuse).
 badSettings=(
     "misspelt setting|scan:\n  cutof: 0.1\n|Unknown scan settings in the config: cutof"
     "flag not true or false|scan:\n  calibrate: yes please\n|The scan setting 'calibrate' must be true or false"
@@ -316,6 +318,10 @@ badSettings=(
     "extra setting the threads|extra: \"--threads=3\"\n|holds --threads, which the workflow sets itself"
     "extra with an open quote|extra: \"--fdr '0.05\"\n|cannot be split into words"
     "extra not a string|extra: [--calibrate]\n|must be a string of tarnevo run options"
+    "value out of tarnevo's range|scan:\n  kmer: 9\n|The scan setting 'kmer' (9): --kmer: Value 9 not in range 1 to 7"
+    "second bad value named too|scan:\n  kmer: 9\n  fdr: 2\n|The scan setting 'fdr' (2): --fdr: Value 2 not in range"
+    "threads hidden in joined flags|extra: \"-qt1\"\n|with the options the workflow adds (-o, --threads): --threads: At Most 1"
+    "output folder hidden in joined flags|extra: \"-qo/some/other/folder\"\n|--outdir: At Most 1 required but received 2"
 )
 for row in "${badSettings[@]}"; do
     IFS='|' read -r name content message <<< "$row"
@@ -323,8 +329,9 @@ for row in "${badSettings[@]}"; do
     status=0
     runIn "$extra" bad -n || status=$?
     check "a config with a $name is refused" test "$status" -ne 0
-    check "a config with a $name is refused with \"$message\"" grep -qF "$message" "$scratch/bad.log"
+    check "a config with a $name is refused with \"$message\"" grep -qF -e "$message" "$scratch/bad.log"
 done
+check "nothing is written outside the working folder" test ! -e /some/other/folder
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed; the output of the first run:" >&2
