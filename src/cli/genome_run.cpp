@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <future>
 #include <map>
@@ -210,7 +211,7 @@ std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, cons
                                          Provenance& provenance)
 {
     const std::optional<std::string> text = readInputFile(path);
-    if (!text) throw Failure(path.string() + ": no such islands file");
+    if (!text) throw Failure(path.string() + ": cannot be opened for reading: " + systemReason(ENOENT));
     provenance.inputs.push_back({path.string(), text->size(), sha256Hex(*text)});
     return parseGivenIslands(*text, path.string(), genome.file, genome.name);
 }
