@@ -22,6 +22,7 @@
 #include "formats/scan_result_file.hpp"
 #include "reports/output_names.hpp"
 #include "formats/sequence_file.hpp"
+#include "formats/sequence_names.hpp"
 #include "reports/summary_table.hpp"
 #include "evidence/island_evidence.hpp"
 #include "islands/genome_scan.hpp"
@@ -412,10 +413,7 @@ public:
             for (const int r : replicon)
                 results.replicons[static_cast<std::size_t>(r)] =
                     genome_.file.records[static_cast<std::size_t>(replicon.front())].name;
-        if (options.knownFile) {
-            results.knownFile = options.knownFile->string();
-            results.known = knownIslandsOf(options.known, results, results.knownFile);
-        }
+        if (options.knownFile) addKnownIslands(options);
     }
 
     // The scans (one per replicate seed), the islands with their evidence,
@@ -453,6 +451,29 @@ public:
     }
 
 private:
+    // The known islands on the genome's records. Lines whose record is none of
+    // them may belong to another genome of the run; they are named in a
+    // warning when the run has no other genome, or when no line is the
+    // genome's.
+    void addKnownIslands(const RunOptions& options)
+    {
+        GenomeResults& results = run_.results;
+        results.knownFile = options.knownFile->string();
+        std::vector<std::string> names, titles;
+        for (const SequenceRecord& record : genome_.file.records) {
+            names.push_back(record.name);
+            titles.push_back(record.title);
+        }
+        GenomeKnownIslands found = knownIslandsOf(options.known, results, titles, results.knownFile);
+        results.known = std::move(found.kept);
+        if (found.unmatched.empty() || (options.genomes.size() > 1 && !results.known.empty())) return;
+        const bool one = found.unmatched.size() == 1;
+        progress_.warning("tarnevo: " + genome_.name + ": warning: --known " + results.knownFile + ": the lines of " +
+                          recordNameList(found.unmatched) + " are left out: " + (one ? "it names" : "they name") +
+                          " no record of " + genome_.name + " (its records: " + recordNameList(names) +
+                          "), neither by the record's name nor by a word of its title");
+    }
+
     // The engine's scans of the genome: the run's own seed, then one per
     // replicate; the first phase, or the islands given instead, then the
     // refinement.

@@ -49,6 +49,12 @@ void Progress::line(const std::string& text)
     err_ << text << '\n' << std::flush;
 }
 
+void Progress::warning(const std::string& text)
+{
+    clearLine();
+    err_ << text << '\n' << std::flush;
+}
+
 void Progress::draw(bool force)
 {
     const auto now = Clock::now();

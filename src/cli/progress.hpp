@@ -20,6 +20,8 @@ public:
     void phaseFinished();
     // A line of its own (a note or the genome's summary), unless quiet.
     void line(const std::string& text);
+    // A warning: a line of its own, quiet or not.
+    void warning(const std::string& text);
 
 private:
     using Clock = std::chrono::steady_clock;

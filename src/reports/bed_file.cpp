@@ -9,6 +9,7 @@
 
 #include "core/failure.hpp"
 #include "core/text_lines.hpp"
+#include "formats/sequence_names.hpp"
 #include "reports/result_text.hpp"
 
 namespace tarnevo {
@@ -121,6 +122,11 @@ std::vector<IslandList> parseGivenIslands(std::string_view text, const std::stri
                                           const SequenceFile& genome, const std::string& genomeName)
 {
     const std::vector<SequenceRecord>& records = genome.records;
+    std::vector<std::string> names, titles;
+    for (const SequenceRecord& record : records) {
+        names.push_back(record.name);
+        titles.push_back(record.title);
+    }
     std::vector<std::vector<int>> integers(records.size());
     bool bed = false;
     int firstIslandsFormLine = 0;  // the first start TAB end line, when there is one
@@ -136,8 +142,8 @@ std::vector<IslandList> parseGivenIslands(std::string_view text, const std::stri
         // A line starting with a number is a start TAB end line, unless it is
         // a BED line of a record named by a number ("1", as Ensembl names chromosomes).
         const char first = fields[0].front();
-        const bool namesARecord =
-            fields.size() >= 3 && std::ranges::any_of(records, [&](const SequenceRecord& r) { return r.name == fields[0]; });
+        const std::optional<std::size_t> meant = recordMeant(fields[0], names, titles);
+        const bool namesARecord = fields.size() >= 3 && meant;
         const bool numeric = !namesARecord && (std::isdigit(static_cast<unsigned char>(first)) || first == '-');
         if (numeric && bed) throw Failure(fileName + ": mixes BED lines with start TAB end lines");
         if (!numeric && firstIslandsFormLine != 0)
@@ -154,9 +160,9 @@ std::vector<IslandList> parseGivenIslands(std::string_view text, const std::stri
         } else {
             bed = true;
             if (fields.size() < 3) throw fail("not a BED line (record, start, end)");
-            while (record < records.size() && records[record].name != fields[0]) ++record;
-            if (record == records.size())
-                throw fail("no record named " + std::string(fields[0]) + " in " + genomeName);
+            if (!meant)
+                throw fail(unmatchedRecordText(fields[0], genomeName, names));
+            record = *meant;
         }
         const SequenceRecord& sequence = records[record];
         const std::size_t at = numeric ? 0 : 1;

@@ -47,6 +47,8 @@ std::string islandsBedText(const GenomeResults& results);
 //     "track" and "browser" lines skipped;
 //   for a genome of one record, the islands-file form: start and end per line,
 //     ascending and not overlapping, as island calling writes them.
+// A line's record is the record of that name, or the one whose title holds
+// the name as a word (recordMeant: an accession inside an NCBI title).
 // Positions are those of the record as written (N runs and other skipped
 // characters included) and must lie from 0 to the record's written length,
 // start not after end. fileName names the file in messages, which name the

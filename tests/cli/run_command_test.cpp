@@ -372,25 +372,30 @@ TEST(RefinementAlone, AnIslandsFileThatIsAPipeIsRefusedWithoutWaiting)
 }
 
 // Known islands (--known) are drawn in plot.svg and listed in report.html
-// with the called islands they overlap; lines of records the genome lacks are
-// left out, and one past its record's end is an error naming the line.
+// with the called islands they overlap, a line naming its record by an
+// accession of the title as well; lines of records the genome lacks are left
+// out with a warning, even under -q, and one past its record's end is an error
+// naming the line.
 TEST(KnownIslands, AreDrawnAndListedBesideTheCalls)
 {
     ScratchDirectory directory;
-    directory.write("g.fa", fastaRecord("chr", sampleLetters()));
-    directory.write("known.bed", "chr\t141000\t171000\tPAI-A\nother\t0\t100\tPAI-B\n");
+    directory.write("g.fa", fastaRecord("chr|ref|NC_1.1| test chromosome", sampleLetters()));
+    directory.write("known.bed", "NC_1.1\t141000\t171000\tPAI-A\nother\t0\t100\tPAI-B\n");
     const std::vector<std::string> common = {"-b", "8", "-n", "2", "--seed", "11", "-q", "--no-evidence"};
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), {"--known", "known.bed", "-o", "out", "g.fa"});
     const BinaryRun result = runTarnevoRun(directory.path(), arguments);
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_EQ(result.err,
+              "tarnevo: g: warning: --known known.bed: the lines of other are left out: it names no record of g "
+              "(its records: chr|ref|NC_1.1|), neither by the record's name nor by a word of its title\n");
     const std::string svg = readFile(directory / "out/g/plot.svg");
     std::size_t drawn = 0;
     for (std::size_t at = svg.find("<rect class=\"known\""); at != std::string::npos;
          at = svg.find("<rect class=\"known\"", at + 1))
         ++drawn;
     EXPECT_EQ(drawn, 1u);
-    EXPECT_NE(svg.find("PAI-A: chr:141,001-171,000"), std::string::npos);
+    EXPECT_NE(svg.find("PAI-A: chr|ref|NC_1.1|:141,001-171,000"), std::string::npos);
     const std::string html = readFile(directory / "out/g/report.html");
     const std::size_t table = html.find("<table id=\"known\">");
     ASSERT_NE(table, std::string::npos);

@@ -186,6 +186,17 @@ TEST(ParseGivenIslands, TakesALineOfARecordNamedByANumberAsBed)
     EXPECT_EQ(pairsOf(islands[0]), (std::vector<std::pair<int, int>>{{2, 10}}));
 }
 
+TEST(ParseGivenIslands, TakesAnAccessionThatIsAWordOfARecordsTitle)
+{
+    SequenceFile genome = givenIslandsGenome();
+    genome.records[0].name = "gi|110640213|ref|NC_008253.1|";
+    genome.records[0].title = "gi|110640213|ref|NC_008253.1| Escherichia coli 536";
+    const std::vector<IslandList> islands = parseGivenIslands("NC_008253.1\t2\t10\n", "i.bed", genome, "g");
+    ASSERT_EQ(islands.size(), 2u);
+    EXPECT_EQ(pairsOf(islands[0]), (std::vector<std::pair<int, int>>{{2, 10}}));
+    EXPECT_TRUE(islands[1].empty());
+}
+
 TEST(OrderedAndMerged, JoinsOverlappingAndTouchingPairsAndKeepsGaps)
 {
     EXPECT_EQ(orderedAndMerged({50, 60, 10, 20, 15, 30, 30, 35, 36, 40}),
@@ -211,7 +222,9 @@ TEST(ParseGivenIslands, RefusesBadLinesNamingTheFileAndTheLine)
         {"1\t2\n", true, "i.txt: islands without record names need a genome of one record, and g has 2"},
         {"chr1\t1\t2\n5\t6\n", false, "i.txt: mixes BED lines with start TAB end lines"},
         {"5\t6\nchr1\t1\t2\n", false, "i.txt: mixes BED lines with start TAB end lines"},
-        {"chr2\t1\t2\n", true, "i.txt:1: no record named chr2 in g"},
+        {"chr2\t1\t2\n", true,
+         "i.txt:1: chr2 names no record of g (its records: chr1, plasmid), neither by the record's name nor by a "
+         "word of its title"},
         {"chr1\t1\n", true, "i.txt:1: not a BED line (record, start, end)"},
         {"chr1\t1\t41\n", true, "i.txt:1: not a BED line (record, start, end) of record chr1: start 1 and end 41"},
         {"plasmid\tx\t5\n", true, "i.txt:1: not a BED line (record, start, end) of record plasmid: start x"},
