@@ -1,5 +1,8 @@
 #include "cli/genome_run.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -129,9 +132,14 @@ public:
         progress_.window(genome_.file.records[static_cast<std::size_t>(record)].name, outcome.window.size);
     }
 
-    void notice(int /*scan*/, const std::string& line) override
+    // The replicate scans meet what the run's own scan met (a window size
+    // too large for a record) once more: said once, and again under --verbose.
+    void notice(int scan, const std::string& line) override
     {
-        progress_.line("tarnevo: " + genome_.name + ": " + line);
+        if (scan == 0)
+            progress_.line("tarnevo: " + genome_.name + ": " + line);
+        else
+            progress_.detail("tarnevo: " + genome_.name + label(scan) + ": " + line);
     }
 
     void inflationMeasured(int /*scan*/, GenomePhaseKind phase, int replicon, int size,
@@ -149,8 +157,13 @@ public:
                 : "no null fitted, for more than a quarter of the " + std::to_string(inflation.nullWindows) +
                       " null windows have samples without any spread; no window of this size is judged "
                       "significant";
-        progress_.line("tarnevo: " + genome_.name + ": " + (name.empty() ? "" : name + ", ") + phaseWords(phase) +
-                       ", window " + std::to_string(size) + ": " + fit);
+        // A null fitted is a detail of the scan; one that could not be is news.
+        const std::string text = "tarnevo: " + genome_.name + ": " + (name.empty() ? "" : name + ", ") +
+                                 phaseWords(phase) + ", window " + std::to_string(size) + ": " + fit;
+        if (empirical && !inflation.fitted)
+            progress_.line(text);
+        else
+            progress_.detail(text);
     }
 
     void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) override { progress_.phaseFinished(); }
@@ -336,12 +349,16 @@ std::vector<std::pair<std::string* (*)(SummaryRow&), std::string>> summarySettin
 // Writes the genome's folder whole into the output folder, with the
 // interrupting signals held back while it is written: one that arrives
 // gives the writing up between two files, which removes what was written.
-void writeGenomeFolder(const RunOptions& options, const std::string& name, const std::vector<FolderFile>& files)
+// Returns whether something lay at its name before (an earlier run's folder).
+bool writeGenomeFolder(const RunOptions& options, const std::string& name, const std::vector<FolderFile>& files)
 {
     const Folder output = openFolder(options.outputFolder, AbsentFolder::create);
     if (!output) throw Failure(cannotWriteMessage(options.outputFolder, errno));
+    struct stat earlier {};
+    const bool replacing = ::fstatat(output.descriptor(), name.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0;
     DeferredSignals signals;
     replaceFolderAtomically(output, name, files, [&] { signals.stopIfInterrupted(options.outputFolder / name); });
+    return replacing;
 }
 
 }  // namespace
@@ -445,7 +462,7 @@ public:
         for (FolderFile& file : genomeReportTexts(run_.results)) files_.push_back(std::move(file));
         files_.push_back({std::string(summaryFileName),
                           std::string(summaryHeader) + "\n" + formatSummaryRow(summaryRowOf(run_, "report.html"))});
-        writeGenomeFolder(options_, run_.results.name, files_);
+        run_.replacedEarlier = writeGenomeFolder(options_, run_.results.name, files_);
         run_.writingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
         return std::move(run_);
     }

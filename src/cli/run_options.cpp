@@ -158,7 +158,11 @@ struct RunCommand {
         app.add_option("--name", options.genomeName,
                        "the genome's name, which names its folder (default: the file's name without its "
                        "extensions; stdin for -); one genome only");
-        app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and warnings");
+        CLI::Option* quietFlag =
+            app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and warnings");
+        app.add_flag("-v,--verbose", options.verbose,
+                     "print each phase as it starts and each null model fitted, besides each genome's summary")
+            ->excludes(quietFlag);
         app.add_option("genomes", genomes_, "FASTA or FASTQ files, plain, gzip or bgzip; - reads standard input")
             ->required();
     }

@@ -69,6 +69,7 @@ struct RunOptions {
     int threads = 1;
     std::optional<std::uint32_t> seed;
     bool quiet = false;
+    bool verbose = false;  // each phase's start and every null model fitted, besides the summary
     std::vector<std::filesystem::path> genomes;  // "-" is standard input
     std::optional<std::string> genomeName;       // --name: the name of the one genome
     // What the results' provenance records: the arguments as given (after

@@ -344,6 +344,35 @@ TEST(Output, TheSummaryLineCountsInTheSingularForOne)
     EXPECT_EQ(counts, 4) << result.err;
 }
 
+// By default a genome is one line on standard error (its summary); --verbose
+// adds each phase as it starts and each null model fitted; a rerun into the
+// same folder says on that line that it replaced the earlier folder.
+TEST(Output, TheDefaultLogIsOneLineAGenomeAndARerunSaysItReplaced)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("chr", sampleLetters().substr(0, 60000)));
+    const std::vector<std::string> common = {"-b", "5", "--null-windows", "50", "--seed", "3", "--no-evidence",
+                                             "-o", "out", "g.fa"};
+    const BinaryRun first = runTarnevoRun(directory.path(), common);
+    ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.describe() << first.err;
+    EXPECT_EQ(std::ranges::count(first.err, '\n'), 1) << first.err;
+    EXPECT_TRUE(first.err.starts_with("tarnevo: g: 1 record, 60000 letters, ")) << first.err;
+    EXPECT_TRUE(first.err.ends_with(" -> out/g\n")) << first.err;
+
+    const BinaryRun again = runTarnevoRun(directory.path(), common);
+    ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
+    EXPECT_EQ(std::ranges::count(again.err, '\n'), 1) << again.err;
+    EXPECT_TRUE(again.err.ends_with(" -> out/g, replacing the folder of an earlier run\n")) << again.err;
+
+    std::vector<std::string> verbose = common;
+    verbose.insert(verbose.begin(), "--verbose");
+    const BinaryRun told = runTarnevoRun(directory.path(), verbose);
+    ASSERT_TRUE(told.exited && told.exitStatus == 0) << told.describe() << told.err;
+    EXPECT_NE(told.err.find("tarnevo: g: first phase, "), std::string::npos) << told.err;
+    EXPECT_NE(told.err.find("tarnevo: g: first phase, window 5000: null location "), std::string::npos) << told.err;
+    EXPECT_NE(told.err.find("tarnevo: g: refinement, window 5000: null location "), std::string::npos) << told.err;
+}
+
 TEST(Output, TheSeedIsPrintedAndRepeatsTheRun)
 {
     ScratchDirectory directory;
