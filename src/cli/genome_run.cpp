@@ -420,6 +420,7 @@ public:
         results.parameters = parameterList(options);
         results.provenance = provenanceOf(options, path, genome_, seed);
         results.refined = options.refine;
+        results.firstPhaseScanned = !options.islandsFile;
         for (const SequenceRecord& record : genome_.file.records)
             results.records.push_back(
                 {record.name, record.writtenLength, gcFraction(record.letters),

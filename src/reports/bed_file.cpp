@@ -44,7 +44,7 @@ std::string bedName(const GenomeResults& results, const IslandResult& island)
         if (!gene.empty()) name += "|" + gene;
     }
     if (!e.repeat.empty() && e.repeatMeaningful) name += "|DR" + std::to_string(e.repeat.size());
-    if (!e.rrna.empty()) name += "|rRNA";
+    if (!e.rrna.empty() && e.confidence != "rRNA") name += "|rRNA";
     if (e.scans > 1) name += "|support_" + formatFixed(static_cast<double>(e.scansCalling) / e.scans, 2);
     return name;
 }
@@ -55,18 +55,37 @@ int bedScore(double pValue)
     return static_cast<int>(std::min(1000.0, score));
 }
 
+IslandPhase finalPhase(const GenomeResults& results)
+{
+    return results.refined ? IslandPhase::refined : IslandPhase::first;
+}
+
 std::string islandsBedText(const GenomeResults& results)
 {
-    for (const RecordResult& record : results.records) checkColumnName(record.name, "islands.bed");
-    checkIslands(results, "islands.bed");
+    return islandsBedText(results, finalPhase(results));
+}
+
+std::string islandsBedText(const GenomeResults& results, IslandPhase phase)
+{
+    const bool final = phase == finalPhase(results);
+    const std::string file = final ? "islands.bed" : "islands-first.bed";
+    for (const RecordResult& record : results.records) checkColumnName(record.name, file);
+    checkIslands(results, file);
     std::vector<const IslandResult*> islands;
-    for (const IslandResult& island : results.islands) islands.push_back(&island);
+    for (const IslandResult& island : results.islands)
+        if (island.phase == phase) islands.push_back(&island);
     std::stable_sort(islands.begin(), islands.end(), [](const IslandResult* a, const IslandResult* b) {
-        return std::tie(a->record, a->start, a->end, a->phase) <
-               std::tie(b->record, b->start, b->end, b->phase);
+        return std::tie(a->record, a->start, a->end) < std::tie(b->record, b->start, b->end);
     });
 
-    std::string text = "# tarnevo islands of " + oneLine(results.name) +
+    const std::string which =
+        phase == IslandPhase::refined
+            ? (results.firstPhaseScanned
+                   ? ", refined (the final calls; the first-phase islands are in islands-first.bed)"
+                   : ", refined (the final calls) from the islands given")
+        : final ? ", first phase (no refinement)"
+                : ", first phase (the refined islands, the final calls, are in islands.bed)";
+    std::string text = "# tarnevo islands of " + oneLine(results.name) + which +
                        ": name = island id" +
                        (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA|support") : std::string()) +
                        ", score = min(1000, round(100 * -log10 best P))\n" +

@@ -150,6 +150,7 @@ struct GenomeResults {
     std::string version;
     double seconds = 0.0;  // run time
     bool refined = false;  // whether the refinement ran
+    bool firstPhaseScanned = true;  // false when the refinement ran on islands given to it
     std::vector<InflationResult> inflations;  // in scan order; empty unless the run was calibrated
     bool evidence = false;                    // the islands carry their evidence (IslandEvidence)
     GeneSearch transferRnaSearch = GeneSearch::off;  // tRNA and tmRNA genes

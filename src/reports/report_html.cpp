@@ -272,8 +272,11 @@ std::string addressOf(std::string_view path)
 // the record folders' files and the summary table when the results name them.
 std::string fileLinks(const GenomeResults& results)
 {
+    const bool firstBed = results.refined && results.firstPhaseScanned;
     const std::pair<const char*, const char*> described[] = {
-        {"islands.bed", "the islands of both phases, BED (from 0, end excluded)"},
+        {"islands.bed", results.refined ? "the final calls, the refined islands, BED (from 0, end excluded)"
+                                        : "the islands, BED (from 0, end excluded)"},
+        {"islands-first.bed", "the first-phase islands, BED"},
         {"islands.gff3", "the islands as GFF3 features (from 1, both ends included)"},
         {"windows.tsv", "the significant windows of both phases, a table"},
         {"windows.bedgraph", "-log10 P of the significant windows, bedGraph"},
@@ -284,7 +287,8 @@ std::string fileLinks(const GenomeResults& results)
         items += "<li><a href=\"" + escapeXml(addressOf(path)) + "\">" + escapeXml(path) + "</a>" +
                  (what.empty() ? "" : " - " + escapeXml(what)) + "</li>\n";
     };
-    for (const auto& [name, what] : described) item(name, what);
+    for (const auto& [name, what] : described)
+        if (std::string_view(name) != "islands-first.bed" || firstBed) item(name, what);
     for (const std::string& path : results.folderFiles) item(path, path == "summary.tsv" ? "the genome's row of the table of genomes" : "");
     return "<ul class=\"files\" id=\"files\">\n" + items + "</ul>\n";
 }

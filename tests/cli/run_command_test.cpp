@@ -458,7 +458,7 @@ TEST(RefinementAlone, OnGivenIslandsRescansWhatTheWholeRunRescanned)
     const BinaryRun whole = runTarnevoRun(directory.path(), withCommon({"-o", "whole", "g.fa"}));
     ASSERT_TRUE(whole.exited && whole.exitStatus == 0) << whole.describe() << whole.err;
     std::string firstIslands;
-    std::istringstream lines(readFile(directory / "whole/g/islands.bed"));
+    std::istringstream lines(readFile(directory / "whole/g/islands-first.bed"));
     for (std::string line; std::getline(lines, line);)
         if (line.find("\tfirst_") != std::string::npos) firstIslands += line + "\n";
     ASSERT_FALSE(firstIslands.empty());

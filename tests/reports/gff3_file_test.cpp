@@ -61,7 +61,8 @@ TEST(IslandsGff3, DirectivesThenOneFeaturePerIslandInRecordOrder)
 TEST(IslandsGff3, EachFeatureStartsOnePastTheBedStartAndEndsAtTheBedEnd)
 {
     const GenomeResults results = testing_support::sampleResults();
-    const auto bed = featureColumns(islandsBedText(results));
+    auto bed = featureColumns(islandsBedText(results));
+    for (auto& line : featureColumns(islandsBedText(results, IslandPhase::first))) bed.push_back(std::move(line));
     const auto gff = featureColumns(islandsGff3Text(results));
     ASSERT_EQ(bed.size(), results.islands.size());
     ASSERT_EQ(gff.size(), results.islands.size());

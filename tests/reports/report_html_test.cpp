@@ -170,8 +170,8 @@ TEST(ReportHtml, LinksToEveryFileOfItsFolder)
     GenomeResults results = testing_support::sampleResults();
     results.folderFiles = {"chr2/Absolute-first.txt", "chr #10/Ab-first-Islands.txt", "summary.tsv"};
     const std::string html = reportHtmlText(results);
-    for (const char* file : {"islands.bed", "islands.gff3", "windows.tsv", "windows.bedgraph", "plot.svg",
-                             "report.html", "chr2/Absolute-first.txt", "chr%20%2310/Ab-first-Islands.txt",
+    for (const char* file : {"islands.bed", "islands-first.bed", "islands.gff3", "windows.tsv", "windows.bedgraph",
+                             "plot.svg", "report.html", "chr2/Absolute-first.txt", "chr%20%2310/Ab-first-Islands.txt",
                              "summary.tsv"})
         EXPECT_EQ(countOf(html, "<a href=\"" + std::string(file) + "\">"), 1u) << file;
 }
@@ -198,7 +198,7 @@ TEST(ReportHtml, NeedsNothingFromOutsideThePage)
         EXPECT_NE(target.front(), '/') << target;
         EXPECT_EQ(target.find(".."), std::string::npos) << target;
     }
-    EXPECT_EQ(links, 6);
+    EXPECT_EQ(links, 7);  // the genome's seven files
     EXPECT_EQ(countOf(html, "@import"), 0u);
     EXPECT_EQ(countOf(html, "url("), 0u);
     // The only address is the SVG namespace, which names and does not fetch.

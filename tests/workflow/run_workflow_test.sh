@@ -277,7 +277,7 @@ check "the calibrated run used the null windows" reportHas "$calibrated/results/
 check "the calibrated run extended its cores at 0.05" reportHas "$calibrated/results/alpha" extend 0.05
 check "the calibrated run scanned each record alone" reportHas "$calibrated/results/alpha" replicons each
 check "the islands column ran the refinement alone" \
-    test "$(grep -v '^#' "$calibrated/results/alpha_islands/islands.bed" | grep -c first_)" -eq 0
+    test ! -e "$calibrated/results/alpha_islands/islands-first.bed"
 check "the islands column's refinement lies in the given island" awk -F'\t' '
     !/^#/ { found = 1; if ($2 < 14000 || $3 > 22000 || $4 !~ /^refined_/) bad = 1 }
     END { exit bad || !found }' "$calibrated/results/alpha_islands/islands.bed"
