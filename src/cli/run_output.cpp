@@ -11,7 +11,9 @@
 #include "cli/option_parsing.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/atomic_file.hpp"
 #include "reports/output_names.hpp"
+#include "reports/summary_index.hpp"
 
 namespace tarnevo {
 namespace {
@@ -155,7 +157,10 @@ void indexGenome(const RunOptions& options, const SummaryRow& row)
     const Folder output = openFolder(options.outputFolder, AbsentFolder::create);
     if (!output) throw Failure(cannotWriteMessage(options.outputFolder / std::string(summaryFileName), errno));
     const DeferredSignals signals;
-    replaceSummaryRow(output, row);
+    // The folder's index page follows its table, made by the code summarize uses.
+    replaceSummaryRow(output, row, [&output](std::span<const SummaryRow> rows) {
+        writeFileAtomically(output, indexFileName, summaryIndexPage(rows));
+    });
 }
 
 }  // namespace tarnevo

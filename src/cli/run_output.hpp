@@ -17,8 +17,9 @@ namespace tarnevo {
 void checkRunOutput(const RunOptions& options);
 
 // Adds the genome's row to OUTDIR/summary.tsv or replaces its earlier row
-// (replaceSummaryRow), with the stop signals held back meanwhile, so the
-// table and the folders agree when the run ends.
+// (replaceSummaryRow) and writes OUTDIR/index.html anew from the table's rows,
+// with the stop signals held back meanwhile, so the table, its page and the
+// folders agree when the run ends.
 void indexGenome(const RunOptions& options, const SummaryRow& row);
 
 }  // namespace tarnevo

@@ -386,7 +386,8 @@ void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row)
     if (error != 0) throw writeFailure(file, error);
 }
 
-void replaceSummaryRow(const Folder& folder, const SummaryRow& row)
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row,
+                       const std::function<void(std::span<const SummaryRow>)>& alsoWrite)
 {
     formatSummaryRow(row);  // a bad row throws here and changes nothing
     const std::string name(summaryFileName);
@@ -418,6 +419,7 @@ void replaceSummaryRow(const Folder& folder, const SummaryRow& row)
     }
     if (!placed) kept.push_back(row);
     writeFileAtomically(folder, name, summaryTableText(kept));
+    if (alsoWrite) alsoWrite(kept);
 }
 
 std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> folders,

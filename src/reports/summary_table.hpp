@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -119,8 +120,10 @@ void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row);
 // left out, and the table is written anew atomically. A symbolic link at the
 // table's name is replaced, never followed. Throws Failure when the table
 // cannot be read (naming the line) or written, or is a folder or other
-// non-file; the table is then as it was.
-void replaceSummaryRow(const Folder& folder, const SummaryRow& row);
+// non-file; the table is then as it was. alsoWrite, when given, is called
+// with the rows written, still under the lock (the folder's index page).
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row,
+                       const std::function<void(std::span<const SummaryRow>)>& alsoWrite = {});
 
 // The rows of several folders for one index. Each folder holds a summary.tsv:
 // a run's output folder (one row per genome of the run) and a genome folder

@@ -20,6 +20,8 @@
 #include "core/failure.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "e2e/run_binary.hpp"
+#include "reports/summary_index.hpp"
+#include "reports/summary_table.hpp"
 #include "formats/result_file_names.hpp"
 #include "islands/island_caller.hpp"
 #include "support/provenance_lines.hpp"
@@ -281,7 +283,7 @@ TEST(Threads, EveryThreadCountWritesTheSameFiles)
             const fs::path path = directory / folder / file;
             // The report, the picture and the summaries show the run time; everything else is the scan's.
             if (fs::is_directory(path) || file.ends_with("report.html") || file.ends_with("plot.svg") ||
-                file.ends_with("summary.tsv"))
+                file.ends_with("summary.tsv") || file.ends_with("index.html"))
                 continue;
             // The command lines differ in -t and -o, and the dates may differ by a second.
             all += file + "\n" + withoutProvenance(readFile(path), {"command", "date"});
@@ -363,6 +365,11 @@ TEST(Output, TheDefaultLogIsOneLineAGenomeAndARerunSaysItReplaced)
     ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
     EXPECT_EQ(std::ranges::count(again.err, '\n'), 1) << again.err;
     EXPECT_TRUE(again.err.ends_with(" -> out/g, replacing the folder of an earlier run\n")) << again.err;
+
+    // index.html beside summary.tsv: the page summarize makes of the same rows.
+    EXPECT_EQ(readFile(directory / "out/index.html"),
+              summaryIndexPage(readSummaryTable(directory / "out/summary.tsv")));
+    EXPECT_NE(readFile(directory / "out/index.html").find("<a href=\"g/report.html\">"), std::string::npos);
 
     std::vector<std::string> verbose = common;
     verbose.insert(verbose.begin(), "--verbose");
