@@ -467,7 +467,7 @@ std::string reportHtmlText(const GenomeResults& results)
     const std::string title = "Genomic islands in " + results.name;
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
            escapeXml(title) + " - tarnevo</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
-           escapeXml(title) + "</h1>\n<div id=\"plot\">\n" + plotSvgElement(results) + "</div>\n" +
+           escapeXml(title) + "</h1>\n<div id=\"plot\">\n" + plotSvgElement(results, PlotFooter::none) + "</div>\n" +
            "<h2>Files</h2>\n" + fileLinks(results) + "<h2>Summary</h2>\n" + summary(results) +
            "<h2>Parameters</h2>\n" + parameters(results) + "<h2>Islands</h2>\n" + islandTable(results) +
            (results.knownFile.empty() ? std::string() : "<h2>Known islands</h2>\n" + knownTable(results)) +

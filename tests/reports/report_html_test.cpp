@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/plot_svg.hpp"
 #include "reports/sample_results.hpp"
 #include "support/external_tool.hpp"
 #include "support/scratch_directory.hpp"
@@ -312,6 +313,19 @@ TEST(ReportHtml, NeedsNothingFromOutsideThePage)
     EXPECT_EQ(countOf(html, "url("), 0u);
     // The only address is the SVG namespace, which names and does not fetch.
     EXPECT_EQ(countOf(html, "://"), countOf(html, "xmlns=\"http://www.w3.org/2000/svg\""));
+}
+
+// The parameters stand once on the page, in their table; the picture in it
+// leaves out the closing lines that plot.svg, a file of its own, keeps.
+TEST(ReportHtml, ShowsTheParametersOnce)
+{
+    const GenomeResults results = testing_support::sampleResults();
+    const std::string html = reportHtmlText(results);
+    EXPECT_EQ(countOf(html, "window = 5000"), 0u);
+    EXPECT_EQ(countOf(html, "<th>window</th><td>5000</td>"), 1u);
+    EXPECT_EQ(countOf(html, "<g class=\"parameters\">"), 0u);
+    EXPECT_EQ(countOf(plotSvgText(results), "<g class=\"parameters\">"), 1u);
+    EXPECT_EQ(countOf(plotSvgText(results), "window = 5000"), 1u);
 }
 
 TEST(ReportHtml, SummaryCountsIslandsAndTheirBasesPerPhase)
