@@ -1,7 +1,7 @@
 # Two commands set everything up on a fresh machine:
 #   make demo   builds tarnevo and runs a whole session on the bundled sample genome
 #   make test   builds everything and runs the test suite
-#   make install PREFIX=/usr/local   installs the tarnevo binary
+#   make install PREFIX=/usr/local   installs the binary, its man page, the docs and the workflow
 #
 # The user's build (make, make install, make demo) and the test build (make
 # test, make bench) live in folders of their own, since they compile with
@@ -89,7 +89,10 @@ validity:
 	  --regions $(VALIDITY_REFERENCE)/reference-regions.tsv --work $(VALIDITY_BUILD) \
 	  --settings "$(SETTINGS)" --seeds $(VALIDITY_SEEDS) --threads $(VALIDITY_THREADS) $(VALIDITY_OPTIONS)
 
+# The binary, its man page (help2man), the README with docs/ and the workflow
+# under PREFIX: bin/, share/man/man1/, share/doc/tarnevo/, share/tarnevo/workflow/.
 install: build
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
