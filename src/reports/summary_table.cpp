@@ -429,8 +429,12 @@ std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> 
     std::map<std::string, std::string> placeOfReport;  // a genome folder reached twice, by its report
     for (const std::filesystem::path& folder : folders) {
         const std::filesystem::path table = folder / summaryFileName;
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) != 0)
+            throw Failure(folder.string() + ": cannot be opened: " + systemReason(errno) +
+                          "; expected the output folder of a tarnevo run or one of its genome folders");
         std::error_code error;
-        if (!std::filesystem::is_directory(folder, error))
+        if (!S_ISDIR(status.st_mode))
             throw Failure(folder.string() +
                           " is not a folder; expected the output folder of a tarnevo run or "
                           "one of its genome folders");
