@@ -421,6 +421,7 @@ public:
         results.provenance = provenanceOf(options, path, genome_, seed);
         results.refined = options.refine;
         results.firstPhaseScanned = !options.islandsFile;
+        results.contigEndMargin = options.first.windowStep;
         for (const SequenceRecord& record : genome_.file.records)
             results.records.push_back(
                 {record.name, record.writtenLength, gcFraction(record.letters),

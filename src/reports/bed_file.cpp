@@ -46,6 +46,8 @@ std::string bedName(const GenomeResults& results, const IslandResult& island)
     if (!e.repeat.empty() && e.repeatMeaningful) name += "|DR" + std::to_string(e.repeat.size());
     if (!e.rrna.empty() && e.confidence != "rRNA") name += "|rRNA";
     if (e.scans > 1) name += "|support_" + formatFixed(static_cast<double>(e.scansCalling) / e.scans, 2);
+    if (const ContigEdge edge = contigEdgeOf(results, island); edge != ContigEdge::none)
+        name += "|" + std::string(contigEdgeWord(edge));
     return name;
 }
 
@@ -87,7 +89,7 @@ std::string islandsBedText(const GenomeResults& results, IslandPhase phase)
                 : ", first phase (the refined islands, the final calls, are in islands.bed)";
     std::string text = "# tarnevo islands of " + oneLine(results.name) + which +
                        ": name = island id" +
-                       (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA|support") : std::string()) +
+                       (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA|support|contig_end or whole_contig") : std::string()) +
                        ", score = min(1000, round(100 * -log10 best P))\n" +
                        provenanceComments(results.provenance);
     for (const IslandResult* island : islands) {

@@ -36,7 +36,9 @@ bool readAsBedHeader(std::string_view recordName);
 // "|" and its confidence class, the tRNA/tmRNA gene at its edge (or
 // tRNA_not_searched), DR and the length of a meaningful direct repeat, rRNA
 // when it overlaps rRNA genes (unless the class already says rRNA: no word
-// twice), and its support when several scans were made.
+// twice), its support when several scans were made, and contig_end or
+// whole_contig when it reaches the end of its record or covers all of it
+// (contigEdgeOf).
 std::string bedName(const GenomeResults& results, const IslandResult& island);
 
 // The phase whose islands are the final calls: the refinement when it ran.

@@ -161,6 +161,10 @@ struct GenomeResults {
     // (the scan's unit, which per-replicon parameters name); empty when the
     // results do not say.
     std::vector<std::string> replicons;
+    // How near a record's end an island's edge counts as at the end: the
+    // first phase's window step, for the last window of a record ends less
+    // than one step before it.
+    std::int64_t contigEndMargin = 0;
     std::string knownFile;           // the file of the known islands, as given; empty for none
     std::vector<KnownIsland> known;  // the known islands on this genome's records, in the file's order
     // Further files of the results' folder (the record folders' files,
@@ -191,6 +195,16 @@ GcTrack gcTrack(std::string_view letters, std::int64_t binLetters);
 // on a tie); empty when it overlaps none. An island whose record is not among
 // results.records is a Failure.
 void numberIslands(GenomeResults& results);
+
+// Whether an island reaches the end of its record (a contig of a draft, a
+// plasmid, the arbitrary ends of a circular chromosome), so that the assembly
+// may have cut it: within contigEndMargin of either end, or of both (it covers
+// the whole record).
+enum class ContigEdge { none, end, whole };
+ContigEdge contigEdgeOf(const GenomeResults& results, const IslandResult& island);
+
+// The word for it in the files: "", "contig_end", "whole_contig".
+std::string_view contigEdgeWord(ContigEdge edge);
 
 // Index of the record with that name in results.records; a Failure when absent.
 std::size_t recordIndex(const GenomeResults& results, std::string_view record);

@@ -288,6 +288,14 @@ std::vector<IslandColumn> islandColumns(const GenomeResults& results)
                                const IslandEvidence& e = island.evidence;
                                return IslandCell{repeatText(e), e.repeatMeaningful ? std::to_string(e.repeat.size()) : "0"};
                            }});
+        columns.push_back({"contig end", false, false, Place::details,
+                           [](const GenomeResults& r, const IslandResult& island, std::size_t) {
+                               const ContigEdge edge = contigEdgeOf(r, island);
+                               const std::string text = edge == ContigEdge::whole ? "covers its whole record"
+                                                        : edge == ContigEdge::end ? "reaches its record's end"
+                                                                                  : "no";
+                               return IslandCell{text, std::to_string(static_cast<int>(edge))};
+                           }});
         columns.push_back({"edges placed", false, false, Place::details,
                            [](const GenomeResults&, const IslandResult& island, std::size_t) {
                                const IslandEvidence& e = island.evidence;

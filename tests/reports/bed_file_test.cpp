@@ -110,6 +110,25 @@ TEST(IslandsBed, TheNameCarriesNoWordTwice)
     EXPECT_EQ(bedName(results, island), island.id + "|medium|tRNA-Ile(gat)|DR18|rRNA|support_1.00");
 }
 
+// An island that reaches its record's end says so last; one over the whole record too.
+TEST(IslandsBed, TheNameFlagsAnIslandAtItsContigsEnd)
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.evidence = true;
+    results.transferRnaSearch = GeneSearch::searched;
+    results.contigEndMargin = 50;
+    IslandResult island = results.islands.front();  // on chr2, of 20,000 letters
+    island.evidence.present = true;
+    island.evidence.confidence = "low";
+    island.start = 30;
+    EXPECT_EQ(bedName(results, island), island.id + "|low|contig_end");
+    island.end = 19990;
+    EXPECT_EQ(bedName(results, island), island.id + "|low|whole_contig");
+    island.start = 1000;
+    island.end = 5000;
+    EXPECT_EQ(bedName(results, island), island.id + "|low");
+}
+
 TEST(IslandsBed, ARecordNameABedColumnCannotCarryIsAFailure)
 {
     for (const std::string name : {"chr 1", "chr\t1", ""}) {

@@ -80,6 +80,28 @@ TEST(IslandsGff3, EachFeatureStartsOnePastTheBedStartAndEndsAtTheBedEnd)
     }
 }
 
+// With the evidence, contig_edge says whether an island reaches its record's end.
+TEST(IslandsGff3, ContigEdgeSaysWhetherAnIslandReachesItsRecordsEnd)
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.evidence = true;
+    results.contigEndMargin = 100;
+    for (IslandResult& island : results.islands) {
+        island.evidence.present = true;
+        island.evidence.confidence = "low";
+    }
+    const std::string gff3 = islandsGff3Text(results);
+    // first_3 on chr10 starts at 0; first_4 covers tiny (10-200 of 300); first_1 lies inside chr2.
+    EXPECT_NE(gff3.find("ID=first_3;"), std::string::npos);
+    const auto attributesOf = [&](const std::string& id) {
+        const std::size_t at = gff3.find("ID=" + id + ";");
+        return gff3.substr(at, gff3.find('\n', at) - at);
+    };
+    EXPECT_NE(attributesOf("first_3").find(";contig_edge=end"), std::string::npos);
+    EXPECT_NE(attributesOf("first_4").find(";contig_edge=whole"), std::string::npos);
+    EXPECT_NE(attributesOf("first_1").find(";contig_edge=no"), std::string::npos);
+}
+
 struct EscapeCase {
     std::string raw;
     std::string seqid;
