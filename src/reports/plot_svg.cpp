@@ -395,6 +395,68 @@ std::optional<Threshold> thresholdOf(const GenomeResults& results, std::size_t r
     return std::nullopt;
 }
 
+// Whether the genome is a draft: a replicon of several records (contigs).
+bool isDraft(const GenomeResults& results)
+{
+    std::map<std::string_view, int> records;
+    for (const std::string& replicon : results.replicons)
+        if (!replicon.empty() && ++records[replicon] > 1) return true;
+    return false;
+}
+
+// The genome as one record, its records end to end in file order: their G+C
+// bins, islands, known islands and RNA genes moved by the letters before them;
+// no windows, for the -log10 P scales are drawn per record.
+GenomeResults asOneRecord(const GenomeResults& results)
+{
+    GenomeResults whole;
+    whole.name = results.name;
+    whole.refined = results.refined;
+    whole.evidence = results.evidence;
+    whole.knownFile = results.knownFile;
+    RecordResult record{"genome", 0, 0.0, {}};
+    double gcLetters = 0;
+    std::map<std::string_view, std::int64_t> offsets;
+    for (const RecordResult& part : results.records) {
+        offsets[part.name] = record.length;
+        record.gc.binLength = std::max(record.gc.binLength, part.gc.binLength);
+        for (std::size_t i = 0; i < part.gc.starts.size(); ++i) {
+            record.gc.starts.push_back(record.length + part.gc.starts[i]);
+            record.gc.fractions.push_back(i < part.gc.fractions.size() ? part.gc.fractions[i] : std::nan(""));
+        }
+        if (!std::isnan(part.gcFraction)) {
+            record.gcFraction += part.gcFraction * static_cast<double>(part.length);
+            gcLetters += static_cast<double>(part.length);
+        }
+        record.length += part.length;
+    }
+    record.gcFraction = gcLetters > 0 ? record.gcFraction / gcLetters : std::nan("");
+    whole.records.push_back(std::move(record));
+    for (IslandResult island : results.islands) {
+        const std::int64_t offset = offsets[island.record];
+        island.record = "genome";
+        island.start += offset;
+        island.end += offset;
+        whole.islands.push_back(std::move(island));
+    }
+    for (KnownIsland known : results.known) {
+        if (!offsets.contains(known.record)) continue;
+        const std::int64_t offset = offsets[known.record];
+        known.record = "genome";
+        known.start += offset;
+        known.end += offset;
+        whole.known.push_back(std::move(known));
+    }
+    for (RnaGeneResult gene : results.genes) {
+        const std::int64_t offset = offsets[gene.record];
+        gene.record = "genome";
+        gene.start += offset;
+        gene.end += offset;
+        whole.genes.push_back(std::move(gene));
+    }
+    return whole;
+}
+
 struct RecordIslands {
     int first = 0;
     int refined = 0;
@@ -445,6 +507,7 @@ public:
     {
         title();
         legend();
+        if (isDraft(results_)) wholeGenome();
         for (std::size_t index : drawn_) panel(index);
         unplotted();
         if (closing == PlotFooter::parameters) footer();
@@ -657,6 +720,46 @@ private:
         windowTrack(index, view, "first phase: -log10 P of the significant windows, by window size");
         if (results_.refined) refinedTrack(index, view, "refinement: -log10 P of the significant windows");
         islandTrack(record, view, tracksTop);
+        axis(view);
+        body_ += "</g>\n";
+    }
+
+    // A draft's records end to end on one axis, in file order, with their
+    // boundaries ticked: its G+C, islands and genes, drawn by a plot of the
+    // genome as one record.
+    void wholeGenome()
+    {
+        const GenomeResults whole = asOneRecord(results_);
+        Plot overview(whole);
+        overview.y_ = y_;
+        overview.wholePanel(results_);
+        body_ += overview.body_;
+        y_ = overview.y_;
+    }
+
+    void wholePanel(const GenomeResults& draft)
+    {
+        const RecordResult& record = results_.records.front();
+        const View view = wholeRecord(record);
+        y_ += 12;
+        body_ += "<g class=\"panel whole-genome\">\n";
+        body_ += text(left, y_ + 13,
+                      "The whole genome: " + std::to_string(draft.records.size()) + " records end to end (" +
+                          formatThousands(record.length) + " bp), their boundaries ticked",
+                      headingFont, "font-weight=\"bold\"");
+        y_ += 20;
+        const double tracksTop = y_;
+        gcTrack(record, view);
+        islandTrack(record, view, tracksTop);
+        // One tick per pixel column that holds a boundary, however many records meet there.
+        std::set<long> ticked;
+        std::int64_t offset = 0;
+        for (std::size_t r = 0; r + 1 < draft.records.size(); ++r) {
+            offset += draft.records[r].length;
+            const double x = view.xOf(offset);
+            if (!ticked.insert(std::lround(x)).second) continue;
+            body_ += line(x, tracksTop, x, y_ + 4, "class=\"contig-boundary\" stroke=\"#9a9a9a\" stroke-width=\"0.6\"");
+        }
         axis(view);
         body_ += "</g>\n";
     }
@@ -960,7 +1063,9 @@ private:
         y_ += 16;
         body_ += "<g class=\"unplotted\">\n";
         body_ += text(left, y_,
-                      "Records not drawn (shorter than 3 % of the genome and without islands, or past the " +
+                      std::string(isDraft(results_) ? "Records not drawn (without islands, or past the "
+                                                    : "Records not drawn (shorter than 3 % of the genome and "
+                                                      "without islands, or past the ") +
                           std::to_string(maximumPlotPanels) + " panels), with their islands:",
                       textFont, "font-weight=\"bold\"");
         for (const std::string& line : wrap(pieces, ", ", labelFont, columns)) {
@@ -1006,6 +1111,7 @@ private:
 std::vector<std::size_t> plottedRecords(const GenomeResults& results)
 {
     const double total = static_cast<double>(genomeLength(results));
+    const bool draft = isDraft(results);
     std::size_t longest = 0;
     for (std::size_t i = 0; i < results.records.size(); ++i)
         if (results.records[i].length > results.records[longest].length) longest = i;
@@ -1021,13 +1127,14 @@ std::vector<std::size_t> plottedRecords(const GenomeResults& results)
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < results.records.size(); ++i) {
         const RecordResult& record = results.records[i];
-        const bool large = i == longest || static_cast<double>(record.length) >= smallRecordShare * total;
+        // A draft's contigs are drawn where they hold islands; its whole is on one axis above them.
+        const bool large = !draft && (i == longest || static_cast<double>(record.length) >= smallRecordShare * total);
         const auto found = islandLetters.find(record.name);
         if (large) candidates.push_back({i, true, record.length});
         else if (found != islandLetters.end()) candidates.push_back({i, false, found->second});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
-        if (a.index == longest || b.index == longest) return a.index == longest && b.index != longest;
+        if (!draft && (a.index == longest || b.index == longest)) return a.index == longest && b.index != longest;
         return std::tie(a.large, a.key) > std::tie(b.large, b.key);
     });
     if (candidates.size() > maximumPlotPanels) candidates.resize(maximumPlotPanels);

@@ -28,6 +28,10 @@
 // value per pixel column (the largest -log10 P, the mean G+C and skew), so the
 // file's size does not grow with the genome's. The picture has a viewBox and a
 // width of 100 %, so it follows the width of the page or window.
+// A draft (a replicon of several records: the contigs of an assembly) is drawn
+// first as a whole, its records end to end in file order on one axis with
+// their boundaries ticked (class "contig-boundary") and its G+C, islands and
+// genes on it; then only its records that hold islands get panels.
 // A record shorter than 3 % of the genome's length that holds no island is not
 // drawn but listed below the panels with its length and island counts; the
 // longest record is always drawn, and at most 24 panels are. At most 60 records are listed (those
@@ -52,7 +56,8 @@ inline constexpr std::size_t maximumZoomPanels = 50;
 
 // Indices of the records that get a panel, in record order: the longest, the
 // others of at least 3 % of the genome, then shorter ones that hold islands
-// (most island letters first), at most maximumPlotPanels in all.
+// (most island letters first), at most maximumPlotPanels in all; of a draft,
+// the records that hold islands alone.
 std::vector<std::size_t> plottedRecords(const GenomeResults& results);
 
 // Indices of the islands that get a zoomed panel in the report: the

@@ -403,6 +403,53 @@ TEST(PlotSvg, CutOffLabelsLieOutsideTheDataFrames)
     EXPECT_GE(labels, 6);
 }
 
+// A draft of three contigs in one replicon, islands on the second alone: the
+// whole genome on one axis with two boundaries ticked, then a panel for the
+// second contig only.
+TEST(PlotSvg, ADraftIsDrawnWholeThenOnlyItsContigsWithIslands)
+{
+    GenomeResults results;
+    results.name = "draft";
+    results.refined = true;
+    for (const std::string name : {"contig_1", "contig_2", "contig_3"}) {
+        RecordResult record{name, 10000, 0.5, {}};
+        record.gc.binLength = 5000;
+        record.gc.starts = {0, 5000};
+        record.gc.fractions = {0.5, 0.52};
+        results.records.push_back(record);
+        results.replicons.push_back("contig_1");
+    }
+    results.islands = {{"contig_2", IslandPhase::first, 0, 4000, 2, 1e-5, 0.6, "", "", {}},
+                       {"contig_2", IslandPhase::refined, 500, 3500, 2, 1e-7, 0.6, "", "", {}}};
+    numberIslands(results);
+    const std::string svg = plotSvgElement(results, PlotFooter::parameters);
+    const std::regex panel(R"re(<g class="panel" data-record="([^"]*)")re");
+    std::vector<std::string> panels;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), panel); it != std::sregex_iterator(); ++it)
+        panels.push_back((*it)[1]);
+    EXPECT_EQ(panels, std::vector<std::string>{"contig_2"});
+    const std::size_t whole = svg.find("<g class=\"panel whole-genome\">");
+    ASSERT_NE(whole, std::string::npos);
+    EXPECT_LT(whole, svg.find("data-record=\"contig_2\""));
+    const std::string overview = svg.substr(whole, svg.find("</g>", whole) - whole);
+    const std::regex boundary(R"re(<line x1="([0-9.]+)"[^>]*class="contig-boundary")re");
+    std::vector<double> ticks;
+    for (auto it = std::sregex_iterator(overview.begin(), overview.end(), boundary); it != std::sregex_iterator(); ++it)
+        ticks.push_back(std::stod((*it)[1]));
+    // The columns run from x = 84 over 988 pixels for 30,000 letters.
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_NEAR(ticks[0], 84 + 988.0 / 3, 0.1);
+    EXPECT_NEAR(ticks[1], 84 + 2 * 988.0 / 3, 0.1);
+    // first_1 of contig_2 starts where contig_2 does on the whole axis.
+    const std::regex island(R"re(<rect class="island first" data-id="first_1" x="([0-9.]+)")re");
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(overview, at, island));
+    EXPECT_NEAR(std::stod(at[1]), ticks[0], 0.1);
+    // A finished genome of one chromosome and a plasmid is no draft.
+    EXPECT_EQ(plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters).find("whole-genome"),
+              std::string::npos);
+}
+
 TEST(PlotSvg, WindowSizesHaveDistinctColoursOfTheOkabeItoPalette)
 {
     const std::string svg = plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters);
