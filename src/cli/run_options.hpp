@@ -62,7 +62,7 @@ struct RunOptions {
     EvidenceOptions evidence;
     // Scans of each genome with seeds drawn from the seed; their consensus islands are called.
     // Three raise the seed-to-seed agreement of the islands from 0.73 to 0.81 (five: 0.84)
-    // on the reference genomes, for three times the scan time (see the README).
+    // on the reference genomes, for three times the scan time (docs/evidence.md).
     int replicates = 3;
 
     std::filesystem::path outputFolder = "tarnevo-results";

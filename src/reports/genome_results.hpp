@@ -68,7 +68,7 @@ struct IslandEvidence {
     std::int64_t repeatLeftStart = 0;   // 0-based written start of each copy
     std::int64_t repeatRightStart = 0;
     double repeatChance = 0;      // repeats this long expected by chance in the search
-    bool repeatMeaningful = false;  // repeatChance at most the limit (see the README)
+    bool repeatMeaningful = false;  // repeatChance at most the limit (docs/evidence.md)
     bool repeatAtGene = false;      // a copy lies in a tRNA/tmRNA gene: the attachment sites
     std::string rrna;               // rRNA genes the island overlaps ("16S_rRNA,5S_rRNA"); empty for none
     std::int64_t rrnaLetters = 0;   // letters of the island in rRNA genes
@@ -80,7 +80,7 @@ struct IslandEvidence {
     bool leftPlaced = false;   // the left edge moved onto a gene or an attachment site
     bool rightPlaced = false;
     int pieces = 1;            // scan islands merged into this one
-    std::string confidence;    // high, medium, low or rRNA (the README gives the rule)
+    std::string confidence;    // high, medium, low or rRNA (docs/evidence.md gives the rule)
 };
 
 struct IslandResult {

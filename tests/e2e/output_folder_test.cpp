@@ -336,7 +336,7 @@ std::vector<OutputCase> outputCases()
          .check = [](const ScratchDirectory& scratch,
                      const BinaryRun&) { EXPECT_TRUE(fs::is_regular_file(scratch / "res/new/report.html")); }},
         {.name = "fullDiskLeavesTheOldFolder", .arguments = {"-o", "res", "old.fa"}, .status = 1,
-         .message = "File too large", .rerunsOld = true, .fileSizeLimit = 20000,
+         .message = "File too large", .rerunsOld = true, .fileSizeLimit = 8000,
          .check =
              [](const ScratchDirectory&, const BinaryRun& run) {
                  EXPECT_NE(run.err.find("Cannot write res/old/"), std::string::npos) << run.err;
