@@ -21,10 +21,12 @@ h1 { font-size: 22px; } h2 { font-size: 17px; margin-top: 28px; }
 table { border-collapse: collapse; }
 td, th { padding: 3px 8px; border-bottom: 1px solid #e2e2e2; text-align: left; white-space: nowrap; }
 .scroll { overflow-x: auto; max-width: 100%; }
-td.name { max-width: 12em; overflow: hidden; text-overflow: ellipsis; }
-td.text { white-space: normal; min-width: 8em; max-width: 16em; }
+td.name .cut { display: inline-block; max-width: 12em; overflow: hidden; text-overflow: ellipsis;
+               vertical-align: bottom; }
+td.text { white-space: normal; overflow-wrap: anywhere; min-width: 8em; max-width: 16em; }
 #islands tr.island td { border-bottom: none; }
-#islands tr.details td { white-space: normal; color: #555; font-size: 13px; padding-bottom: 6px; }
+#islands tr.details td { white-space: normal; overflow-wrap: anywhere; color: #555; font-size: 13px;
+                         padding-bottom: 6px; }
 #islands .fact { display: inline-block; margin-right: 1.2em; }
 #islands .fact .label { color: #888; }
 td.number, th.number { text-align: right; font-variant-numeric: tabular-nums; }
@@ -81,8 +83,8 @@ const char* const script = R"(
 // ellipsis past its width, the whole name in its tooltip.
 std::string nameCell(std::string_view name, std::string_view value)
 {
-    return "<td class=\"name\" title=\"" + escapeXml(name) + "\" data-value=\"" + escapeXml(value) + "\">" +
-           escapeXml(name) + "</td>";
+    return "<td class=\"name\" title=\"" + escapeXml(name) + "\" data-value=\"" + escapeXml(value) +
+           "\"><span class=\"cut\">" + escapeXml(name) + "</span></td>";
 }
 
 std::string percent(double fraction)
@@ -318,9 +320,9 @@ std::vector<IslandColumn> islandColumns(const GenomeResults& results)
 
 std::string cellOf(const IslandColumn& column, const IslandCell& value)
 {
-    std::string classes = column.number ? "number" : column.header == "record" ? "name" : column.wraps ? "text" : "";
-    std::string attributes = classes.empty() ? "" : " class=\"" + classes + "\"";
-    if (column.header == "record") attributes += " title=\"" + escapeXml(value.shown) + "\"";
+    if (column.header == "record") return nameCell(value.shown, value.key);
+    const std::string classes = column.number ? "number" : column.wraps ? "text" : "";
+    const std::string attributes = classes.empty() ? "" : " class=\"" + classes + "\"";
     return "<td" + attributes + " data-value=\"" + escapeXml(value.key) + "\">" + escapeXml(value.shown) + "</td>";
 }
 

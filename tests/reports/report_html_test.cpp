@@ -49,7 +49,8 @@ GenomeResults widestResults()
     results.evidence = true;
     results.transferRnaSearch = GeneSearch::searched;
     results.ribosomalRnaSearch = GeneSearch::searched;
-    results.records[0].name = "NZ_CP009072.1_Escherichia_coli_ATCC_25922_chromosome";
+    results.records[0].name = "gi|110640213|ref|NC_008253.1|_Escherichia_coli_536_complete_genome_assembled_"
+                              "from_long_reads_and_polished";
     results.records[0].length = 5130767;
     for (IslandResult& island : results.islands) {
         if (island.record == "chr2") {
@@ -62,10 +63,10 @@ GenomeResults widestResults()
         e.confidence = "medium";
         e.leftGene = "tRNA-Sec(tca)";
         e.rightGene = "tRNA-Leu(caa)";
-        e.repeat = "ATCGGCTTAGCAATCGGCTTAG";
+        e.repeat = std::string(216, 'A');  // a long repeat is one unbroken word
         e.repeatMeaningful = true;
         e.repeatLeftStart = island.start;
-        e.repeatRightStart = island.end - 22;
+        e.repeatRightStart = island.end - 216;
         e.rrna = "16S_rRNA,23S_rRNA,5S_rRNA";
         e.rrnaLetters = 4900;
         e.gcDeviation = -0.0734;
@@ -290,7 +291,8 @@ TEST(ReportHtml, LongNamesAndNumbersDoNotWrap)
 {
     const std::string html = reportHtmlText(testing_support::sampleResults());
     EXPECT_NE(html.find("white-space: nowrap; }\n.scroll { overflow-x: auto;"), std::string::npos);
-    EXPECT_NE(html.find("<td class=\"name\" title=\"chr10\" data-value=\"1\">chr10</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"name\" title=\"chr10\" data-value=\"1\"><span class=\"cut\">chr10</span></td>"),
+              std::string::npos);
     EXPECT_NE(html.find("<div class=\"scroll\">\n<table id=\"islands\">"), std::string::npos);
 }
 
