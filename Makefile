@@ -1,7 +1,7 @@
 # Two commands set everything up on a fresh machine:
 #   make demo   builds tarnevo and runs a whole session on the bundled sample genome
 #   make test   builds everything and runs the test suite
-#   make install PREFIX=/usr/local   installs the tarnevo binary and its data (share/tarnevo)
+#   make install PREFIX=/usr/local   installs the binary, its data (share/tarnevo), its man page, the docs and the workflow
 #
 # The user's build (make, make install, make demo) and the test build (make
 # test, make bench) live in folders of their own, since they compile with
@@ -62,30 +62,37 @@ bench: build-tests
 	bash bench/run_benchmarks.sh $(TEST_BUILD)
 
 # The validity kit: `tarnevo run` with each setting (options separated by '|',
-# `defaults` for none) over the reference genomes of ../shared/validity and five
-# island-free genomes, five seeds each; one table per setting on standard output
-# and in $(VALIDITY_BUILD)/validity.md. The genomes are fetched once into
-# $(VALIDITY_GENOMES).
+# `defaults` for none) over the reference genomes of bench/validity/reference
+# (their regions and source notes are kept there) and five island-free
+# genomes, five seeds each; one table per setting on standard output and in
+# $(VALIDITY_BUILD)/validity.md. The genomes are fetched once into
+# $(VALIDITY_GENOMES): six from Debian example packages, and five more from the
+# gzipped copies in $(VALIDITY_COPIES) when that folder holds them (without
+# it, the kit scores the six and says which it left out).
 #   make validity SETTINGS='defaults|--calibrate --fdr 0.05'
 # VALIDITY_OPTIONS passes more to bench/validity/run_validity.py, e.g. '--phase first'
 # or '--jobs 2'.
 SETTINGS ?= defaults
-VALIDITY_SHARED ?= ../shared/validity
+VALIDITY_REFERENCE ?= bench/validity/reference
+VALIDITY_COPIES ?= ../shared/validity/genomes
 VALIDITY_GENOMES ?= validity-genomes
 VALIDITY_BUILD ?= build-validity
 VALIDITY_THREADS ?= 3
 VALIDITY_SEEDS ?= 5
 VALIDITY_OPTIONS ?=
 validity:
-	sh $(VALIDITY_SHARED)/get-genomes.sh $(VALIDITY_GENOMES)
+	sh $(VALIDITY_REFERENCE)/get-genomes.sh $(VALIDITY_GENOMES) $(VALIDITY_COPIES)
 	cmake -S . -B $(VALIDITY_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=OFF -DTARNEVO_BENCHMARKS=OFF
 	cmake --build $(VALIDITY_BUILD) -j $(JOBS) --target tarnevo validity_genome
 	python3 bench/validity/run_validity.py --tarnevo $(VALIDITY_BUILD)/tarnevo \
 	  --generator $(VALIDITY_BUILD)/bench/validity/validity_genome --genomes $(VALIDITY_GENOMES) \
-	  --regions $(VALIDITY_SHARED)/reference-regions.tsv --work $(VALIDITY_BUILD) \
+	  --regions $(VALIDITY_REFERENCE)/reference-regions.tsv --work $(VALIDITY_BUILD) \
 	  --settings "$(SETTINGS)" --seeds $(VALIDITY_SEEDS) --threads $(VALIDITY_THREADS) $(VALIDITY_OPTIONS)
 
+# The binary, its man page (help2man), the README with docs/ and the workflow
+# under PREFIX: bin/, share/man/man1/, share/doc/tarnevo/, share/tarnevo/workflow/.
 install: build
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:

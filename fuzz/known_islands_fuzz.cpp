@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     results.name = "genome";
     results.records = {{"chr1", 40, 0.5, {}}, {"plasmid", 30, 0.5, {}}};
     try {
-        for (const tarnevo::KnownIsland& island : tarnevo::knownIslandsOf(known, results, "known.bed")) {
+        for (const tarnevo::KnownIsland& island : tarnevo::knownIslandsOf(known, results, {"chr1 x|y", "plasmid"}, "known.bed").kept) {
             const std::int64_t length = island.record == "chr1" ? 40 : island.record == "plasmid" ? 30 : -1;
             if (island.end > length) std::abort();
         }

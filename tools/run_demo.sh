@@ -83,7 +83,7 @@ echo
 echo "Running tarnevo run on data/sample-genome.fa.gz (chromosome and plasmid) ..."
 (cd "$run" && "$binary" run --seed 20241222 -o results "$data/sample-genome.fa.gz")
 echo
-echo "Islands (islands.bed: record, start, end exclusive, name):"
+echo "Islands (islands.bed, the final calls: record, start, end exclusive, name; the first phase's are in islands-first.bed):"
 grep -v '^#' "$run/results/sample-genome/islands.bed" | awk '{ printf "  %-12s %8s %8s  %s\n", $1, $2, $3, $4 }'
 echo
 echo "Open demo-run/results/sample-genome/report.html in a browser for the picture and the island table."

@@ -145,7 +145,8 @@ def chromosome_alone(args, genome):
 def run_one(args, words, genome, seed, folder):
     os.makedirs(folder, exist_ok=True)
     shutil.rmtree(os.path.join(folder, "out"), ignore_errors=True)
-    command = [args.tarnevo, "run"] + words + ["--seed", str(seed), "-t", str(args.threads),
+    # --verbose: the windows each phase tests are on its line of standard error.
+    command = [args.tarnevo, "run", "--verbose"] + words + ["--seed", str(seed), "-t", str(args.threads),
                                                "-o", os.path.join(folder, "out"), genome.path]
     started = time.monotonic()
     done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -195,7 +196,10 @@ def score_one(args, words, phase, genome, regions, seed, folder):
     if tested is None:
         tested = layout
     p_values = score.first_phase_p_values(os.path.join(result, "windows.tsv")) if genome.null else []
-    first_calls, first_counts = score.read_bed(os.path.join(result, "islands.bed"), "first")
+    # A refined run keeps its first-phase islands in islands-first.bed.
+    first_bed = os.path.join(result, "islands-first.bed")
+    first_calls, first_counts = score.read_bed(
+        first_bed if os.path.exists(first_bed) else os.path.join(result, "islands.bed"), "first")
     run = Run(genome, seed, run_score, calls, tested, source, p_values, seconds, first_counts.get(name, 0), by_class)
     run.first_by_record = first_calls
     return run

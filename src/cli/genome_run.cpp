@@ -1,9 +1,13 @@
 #include "cli/genome_run.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -25,6 +29,8 @@
 #include "formats/scan_result_file.hpp"
 #include "reports/output_names.hpp"
 #include "formats/sequence_file.hpp"
+#include "formats/sequence_names.hpp"
+#include "reports/summary_index.hpp"
 #include "reports/summary_table.hpp"
 #include "evidence/island_evidence.hpp"
 #include "evidence/island_score.hpp"
@@ -133,9 +139,14 @@ public:
         progress_.window(genome_.file.records[static_cast<std::size_t>(record)].name, outcome.window.size);
     }
 
-    void notice(int /*scan*/, const std::string& line) override
+    // The replicate scans meet what the run's own scan met (a window size
+    // too large for a record) once more: said once, and again under --verbose.
+    void notice(int scan, const std::string& line) override
     {
-        progress_.line("tarnevo: " + genome_.name + ": " + line);
+        if (scan == 0)
+            progress_.line("tarnevo: " + genome_.name + ": " + line);
+        else
+            progress_.detail("tarnevo: " + genome_.name + label(scan) + ": " + line);
     }
 
     void inflationMeasured(int /*scan*/, GenomePhaseKind phase, int replicon, int size,
@@ -153,8 +164,13 @@ public:
                 : "no null fitted, for more than a quarter of the " + std::to_string(inflation.nullWindows) +
                       " null windows have samples without any spread; no window of this size is judged "
                       "significant";
-        progress_.line("tarnevo: " + genome_.name + ": " + (name.empty() ? "" : name + ", ") + phaseWords(phase) +
-                       ", window " + std::to_string(size) + ": " + fit);
+        // A null fitted is a detail of the scan; one that could not be is news.
+        const std::string text = "tarnevo: " + genome_.name + ": " + (name.empty() ? "" : name + ", ") +
+                                 phaseWords(phase) + ", window " + std::to_string(size) + ": " + fit;
+        if (empirical && !inflation.fitted)
+            progress_.line(text);
+        else
+            progress_.detail(text);
     }
 
     void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) override { progress_.phaseFinished(); }
@@ -216,7 +232,7 @@ std::vector<IslandList> readGivenIslands(const std::filesystem::path& path, cons
                                          Provenance& provenance)
 {
     const std::optional<std::string> text = readInputFile(path);
-    if (!text) throw Failure(path.string() + ": no such islands file");
+    if (!text) throw Failure(path.string() + ": cannot be opened for reading: " + systemReason(ENOENT));
     provenance.inputs.push_back({path.string(), text->size(), sha256Hex(*text)});
     return parseGivenIslands(*text, path.string(), genome.file, genome.name);
 }
@@ -338,25 +354,33 @@ std::vector<std::pair<std::string* (*)(SummaryRow&), std::string>> summarySettin
 }
 
 // Writes the genome's folder whole into the output folder and its row into
-// the folder's summary.tsv, with the interrupting signals held back while it
-// is written: one that arrives gives the writing up between two files, which
-// removes what was written. The folder's lock is held from before the
-// temporary folder is made until the row is in, so that runs writing into one
-// output folder at once swap and index one genome after the other, and the
-// row of a genome always comes from the run whose folder is in place. A
-// folder of the user's own that has appeared at the genome's name meanwhile
-// is kept (checkReplaceableAtSwap).
-void writeGenomeFolder(const RunOptions& options, const std::string& name, const std::vector<FolderFile>& files,
+// the folder's summary.tsv (and the folder's index.html anew from the
+// table), with the interrupting signals held back while it is written: one
+// that arrives gives the writing up between two files, which removes what was
+// written. The folder's lock is held from before the temporary folder is made
+// until the row is in, so that runs writing into one output folder at once
+// swap and index one genome after the other, and the row of a genome always
+// comes from the run whose folder is in place. A folder of the user's own
+// that has appeared at the genome's name meanwhile is kept
+// (checkReplaceableAtSwap). Returns whether something lay at its name before
+// (an earlier run's folder).
+bool writeGenomeFolder(const RunOptions& options, const std::string& name, const std::vector<FolderFile>& files,
                        const SummaryRow& row)
 {
     const Folder output = openFolder(options.outputFolder, AbsentFolder::create);
     if (!output) throw Failure(cannotWriteMessage(options.outputFolder, errno));
+    struct stat earlier {};
+    const bool replacing = ::fstatat(output.descriptor(), name.c_str(), &earlier, AT_SYMLINK_NOFOLLOW) == 0;
     DeferredSignals signals;
     const FolderLock lock(output);
     replaceFolderAtomically(
         output, name, files, [&] { signals.stopIfInterrupted(options.outputFolder / name); },
         [&](const Folder& old) { checkReplaceableAtSwap(old, name); });
-    replaceSummaryRow(output, row, lock);
+    // The folder's index page follows its table, made by the code summarize uses.
+    replaceSummaryRow(output, row, lock, [&output](std::span<const SummaryRow> rows) {
+        writeFileAtomically(output, indexFileName, summaryIndexPage(rows));
+    });
+    return replacing;
 }
 
 }  // namespace
@@ -422,6 +446,8 @@ public:
         results.provenance = provenanceOf(options, path, genome_, seed);
         results.refined = options.refine;
         results.mobilityAsked = options.evidence.enabled && options.evidence.searchMobility;
+        results.firstPhaseScanned = !options.islandsFile;
+        results.contigEndMargin = options.first.windowStep;
         for (const SequenceRecord& record : genome_.file.records)
             results.records.push_back(
                 {record.name, record.writtenLength, gcFraction(record.letters),
@@ -432,10 +458,7 @@ public:
             for (const int r : replicon)
                 results.replicons[static_cast<std::size_t>(r)] =
                     genome_.file.records[static_cast<std::size_t>(replicon.front())].name;
-        if (options.knownFile) {
-            results.knownFile = options.knownFile->string();
-            results.known = knownIslandsOf(options.known, results, results.knownFile);
-        }
+        if (options.knownFile) addKnownIslands(options);
     }
 
     // The scans (one per replicate seed), the islands with their evidence,
@@ -507,7 +530,8 @@ public:
         for (FolderFile& file : genomeReportTexts(run_.results)) files_.push_back(std::move(file));
         files_.push_back({std::string(summaryFileName),
                           std::string(summaryHeader) + "\n" + formatSummaryRow(summaryRowOf(run_, "report.html"))});
-        writeGenomeFolder(options_, run_.results.name, files_, summaryRowOf(run_, run_.results.name + "/report.html"));
+        run_.replacedEarlier = writeGenomeFolder(options_, run_.results.name, files_,
+                                                 summaryRowOf(run_, run_.results.name + "/report.html"));
         run_.writingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - writing).count();
         return std::move(run_);
     }
@@ -530,6 +554,29 @@ private:
         reachMobilityGenes(run_.results, genome_.file.records);
         run_.results.scoredCalls = true;
         run_.results.parameters.push_back({"calls", "island score: high and medium"});
+    }
+
+    // The known islands on the genome's records. Lines whose record is none of
+    // them may belong to another genome of the run; they are named in a
+    // warning when the run has no other genome, or when no line is the
+    // genome's.
+    void addKnownIslands(const RunOptions& options)
+    {
+        GenomeResults& results = run_.results;
+        results.knownFile = options.knownFile->string();
+        std::vector<std::string> names, titles;
+        for (const SequenceRecord& record : genome_.file.records) {
+            names.push_back(record.name);
+            titles.push_back(record.title);
+        }
+        GenomeKnownIslands found = knownIslandsOf(options.known, results, titles, results.knownFile);
+        results.known = std::move(found.kept);
+        if (found.unmatched.empty() || (options.genomes.size() > 1 && !results.known.empty())) return;
+        const bool one = found.unmatched.size() == 1;
+        progress_.warning("tarnevo: " + genome_.name + ": warning: --known " + results.knownFile + ": the lines of " +
+                          recordNameList(found.unmatched) + " are left out: " + (one ? "it names" : "they name") +
+                          " no record of " + genome_.name + " (its records: " + recordNameList(names) +
+                          "), neither by the record's name nor by a word of its title");
     }
 
     // The engine's scans of the genome: the run's own seed, then one per

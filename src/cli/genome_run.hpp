@@ -28,6 +28,7 @@ struct GenomeRun {
     double writingSeconds = 0;      // spent writing the result files, after the scan
     long long firstWindowsJudged = 0;    // windows the first phase tested (0 with --islands)
     long long refinedWindowsJudged = 0;  // windows the refinement tested (0 without it)
+    bool replacedEarlier = false;        // the folder replaced one an earlier run wrote
     // The run's settings as columns of its summary row: a column and its text.
     std::vector<std::pair<std::string* (*)(SummaryRow&), std::string>> settings;
 };

@@ -25,7 +25,7 @@ void Progress::phaseStarted(const std::string& genome, const std::string& phase,
     record_.clear();
     size_ = 0;
     started_ = Clock::now();
-    if (mode_ == Mode::log) err_ << "tarnevo: " << genome << ": " << phase << ", " << windows << " windows\n" << std::flush;
+    if (mode_ == Mode::log && verbose_) err_ << "tarnevo: " << genome << ": " << phase << ", " << windows << " windows\n" << std::flush;
     if (mode_ == Mode::terminal) draw(true);
 }
 
@@ -47,6 +47,11 @@ void Progress::line(const std::string& text)
     if (mode_ == Mode::quiet) return;
     clearLine();
     err_ << text << '\n' << std::flush;
+}
+
+void Progress::detail(const std::string& text)
+{
+    if (verbose_) line(text);
 }
 
 void Progress::warning(const std::string& text)

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -110,7 +111,7 @@ int runReportCommand(const std::vector<std::string>& arguments)
     std::string firstResult, firstIslands, refinementResult, refinementIslands;
     app.add_option("--genome", genome, "the session's genome file (plain format)")->required();
     app.add_option("-m,--measure", measure, "the session's distance measure: it names the files")
-        ->check(CLI::Range(1, 6))
+        ->check(wholeNumber(1, 6))
         ->capture_default_str();
     app.add_option("--dir", folder, "folder holding the session's files")->capture_default_str();
     app.add_option("--first-result", firstResult, "first-phase scan result file (default: by measure)");
@@ -119,16 +120,13 @@ int runReportCommand(const std::vector<std::string>& arguments)
     app.add_option("--refinement-islands", refinementIslands, "refinement islands file (default: by measure)");
     app.add_option("--cutoff", cutOff, "the cut-off used for the first-phase islands: windows at or under it "
                                        "count as theirs")
-        ->check(CLI::Range(0.0, 1.0))
+        ->check(realNumber(0, 1))
         ->capture_default_str();
     app.add_option("--refine-cutoff", refineCutOff, "the same for the refined islands")
-        ->check(CLI::Range(0.0, 1.0))
+        ->check(realNumber(0, 1))
         ->capture_default_str();
     app.add_option("-o,--outdir", outputFolder, "where the files go (default: GENOME-report)");
     if (!parseOptions(app, "report", arguments)) return 0;
-    for (const auto& [option, value] : {std::pair{"--cutoff", cutOff}, std::pair{"--refine-cutoff", refineCutOff}})
-        if (std::isnan(value))
-            throw usageFailure("report", std::string(option) + " nan: must be a number from 0 to 1");
     if (outputFolder.empty() && app.count("--outdir") > 0)
         throw usageFailure("report", "--outdir \"\": must name a folder");
 
@@ -149,9 +147,9 @@ int runReportCommand(const std::vector<std::string>& arguments)
     const auto named = [&](const std::string& given, const std::string& byMeasure) {
         return given.empty() ? dir / byMeasure : fs::path(given);
     };
-    const auto sequence = readGenomeFile(genome);
-    if (!sequence) throw Failure(genome + ": cannot be opened for reading");
     if (fs::is_directory(genome)) throw Failure(genome + ": is a folder, not a genome file");
+    const auto sequence = readGenomeFile(genome);
+    if (!sequence) throw Failure(genome + ": cannot be opened for reading: " + systemReason(errno));
     if (const std::optional<std::string> bytes = readInputFile(genome))
         provenance.inputs.push_back({genome, bytes->size(), sha256Hex(*bytes)});
 
@@ -167,7 +165,8 @@ int runReportCommand(const std::vector<std::string>& arguments)
     const auto firstRows = readSessionFile(named(firstResult, firstPhaseResultFileName(measure)), provenance, parseScanResult);
     if (!firstRows)
         throw Failure(named(firstResult, firstPhaseResultFileName(measure)).string() +
-                      ": cannot be opened for reading; the first phase's scan result file is needed");
+                      ": cannot be opened for reading: " + systemReason(ENOENT) +
+                      "; the first phase's scan result file is needed");
     const fs::path firstIslandsFile = named(firstIslands, firstPhaseIslandsFileName(measure));
     const auto firstPairs = readSessionFile(firstIslandsFile, provenance, parseIslandLines);
     const auto length = static_cast<long long>(sequence->letters.size());

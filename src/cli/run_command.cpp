@@ -49,7 +49,8 @@ std::string summaryLine(const GenomeRun& run)
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%.1f s (then %.2f s writing the files)", results.seconds,
                   run.writingSeconds);
-    return line + ", " + seconds + " -> " + run.folder.string();
+    return line + ", " + seconds + " -> " + run.folder.string() +
+           (run.replacedEarlier ? ", replacing the folder of an earlier run" : "");
 }
 
 // The genomes worked on at once, at most. Each is read, scanned and written
@@ -74,7 +75,7 @@ int runOneGenome(const RunOptions& options, const MobilityModels& mobility, std:
     // Declared first, so the turn passes after the genome's lines are in the log.
     GenomeTurn turn(turns, index);
     OrderedLog::GenomeStream err(log, index);
-    Progress progress(err.stream(), mode);
+    Progress progress(err.stream(), mode, options.verbose);
     const int status = statusOf(
         [&] {
             GenomeRun run = [&] {

@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -61,45 +64,53 @@ struct RunCommand {
         app.add_option("-m,--measure", measureNumber_,
                        "distance measure: 1 absolute, 2 Euclidean, 3 Kullback-Leibler; 4-6 the same with the "
                        "Markov model")
-            ->check(CLI::Range(1, 6))
+            ->check(wholeNumber(1, 6))
             ->default_val(measure);
         app.add_option("-k,--kmer", p.kmerLength, "size of the k-mers (k-tuples) profiled")
-            ->check(CLI::Range(1, 7))
+            ->check(wholeNumber(1, 7))
             ->capture_default_str();
-        app.add_option("-w,--window", p.windowSize, "initial probing window size (letters)")->capture_default_str();
+        app.add_option("-w,--window", p.windowSize, "initial probing window size (letters)")
+            ->check(wholeNumber(0, INT_MAX))->capture_default_str();
         app.add_option("-i,--increment", p.windowIncrement, "growth of the probing window between passes")
+            ->check(wholeNumber(0, INT_MAX))
             ->capture_default_str();
         app.add_option("-s,--step", p.windowStep, "distance between the starts of consecutive probing windows")
+            ->check(wholeNumber(0, INT_MAX))
             ->capture_default_str();
         app.add_option("-b,--samples", p.sampleCount, "b: 3*b random sample windows per probing window")
+            ->check(wholeNumber(0, INT_MAX))
             ->capture_default_str();
         app.add_option("-p,--cutoff", options.cutOffPValue,
                        "call first-phase islands from every window at or under this P-value instead of by --fdr")
-            ->check(CLI::Range(0.0, 1.0));
+            ->check(realNumber(0, 1));
         app.add_option("-n,--min-windows", options.overlapWindowCount,
                        "fewest significant windows a first-phase island must merge")
+            ->check(wholeNumber(0, INT_MAX))
             ->capture_default_str();
         app.add_flag("--no-refine", noRefine, "skip the refinement (Island-II)");
         app.add_option("--refine-window", options.refineWindow, "fixed probing window size of the refinement")
+            ->check(wholeNumber(0, INT_MAX))
             ->capture_default_str();
         app.add_option("--refine-step", options.refineStep, "window step inside each island in the refinement")
+            ->check(wholeNumber(0, INT_MAX))
             ->capture_default_str();
         app.add_option("--refine-cutoff", options.refineCutOffPValue,
                        "call refined islands from every window at or under this P-value instead of by --fdr")
-            ->check(CLI::Range(0.0, 1.0));
+            ->check(realNumber(0, 1));
         app.add_option("--refine-min-windows", options.refineOverlapWindowCount,
                        "fewest significant windows a refined island must merge")
+            ->check(wholeNumber(0, INT_MAX))
             ->capture_default_str();
         app.add_option("--fdr", fdr,
                        "false discovery rate of the island cores: the windows that pass Benjamini-Hochberg over "
                        "all windows a phase tested in a replicon")
-            ->check(CLI::Range(0.0, 1.0))
+            ->check(realNumber(0, 1))
             ->default_str("0.5, or 0.1 with --composition-only");
         CLI::Option* extendOption =
             app.add_option("--extend", extend,
                            "islands reach from their cores through the neighbouring windows at or under this "
                            "P-value (at most 0.1, the largest a window is recorded at)")
-                ->check(CLI::Range(0.0, 0.1))
+                ->check(realNumber(0, 0.1))
                 ->default_str("0.1");
         app.add_flag("--no-extend", noExtend, "islands of the cores alone")->excludes(extendOption);
         CLI::Option* calibrateFlag = app.add_flag(
@@ -115,7 +126,7 @@ struct RunCommand {
             ->excludes(noCalibrateFlag)
             ->capture_default_str();
         app.add_option("--null-windows", nullWindows, "null windows per window size")
-            ->check(CLI::Range(10, 1000000))
+            ->check(wholeNumber(10, 1000000))
             ->excludes(noCalibrateFlag)
             ->capture_default_str();
         app.add_option("--replicons", replicons,
@@ -157,18 +168,23 @@ struct RunCommand {
             ->capture_default_str();
         app.add_option("--replicates", options.replicates,
                        "scans per genome with seeds drawn from --seed; islands are their consensus")
-            ->check(CLI::Range(1, 100))
+            ->check(wholeNumber(1, 100))
             ->capture_default_str();
         app.add_option("-o,--outdir", outputFolder_, "output folder, created with its parents if missing")
             ->capture_default_str();
         app.add_option("-t,--threads", options.threads, "threads (default: the machine's cores)")
-            ->check(CLI::Range(1, 1024))
+            ->check(wholeNumber(1, 1024))
             ->default_str("cores, here " + std::to_string(machineThreads()));
-        app.add_option("--seed", seed, "seed of the sample generator (default: the clock, printed)");
+        app.add_option("--seed", seed, "seed of the sample generator (default: the clock, printed)")
+            ->check(wholeNumber(0, UINT32_MAX));
         app.add_option("--name", options.genomeName,
                        "the genome's name, which names its folder (default: the file's name without its "
                        "extensions; stdin for -); one genome only");
-        app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and warnings");
+        CLI::Option* quietFlag =
+            app.add_flag("-q,--quiet", options.quiet, "print nothing but errors and warnings");
+        app.add_flag("-v,--verbose", options.verbose,
+                     "print each phase as it starts and each null model fitted, besides each genome's summary")
+            ->excludes(quietFlag);
         app.add_flag("--check", options.checkOnly,
                      "check the options and end: status 0 when a run would take them, a usage error otherwise; "
                      "no genome is read and nothing is written");
@@ -217,17 +233,8 @@ void checkProblems(const std::vector<ParameterProblem>& problems, bool refinemen
                allowed);
 }
 
-void checkProbability(const char* option, double value)
-{
-    if (std::isnan(value)) usageError(std::string(option) + " nan: must be a number from 0 to 1");
-}
-
 void checkOptions(const RunOptions& options)
 {
-    if (options.cutOffPValue) checkProbability("--cutoff", *options.cutOffPValue);
-    if (options.refineCutOffPValue) checkProbability("--refine-cutoff", *options.refineCutOffPValue);
-    checkProbability("--fdr", options.falseDiscoveryRate);
-    if (options.extendPValue) checkProbability("--extend", *options.extendPValue);
     checkProblems(parameterProblems(options.first), false);
     // The first phase scans window sizes from --window up to largestWindowSize:
     // a larger first window would test no window at all.
@@ -267,9 +274,7 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
 {
     RunCommand command;
     if (!parseOptions(command.app, "run", arguments)) return std::nullopt;
-    // An empty value would otherwise pass for "not given": the clock's seed, the current folder.
-    if (command.app.count("--seed") > 0 && !command.seed)
-        usageError("--seed \"\": must be a whole number from 0 to 4294967295");
+    // An empty value would otherwise pass for "not given": the current folder.
     if (command.outputFolder_.empty()) usageError("--outdir \"\": must name a folder");
     RunOptions options = command.options;
     options.first.measure = command.measureNumber_;
@@ -288,7 +293,7 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
         } catch (const Failure& failure) {
             usageError("--known " + std::string(failure.what()));
         }
-        if (!text) usageError("--known " + command.known + ": no such file");
+        if (!text) usageError("--known " + command.known + ": " + systemReason(ENOENT));
     }
     if (command.noCalibrate)
         options.calibration.reset();

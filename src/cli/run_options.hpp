@@ -81,7 +81,7 @@ struct RunOptions {
     EvidenceOptions evidence;
     // Scans of each genome with seeds drawn from the seed; their consensus islands are called.
     // Three raise the seed-to-seed agreement of the islands from 0.73 to 0.81 (five: 0.84)
-    // on the reference genomes, for three times the scan time (see the README).
+    // on the reference genomes, for three times the scan time (docs/evidence.md).
     int replicates = 3;
 
     std::filesystem::path outputFolder = "tarnevo-results";
@@ -93,6 +93,7 @@ struct RunOptions {
     // --check: the options are parsed and checked, and the command ends there
     // (0 when a run would take them); no genome is read, nothing is written.
     bool checkOnly = false;
+    bool verbose = false;  // each phase's start and every null model fitted, besides the summary
     std::vector<std::filesystem::path> genomes;  // "-" is standard input
     std::optional<std::string> genomeName;       // --name: the name of the one genome
     // What the results' provenance records: the arguments as given (after

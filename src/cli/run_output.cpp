@@ -13,7 +13,9 @@
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
+#include "core/atomic_file.hpp"
 #include "reports/output_names.hpp"
+#include "reports/summary_index.hpp"
 
 namespace tarnevo {
 namespace {

@@ -1,5 +1,5 @@
-// Combinations of tarnevo run's options that run but that the README advises
-// against. Each is one rule of a small table: a name (the README's), a test on
+// Combinations of tarnevo run's options that run but that docs/command-line.md advises
+// against. Each is one rule of a small table: a name (the one docs/command-line.md gives), a test on
 // the parsed options and the one line a run that matches it gets on standard
 // error before it starts. The lines print under --quiet too: they are about
 // what the results mean, not progress, and a batch that silences progress
@@ -16,7 +16,7 @@
 namespace tarnevo {
 
 struct RunWarningRule {
-    std::string_view name;                   // as the README names it
+    std::string_view name;                   // as docs/command-line.md names it
     bool (*applies)(const RunOptions&);      // does the combination hold?
     std::string (*text)(const RunOptions&);  // the warning, after "tarnevo run: warning: "
 };

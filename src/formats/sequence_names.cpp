@@ -17,7 +17,50 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view ending)
                       });
 }
 
+// Whether name is one of the words of title, between blanks and '|'.
+bool isWordOfTitle(std::string_view name, std::string_view title)
+{
+    const auto separates = [](char c) { return c == '|' || isSequenceBlank(c); };
+    for (auto at = title.begin(); at != title.end();) {
+        const auto word = std::find_if_not(at, title.end(), separates);
+        at = std::find_if(word, title.end(), separates);
+        if (std::string_view(word, at) == name) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::optional<std::size_t> recordMeant(std::string_view name, const std::vector<std::string>& names,
+                                       const std::vector<std::string>& titles)
+{
+    if (name.empty()) return std::nullopt;
+    for (std::size_t r = 0; r < names.size(); ++r)
+        if (names[r] == name) return r;
+    std::optional<std::size_t> holding;
+    for (std::size_t r = 0; r < titles.size() && r < names.size(); ++r) {
+        if (!isWordOfTitle(name, titles[r])) continue;
+        if (holding) return std::nullopt;  // two records hold it: neither is meant
+        holding = r;
+    }
+    return holding;
+}
+
+std::string recordNameList(const std::vector<std::string>& names)
+{
+    constexpr std::size_t listed = 10;
+    std::string list;
+    for (std::size_t r = 0; r < names.size() && r < listed; ++r) list += (r == 0 ? "" : ", ") + names[r];
+    if (names.size() > listed) list += " and " + std::to_string(names.size() - listed) + " more";
+    return list;
+}
+
+std::string unmatchedRecordText(std::string_view name, const std::string& genomeName,
+                                const std::vector<std::string>& names)
+{
+    return std::string(name) + " names no record of " + genomeName + " (its records: " + recordNameList(names) +
+           "), neither by the record's name nor by a word of its title";
+}
 
 std::string_view recordNameOf(std::string_view title)
 {

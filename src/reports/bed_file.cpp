@@ -9,6 +9,7 @@
 
 #include "core/failure.hpp"
 #include "core/text_lines.hpp"
+#include "formats/sequence_names.hpp"
 #include "reports/result_text.hpp"
 
 namespace tarnevo {
@@ -53,7 +54,7 @@ std::string bedName(const GenomeResults& results, const IslandResult& island)
         if (!gene.empty()) name += "|" + gene;
     }
     if (!e.repeat.empty() && e.repeatMeaningful) name += "|DR" + std::to_string(e.repeat.size());
-    if (!e.rrna.empty()) name += "|rRNA";
+    if (!e.rrna.empty() && e.confidence != "rRNA") name += "|rRNA";
     if (results.mobilityAsked) {
         if (results.mobilitySearch == GeneSearch::off)
             name += "|mobility_not_searched";
@@ -61,6 +62,8 @@ std::string bedName(const GenomeResults& results, const IslandResult& island)
             name += "|mob" + std::to_string(e.mobilityInside + e.mobilityFlanks) + (e.integraseAtEdge ? "|integrase" : "");
     }
     if (e.scans > 1) name += "|support_" + formatFixed(static_cast<double>(e.scansCalling) / e.scans, 2);
+    if (const ContigEdge edge = contigEdgeOf(results, island); edge != ContigEdge::none)
+        name += "|" + std::string(contigEdgeWord(edge));
     return oneField(std::move(name));
 }
 
@@ -70,21 +73,41 @@ int bedScore(double pValue)
     return static_cast<int>(std::min(1000.0, score));
 }
 
+IslandPhase finalPhase(const GenomeResults& results)
+{
+    return results.refined ? IslandPhase::refined : IslandPhase::first;
+}
+
 std::string islandsBedText(const GenomeResults& results)
 {
-    for (const RecordResult& record : results.records) checkColumnName(record.name, "islands.bed");
-    checkIslands(results, "islands.bed");
+    return islandsBedText(results, finalPhase(results));
+}
+
+std::string islandsBedText(const GenomeResults& results, IslandPhase phase)
+{
+    const bool final = phase == finalPhase(results);
+    const std::string file = final ? "islands.bed" : "islands-first.bed";
+    for (const RecordResult& record : results.records) checkColumnName(record.name, file);
+    checkIslands(results, file);
     std::vector<const IslandResult*> islands;
-    for (const IslandResult& island : results.islands) islands.push_back(&island);
+    for (const IslandResult& island : results.islands)
+        if (island.phase == phase) islands.push_back(&island);
     std::stable_sort(islands.begin(), islands.end(), [](const IslandResult* a, const IslandResult* b) {
-        return std::tie(a->record, a->start, a->end, a->phase) <
-               std::tie(b->record, b->start, b->end, b->phase);
+        return std::tie(a->record, a->start, a->end) < std::tie(b->record, b->start, b->end);
     });
 
-    std::string text = "# tarnevo islands of " + oneLine(results.name) +
+    const std::string which =
+        phase == IslandPhase::refined
+            ? (results.firstPhaseScanned
+                   ? ", refined (the final calls; the first-phase islands are in islands-first.bed)"
+                   : ", refined (the final calls) from the islands given")
+        : final ? ", first phase (no refinement)"
+                : ", first phase (the refined islands, the final calls, are in islands.bed)";
+    std::string text = "# tarnevo islands of " + oneLine(results.name) + which +
                        ": name = island id" +
                        (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA") +
-                                                (results.mobilityAsked ? "|mob<mobility genes>|integrase" : "") + "|support"
+                                                (results.mobilityAsked ? "|mob<mobility genes>|integrase" : "") +
+                                                "|support|contig_end or whole_contig"
                                           : std::string()) +
                        ", score = min(1000, round(100 * -log10 best P))\n" +
                        provenanceComments(results.provenance);
@@ -156,6 +179,11 @@ std::vector<IslandList> parseGivenIslands(std::string_view text, const std::stri
                                           const SequenceFile& genome, const std::string& genomeName)
 {
     const std::vector<SequenceRecord>& records = genome.records;
+    std::vector<std::string> names, titles;
+    for (const SequenceRecord& record : records) {
+        names.push_back(record.name);
+        titles.push_back(record.title);
+    }
     std::vector<std::vector<int>> integers(records.size());
     bool bed = false;
     int firstIslandsFormLine = 0;  // the first start TAB end line, when there is one
@@ -171,8 +199,8 @@ std::vector<IslandList> parseGivenIslands(std::string_view text, const std::stri
         // A line starting with a number is a start TAB end line, unless it is
         // a BED line of a record named by a number ("1", as Ensembl names chromosomes).
         const char first = fields[0].front();
-        const bool namesARecord =
-            fields.size() >= 3 && std::ranges::any_of(records, [&](const SequenceRecord& r) { return r.name == fields[0]; });
+        const std::optional<std::size_t> meant = recordMeant(fields[0], names, titles);
+        const bool namesARecord = fields.size() >= 3 && meant;
         const bool numeric = !namesARecord && (std::isdigit(static_cast<unsigned char>(first)) || first == '-');
         if (numeric && bed) throw Failure(fileName + ": mixes BED lines with start TAB end lines");
         if (!numeric && firstIslandsFormLine != 0)
@@ -189,9 +217,9 @@ std::vector<IslandList> parseGivenIslands(std::string_view text, const std::stri
         } else {
             bed = true;
             if (fields.size() < 3) throw fail("not a BED line (record, start, end)");
-            while (record < records.size() && records[record].name != fields[0]) ++record;
-            if (record == records.size())
-                throw fail("no record named " + std::string(fields[0]) + " in " + genomeName);
+            if (!meant)
+                throw fail(unmatchedRecordText(fields[0], genomeName, names));
+            record = *meant;
         }
         const SequenceRecord& sequence = records[record];
         const std::size_t at = numeric ? 0 : 1;

@@ -16,13 +16,24 @@
 
 namespace tarnevo {
 
+bool hasFirstPhaseBed(const GenomeResults& results)
+{
+    return results.refined && results.firstPhaseScanned;
+}
+
 std::vector<FolderFile> genomeReportTexts(const GenomeResults& results)
 {
-    std::string texts[] = {islandsBedText(results), islandsGff3Text(results),
-                           windowsTsvText(results), windowsBedGraphText(results),
-                           plotSvgText(results),    reportHtmlText(results)};
+    const bool firstBed = hasFirstPhaseBed(results);
+    std::string texts[] = {islandsBedText(results),
+                           firstBed ? islandsBedText(results, IslandPhase::first) : std::string(),
+                           islandsGff3Text(results),
+                           windowsTsvText(results),
+                           windowsBedGraphText(results),
+                           plotSvgText(results),
+                           reportHtmlText(results)};
     std::vector<FolderFile> files;
-    for (std::size_t i = 0; i < std::size(texts); ++i) files.push_back({genomeReportFiles[i], std::move(texts[i])});
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        if (i != 1 || firstBed) files.push_back({genomeReportFiles[i], std::move(texts[i])});
     if (results.scoredCalls) files.push_back({candidatesFileName, candidatesBedText(results)});
     return files;
 }

@@ -140,4 +140,17 @@ void numberIslands(GenomeResults& results)
     }
 }
 
+ContigEdge contigEdgeOf(const GenomeResults& results, const IslandResult& island)
+{
+    const std::int64_t length = results.records[recordIndex(results, island.record)].length;
+    const bool atStart = island.start <= results.contigEndMargin;
+    const bool atEnd = island.end >= length - results.contigEndMargin;
+    return atStart && atEnd ? ContigEdge::whole : atStart || atEnd ? ContigEdge::end : ContigEdge::none;
+}
+
+std::string_view contigEdgeWord(ContigEdge edge)
+{
+    return edge == ContigEdge::whole ? "whole_contig" : edge == ContigEdge::end ? "contig_end" : "";
+}
+
 }  // namespace tarnevo

@@ -68,7 +68,7 @@ struct IslandEvidence {
     std::int64_t repeatLeftStart = 0;   // 0-based written start of each copy
     std::int64_t repeatRightStart = 0;
     double repeatChance = 0;      // repeats this long expected by chance in the search
-    bool repeatMeaningful = false;  // repeatChance at most the limit (see the README)
+    bool repeatMeaningful = false;  // repeatChance at most the limit (docs/evidence.md)
     bool repeatAtGene = false;      // a copy lies in a tRNA/tmRNA gene: the attachment sites
     std::string rrna;               // rRNA genes the island overlaps ("16S_rRNA,5S_rRNA"); empty for none
     std::int64_t rrnaLetters = 0;   // letters of the island in rRNA genes
@@ -186,6 +186,7 @@ struct GenomeResults {
     std::string version;
     double seconds = 0.0;  // run time
     bool refined = false;  // whether the refinement ran
+    bool firstPhaseScanned = true;  // false when the refinement ran on islands given to it
     std::vector<InflationResult> inflations;  // in scan order; empty unless the run was calibrated
     bool evidence = false;                    // the islands carry their evidence (IslandEvidence)
     GeneSearch transferRnaSearch = GeneSearch::off;  // tRNA and tmRNA genes
@@ -202,6 +203,10 @@ struct GenomeResults {
     // (the scan's unit, which per-replicon parameters name); empty when the
     // results do not say.
     std::vector<std::string> replicons;
+    // How near a record's end an island's edge counts as at the end: the
+    // first phase's window step, for the last window of a record ends less
+    // than one step before it.
+    std::int64_t contigEndMargin = 0;
     std::string knownFile;           // the file of the known islands, as given; empty for none
     std::vector<KnownIsland> known;  // the known islands on this genome's records, in the file's order
     // Further files of the results' folder (the record folders' files,
@@ -232,6 +237,16 @@ GcTrack gcTrack(std::string_view letters, std::int64_t binLetters);
 // on a tie); empty when it overlaps none. An island whose record is not among
 // results.records is a Failure.
 void numberIslands(GenomeResults& results);
+
+// Whether an island reaches the end of its record (a contig of a draft, a
+// plasmid, the arbitrary ends of a circular chromosome), so that the assembly
+// may have cut it: within contigEndMargin of either end, or of both (it covers
+// the whole record).
+enum class ContigEdge { none, end, whole };
+ContigEdge contigEdgeOf(const GenomeResults& results, const IslandResult& island);
+
+// The word for it in the files: "", "contig_end", "whole_contig".
+std::string_view contigEdgeWord(ContigEdge edge);
 
 // Index of the record with that name in results.records; a Failure when absent.
 std::size_t recordIndex(const GenomeResults& results, std::string_view record);

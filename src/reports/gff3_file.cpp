@@ -107,6 +107,8 @@ std::string evidenceAttributesOf(const GenomeResults& results, const IslandResul
     text += ";gc_deviation=" + formatFixed(e.gcDeviation, 4) + ";support=" +
             formatFixed(static_cast<double>(e.scansCalling) / std::max(1, e.scans), 2) +
             ";scans=" + std::to_string(e.scans) + ";pieces=" + std::to_string(e.pieces);
+    const ContigEdge edge = contigEdgeOf(results, island);
+    text += ";contig_edge=" + std::string(edge == ContigEdge::none ? "no" : edge == ContigEdge::end ? "end" : "whole");
     return text;
 }
 

@@ -1,6 +1,9 @@
 #include "reports/known_islands.hpp"
 
+#include <algorithm>
+
 #include "core/failure.hpp"
+#include "formats/sequence_names.hpp"
 #include "core/text_lines.hpp"
 
 namespace tarnevo {
@@ -53,21 +56,28 @@ std::vector<KnownIsland> parseKnownIslands(std::string_view text, const std::str
     return known;
 }
 
-std::vector<KnownIsland> knownIslandsOf(const std::vector<KnownIsland>& known, const GenomeResults& results,
-                                        const std::string& fileName)
+GenomeKnownIslands knownIslandsOf(const std::vector<KnownIsland>& known, const GenomeResults& results,
+                                  const std::vector<std::string>& titles, const std::string& fileName)
 {
-    std::vector<KnownIsland> kept;
+    std::vector<std::string> names;
+    for (const RecordResult& record : results.records) names.push_back(record.name);
+    GenomeKnownIslands found;
     for (const KnownIsland& island : known) {
-        for (const RecordResult& record : results.records) {
-            if (record.name != island.record) continue;
-            if (island.end > record.length)
-                throw Failure(placeInFile(fileName, island.line) + ": the end " +
-                              std::to_string(island.end) + " lies past the end of record " + record.name + " of " +
-                              results.name + " (" + std::to_string(record.length) + " letters)");
-            kept.push_back(island);
+        const std::optional<std::size_t> meant = recordMeant(island.record, names, titles);
+        if (!meant) {
+            if (std::ranges::find(found.unmatched, island.record) == found.unmatched.end())
+                found.unmatched.push_back(island.record);
+            continue;
         }
+        const RecordResult& record = results.records[*meant];
+        if (island.end > record.length)
+            throw Failure(placeInFile(fileName, island.line) + ": the end " + std::to_string(island.end) +
+                          " lies past the end of record " + record.name + " of " + results.name + " (" +
+                          std::to_string(record.length) + " letters)");
+        found.kept.push_back(island);
+        found.kept.back().record = record.name;
     }
-    return kept;
+    return found;
 }
 
 }  // namespace tarnevo

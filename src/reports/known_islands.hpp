@@ -21,10 +21,19 @@ namespace tarnevo {
 // splitTextLines refuses.
 std::vector<KnownIsland> parseKnownIslands(std::string_view text, const std::string& fileName);
 
-// The known islands that lie on records of results (the others belong to
-// another genome of the run). Throws Failure naming the line for one whose end
-// lies past its record's length.
-std::vector<KnownIsland> knownIslandsOf(const std::vector<KnownIsland>& known, const GenomeResults& results,
-                                        const std::string& fileName);
+// The known islands of one genome of the run, and the record names of the
+// file that mean none of its records.
+struct GenomeKnownIslands {
+    std::vector<KnownIsland> kept;       // their record the name of the record meant
+    std::vector<std::string> unmatched;  // each name once, in the file's order
+};
+
+// The known islands that lie on records of results, a line's record being the
+// record of that name or the one whose title holds it as a word (recordMeant;
+// titles[i] is the title of results.records[i], or empty). The other lines may
+// belong to another genome of the run. Throws Failure naming the line for one
+// whose end lies past its record's length.
+GenomeKnownIslands knownIslandsOf(const std::vector<KnownIsland>& known, const GenomeResults& results,
+                                  const std::vector<std::string>& titles, const std::string& fileName);
 
 }  // namespace tarnevo

@@ -51,9 +51,23 @@ const char* const knownIslandColour = "#000000";
 const char* const thresholdColour = "#d55e00";
 const char* const transferGeneColour = "#1b7837";
 const char* const ribosomalGeneColour = "#2166ac";
-const char* const repeatColour = "#cc79a7";
+const char* const repeatColour = "#f0e442";  // the palette's yellow: no window size has it
+const char* const edgeColour = "#555555";
 const char* const integraseColour = "#b2182b";
 const char* const mobilityGeneColour = "#8c510a";
+
+// The islands' colours by confidence class (tarnevo run's evidence), darker
+// as the evidence grows; rRNA, a ribosomal RNA operon rather than an island,
+// in grey. Without the evidence an island has its phase's colour.
+struct ClassColour {
+    const char* confidence;
+    const char* fill;
+    const char* label;
+};
+constexpr ClassColour classColours[] = {{"high", "#b2182b", "island, high confidence"},
+                                        {"medium", "#ef8a62", "island, medium confidence"},
+                                        {"low", "#fbc9a9", "island, low confidence"},
+                                        {"rRNA", "#9e9e9e", "rRNA operon, not an island"}};
 const char* const gridColour = "#ececec";
 
 // The window sizes' colours, from the Okabe-Ito palette, which stays apart
@@ -383,6 +397,68 @@ std::optional<Threshold> thresholdOf(const GenomeResults& results, std::size_t r
     return std::nullopt;
 }
 
+// Whether the genome is a draft: a replicon of several records (contigs).
+bool isDraft(const GenomeResults& results)
+{
+    std::map<std::string_view, int> records;
+    for (const std::string& replicon : results.replicons)
+        if (!replicon.empty() && ++records[replicon] > 1) return true;
+    return false;
+}
+
+// The genome as one record, its records end to end in file order: their G+C
+// bins, islands, known islands and RNA genes moved by the letters before them;
+// no windows, for the -log10 P scales are drawn per record.
+GenomeResults asOneRecord(const GenomeResults& results)
+{
+    GenomeResults whole;
+    whole.name = results.name;
+    whole.refined = results.refined;
+    whole.evidence = results.evidence;
+    whole.knownFile = results.knownFile;
+    RecordResult record{"genome", 0, 0.0, {}};
+    double gcLetters = 0;
+    std::map<std::string_view, std::int64_t> offsets;
+    for (const RecordResult& part : results.records) {
+        offsets[part.name] = record.length;
+        record.gc.binLength = std::max(record.gc.binLength, part.gc.binLength);
+        for (std::size_t i = 0; i < part.gc.starts.size(); ++i) {
+            record.gc.starts.push_back(record.length + part.gc.starts[i]);
+            record.gc.fractions.push_back(i < part.gc.fractions.size() ? part.gc.fractions[i] : std::nan(""));
+        }
+        if (!std::isnan(part.gcFraction)) {
+            record.gcFraction += part.gcFraction * static_cast<double>(part.length);
+            gcLetters += static_cast<double>(part.length);
+        }
+        record.length += part.length;
+    }
+    record.gcFraction = gcLetters > 0 ? record.gcFraction / gcLetters : std::nan("");
+    whole.records.push_back(std::move(record));
+    for (IslandResult island : results.islands) {
+        const std::int64_t offset = offsets[island.record];
+        island.record = "genome";
+        island.start += offset;
+        island.end += offset;
+        whole.islands.push_back(std::move(island));
+    }
+    for (KnownIsland known : results.known) {
+        if (!offsets.contains(known.record)) continue;
+        const std::int64_t offset = offsets[known.record];
+        known.record = "genome";
+        known.start += offset;
+        known.end += offset;
+        whole.known.push_back(std::move(known));
+    }
+    for (RnaGeneResult gene : results.genes) {
+        const std::int64_t offset = offsets[gene.record];
+        gene.record = "genome";
+        gene.start += offset;
+        gene.end += offset;
+        whole.genes.push_back(std::move(gene));
+    }
+    return whole;
+}
+
 struct RecordIslands {
     int first = 0;
     int refined = 0;
@@ -429,13 +505,14 @@ public:
         skewSpread_ = std::max(0.05, std::ceil(skewSpread_ / 0.05 - 1e-9) * 0.05);  // whole 0.05 steps
     }
 
-    std::string element()
+    std::string element(PlotFooter closing)
     {
         title();
         legend();
+        if (isDraft(results_)) wholeGenome();
         for (std::size_t index : drawn_) panel(index);
         unplotted();
-        footer();
+        if (closing == PlotFooter::parameters) footer();
         return document(width, "tarnevo islands of " + results_.name, "100%");
     }
 
@@ -468,10 +545,31 @@ public:
         islandTrack(record, view, tracksTop);
         evidenceTicks(island, view, tracksTop);
         axis(view);
+        zoomLegend(index, island, view);
         return document(zoomWidth, island.id + " of " + results_.name + " and its flanks", "");
     }
 
 private:
+    // Below a zoom, a legend of every mark it can hold.
+    void zoomLegend(std::size_t index, const IslandResult& island, const View& view)
+    {
+        const bool threshold = thresholdOf(results_, index, IslandPhase::first) ||
+                               (results_.refined && thresholdOf(results_, index, IslandPhase::refined));
+        bool anyKnown = false;
+        for (const KnownIsland& known : results_.known)
+            anyKnown = anyKnown || (known.record == island.record && known.end > view.from && known.start < view.to);
+        std::vector<LegendItem> items = windowItems(threshold);
+        for (LegendItem& item : islandItems(anyKnown)) items.push_back(std::move(item));
+        const IslandEvidence& e = island.evidence;
+        if (e.present && !e.repeat.empty() && e.repeatMeaningful)
+            items.push_back({repeatColour, false, "direct repeat copies"});
+        if (e.present && (e.leftPlaced || e.rightPlaced))
+            items.push_back({edgeColour, true, "edges before placement", "2 2"});
+        y_ += 4;
+        drawLegend(items, 8, zoomWidth - 8);
+        y_ += 14;
+    }
+
     std::string document(int documentWidth, const std::string& titleText, std::string_view widthAttribute)
     {
         const int height = static_cast<int>(std::ceil(y_ + 12));
@@ -513,27 +611,26 @@ private:
         return line;
     }
 
-    void legend()
+    // A mark of the picture as its legend shows it.
+    struct LegendItem {
+        std::string swatch;  // fill colour, or a stroke colour for lines
+        bool line;
+        std::string label;
+        std::string dash = {};  // a dashed line's stroke-dasharray
+    };
+
+    // The marks of the islands rows: the islands by class (or by phase
+    // without the evidence), the known islands and the RNA genes.
+    std::vector<LegendItem> islandItems(bool anyKnown) const
     {
-        struct Item {
-            std::string swatch;  // fill colour, or a stroke colour for lines
-            bool line;
-            std::string label;
-        };
-        std::vector<Item> items = {{gcRichColour, false, "G+C above the genome mean"},
-                                   {gcPoorColour, false, "G+C below the mean"}};
-        if (skew_) {
-            items.push_back({skewGColour, false, "GC skew > 0 (more G)"});
-            items.push_back({skewCColour, false, "GC skew < 0 (more C)"});
+        std::vector<LegendItem> items;
+        if (results_.evidence) {
+            for (const ClassColour& colour : classColours) items.push_back({colour.fill, false, colour.label});
+        } else {
+            items.push_back({firstIslandColour, false, "first-phase island"});
+            if (results_.refined) items.push_back({refinedIslandColour, false, "refined island"});
         }
-        std::size_t i = 0;
-        for (int size : sizes_)
-            items.push_back({sizeColour(i++), true, "first phase, " + formatThousands(size) + " bp"});
-        if (results_.refined) items.push_back({refinedWindowColour, false, "refinement windows"});
-        if (thresholds_) items.push_back({thresholdColour, true, "cut-off of the island cores"});
-        items.push_back({firstIslandColour, false, "first-phase island"});
-        if (results_.refined) items.push_back({refinedIslandColour, false, "refined island"});
-        if (!results_.knownFile.empty()) items.push_back({knownIslandColour, false, "known island"});
+        if (anyKnown) items.push_back({knownIslandColour, false, "known island"});
         if (results_.evidence) {
             items.push_back({transferGeneColour, false, "tRNA/tmRNA gene"});
             items.push_back({ribosomalGeneColour, false, "rRNA gene"});
@@ -542,23 +639,57 @@ private:
             items.push_back({integraseColour, false, "integrase/recombinase gene"});
             items.push_back({mobilityGeneColour, false, "other mobility gene"});
         }
+        return items;
+    }
 
+    // The marks of the window tracks.
+    std::vector<LegendItem> windowItems(bool threshold) const
+    {
+        std::vector<LegendItem> items;
+        std::size_t i = 0;
+        for (int size : sizes_)
+            items.push_back({sizeColour(i++), true, "first phase, " + formatThousands(size) + " bp"});
+        if (results_.refined) items.push_back({refinedWindowColour, false, "refinement windows"});
+        if (threshold) items.push_back({thresholdColour, true, "cut-off of the island cores", "6 3"});
+        return items;
+    }
+
+    void legend()
+    {
+        std::vector<LegendItem> items = {{gcRichColour, false, "G+C above the genome mean"},
+                                         {gcPoorColour, false, "G+C below the mean"}};
+        if (skew_) {
+            items.push_back({skewGColour, false, "GC skew > 0 (more G)"});
+            items.push_back({skewCColour, false, "GC skew < 0 (more C)"});
+        }
+        for (LegendItem& item : windowItems(thresholds_)) items.push_back(std::move(item));
+        for (LegendItem& item : islandItems(!results_.knownFile.empty())) items.push_back(std::move(item));
         y_ += 14;
-        double x = left;
-        for (const Item& item : items) {
+        drawLegend(items, left, width - right);
+        y_ += 22;
+    }
+
+    // The items in rows from x = from, wrapping before x = to; y_ ends on the last row.
+    void drawLegend(const std::vector<LegendItem>& items, double from, double to)
+    {
+        body_ += "<g class=\"legend\">\n";
+        double x = from;
+        for (const LegendItem& item : items) {
             const double itemWidth = 22 + textWidth(item.label, labelFont) + 16;
-            if (x > left && x + itemWidth > width - right) {
-                x = left;
+            if (x > from && x + itemWidth > to) {
+                x = from;
                 y_ += 18;
             }
             if (item.line)
-                body_ += line(x, y_ + 6, x + 16, y_ + 6, "stroke=\"" + item.swatch + "\" stroke-width=\"2.5\"");
+                body_ += line(x, y_ + 6, x + 16, y_ + 6,
+                              "stroke=\"" + item.swatch + "\" stroke-width=\"2.5\"" +
+                                  (item.dash.empty() ? "" : " stroke-dasharray=\"" + item.dash + "\""));
             else
                 body_ += rect(x, y_, 16, 12, "fill=\"" + item.swatch + "\"") + "\n";
             body_ += text(x + 22, y_ + 10.5, item.label, labelFont);
             x += itemWidth;
         }
-        y_ += 22;
+        body_ += "</g>\n";
     }
 
     void trackHeading(const View& view, std::string_view heading)
@@ -575,7 +706,7 @@ private:
 
     void frame(const View& view, double top, double height)
     {
-        body_ += rect(view.x, top, view.columns, height, "fill=\"none\" stroke=\"#d0d0d0\"") + "\n";
+        body_ += rect(view.x, top, view.columns, height, "class=\"frame\" fill=\"none\" stroke=\"#d0d0d0\"") + "\n";
     }
 
     void panel(std::size_t index)
@@ -595,6 +726,46 @@ private:
         windowTrack(index, view, "first phase: -log10 P of the significant windows, by window size");
         if (results_.refined) refinedTrack(index, view, "refinement: -log10 P of the significant windows");
         islandTrack(record, view, tracksTop);
+        axis(view);
+        body_ += "</g>\n";
+    }
+
+    // A draft's records end to end on one axis, in file order, with their
+    // boundaries ticked: its G+C, islands and genes, drawn by a plot of the
+    // genome as one record.
+    void wholeGenome()
+    {
+        const GenomeResults whole = asOneRecord(results_);
+        Plot overview(whole);
+        overview.y_ = y_;
+        overview.wholePanel(results_);
+        body_ += overview.body_;
+        y_ = overview.y_;
+    }
+
+    void wholePanel(const GenomeResults& draft)
+    {
+        const RecordResult& record = results_.records.front();
+        const View view = wholeRecord(record);
+        y_ += 12;
+        body_ += "<g class=\"panel whole-genome\">\n";
+        body_ += text(left, y_ + 13,
+                      "The whole genome: " + std::to_string(draft.records.size()) + " records end to end (" +
+                          formatThousands(record.length) + " bp), their boundaries ticked",
+                      headingFont, "font-weight=\"bold\"");
+        y_ += 20;
+        const double tracksTop = y_;
+        gcTrack(record, view);
+        islandTrack(record, view, tracksTop);
+        // One tick per pixel column that holds a boundary, however many records meet there.
+        std::set<long> ticked;
+        std::int64_t offset = 0;
+        for (std::size_t r = 0; r + 1 < draft.records.size(); ++r) {
+            offset += draft.records[r].length;
+            const double x = view.xOf(offset);
+            if (!ticked.insert(std::lround(x)).second) continue;
+            body_ += line(x, tracksTop, x, y_ + 4, "class=\"contig-boundary\" stroke=\"#9a9a9a\" stroke-width=\"0.6\"");
+        }
         axis(view);
         body_ += "</g>\n";
     }
@@ -673,9 +844,9 @@ private:
                  formatShortest(threshold->pValue) + "\" x1=\"" + number(view.x) + "\" y1=\"" + number(y) +
                  "\" x2=\"" + number(view.x + view.columns) + "\" y2=\"" + number(y) + "\" stroke=\"" +
                  thresholdColour + "\" stroke-width=\"1.2\" stroke-dasharray=\"6 3\"/>\n";
-        const double labelY = y - 3 < top + 11 ? y + 12 : y - 3;
-        body_ += text(view.x + view.columns - 4, labelY, label, labelFont,
-                      std::string("text-anchor=\"end\" fill=\"") + thresholdColour + "\"");
+        // On the track's title line, right-aligned: above the data, never under it.
+        body_ += text(view.x + view.columns, top - 4, label, labelFont,
+                      std::string("class=\"threshold-label\" text-anchor=\"end\" fill=\"") + thresholdColour + "\"");
     }
 
     void windowTrack(std::size_t index, const View& view, std::string_view heading)
@@ -768,6 +939,15 @@ private:
         }
     }
 
+    // An island's colour: its confidence class's, or its phase's without the evidence.
+    static std::string islandColour(const IslandResult& island)
+    {
+        if (island.evidence.present)
+            for (const ClassColour& colour : classColours)
+                if (island.evidence.confidence == colour.confidence) return colour.fill;
+        return island.phase == IslandPhase::first ? firstIslandColour : refinedIslandColour;
+    }
+
     int islandRows() const
     {
         return 1 + (results_.refined ? 1 : 0) + (results_.knownFile.empty() ? 0 : 1) + (results_.evidence ? 1 : 0) +
@@ -807,11 +987,13 @@ private:
             const double w = std::max(2.0, view.xOf(island.end) - x);
             const std::string tip = island.id + ": " + place(island) + ", best P " +
                                     formatShortest(island.bestPValue) + ", G+C " + percent(island.gcFraction, 1);
+            const std::string confidence = island.evidence.present ? island.evidence.confidence : std::string();
             body_ += "<rect class=\"island " + std::string(phaseName(island.phase)) + "\" data-id=\"" +
-                     escapeXml(island.id) + "\" x=\"" + number(x) + "\" y=\"" + number(first ? firstY : refinedY) +
-                     "\" width=\"" + number(w) + "\" height=\"" + number(islandRow - 2) + "\" fill=\"" +
-                     (first ? firstIslandColour : refinedIslandColour) + "\"><title>" + escapeXml(tip) +
-                     "</title></rect>\n";
+                     escapeXml(island.id) + "\"" +
+                     (confidence.empty() ? "" : " data-confidence=\"" + escapeXml(confidence) + "\"") + " x=\"" +
+                     number(x) + "\" y=\"" + number(first ? firstY : refinedY) + "\" width=\"" + number(w) +
+                     "\" height=\"" + number(islandRow - 2) + "\" fill=\"" + islandColour(island) + "\"><title>" +
+                     escapeXml(tip + (confidence.empty() ? "" : ", " + confidence)) + "</title></rect>\n";
             if (!first)
                 bands += rect(x, tracksTop, w, top - tracksTop,
                               "class=\"island-band\" fill=\"" + std::string(refinedIslandColour) +
@@ -836,7 +1018,8 @@ private:
                 const double x = view.xOf(start);
                 body_ += "<rect class=\"repeat\" x=\"" + number(x) + "\" y=\"" + number(tracksTop) + "\" width=\"" +
                          number(std::max(2.0, view.xOf(start + repeatLength) - x)) + "\" height=\"" +
-                         number(bottom - tracksTop) + "\" fill=\"" + repeatColour + "\" fill-opacity=\"0.6\"><title>" +
+                         number(bottom - tracksTop) + "\" fill=\"" + repeatColour +
+                         "\" fill-opacity=\"0.8\" stroke=\"#b3a600\" stroke-width=\"0.5\"><title>" +
                          escapeXml("direct repeat " + e.repeat + " at " + formatThousands(start + 1)) +
                          "</title></rect>\n";
             }
@@ -844,7 +1027,7 @@ private:
         if (e.leftPlaced || e.rightPlaced)
             for (const std::int64_t edge : {e.compositionalStart, e.compositionalEnd})
                 body_ += line(view.xOf(edge), tracksTop, view.xOf(edge), bottom,
-                              "class=\"edge\" stroke=\"#555555\" stroke-dasharray=\"2 2\"");
+                              std::string("class=\"edge\" stroke=\"") + edgeColour + "\" stroke-dasharray=\"2 2\"");
     }
 
     void axis(const View& view)
@@ -911,7 +1094,9 @@ private:
         y_ += 16;
         body_ += "<g class=\"unplotted\">\n";
         body_ += text(left, y_,
-                      "Records not drawn (shorter than 3 % of the genome and without islands, or past the " +
+                      std::string(isDraft(results_) ? "Records not drawn (without islands, or past the "
+                                                    : "Records not drawn (shorter than 3 % of the genome and "
+                                                      "without islands, or past the ") +
                           std::to_string(maximumPlotPanels) + " panels), with their islands:",
                       textFont, "font-weight=\"bold\"");
         for (const std::string& line : wrap(pieces, ", ", labelFont, columns)) {
@@ -957,6 +1142,7 @@ private:
 std::vector<std::size_t> plottedRecords(const GenomeResults& results)
 {
     const double total = static_cast<double>(genomeLength(results));
+    const bool draft = isDraft(results);
     std::size_t longest = 0;
     for (std::size_t i = 0; i < results.records.size(); ++i)
         if (results.records[i].length > results.records[longest].length) longest = i;
@@ -972,13 +1158,14 @@ std::vector<std::size_t> plottedRecords(const GenomeResults& results)
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < results.records.size(); ++i) {
         const RecordResult& record = results.records[i];
-        const bool large = i == longest || static_cast<double>(record.length) >= smallRecordShare * total;
+        // A draft's contigs are drawn where they hold islands; its whole is on one axis above them.
+        const bool large = !draft && (i == longest || static_cast<double>(record.length) >= smallRecordShare * total);
         const auto found = islandLetters.find(record.name);
         if (large) candidates.push_back({i, true, record.length});
         else if (found != islandLetters.end()) candidates.push_back({i, false, found->second});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
-        if (a.index == longest || b.index == longest) return a.index == longest && b.index != longest;
+        if (!draft && (a.index == longest || b.index == longest)) return a.index == longest && b.index != longest;
         return std::tie(a.large, a.key) > std::tie(b.large, b.key);
     });
     if (candidates.size() > maximumPlotPanels) candidates.resize(maximumPlotPanels);
@@ -1005,16 +1192,16 @@ std::string islandZoomSvg(const GenomeResults& results, const IslandResult& isla
     return Plot(results).zoom(island);
 }
 
-std::string plotSvgElement(const GenomeResults& results)
+std::string plotSvgElement(const GenomeResults& results, PlotFooter closing)
 {
     checkIslands(results, "plot.svg");
     checkWindows(results, "plot.svg");
-    return Plot(results).element();
+    return Plot(results).element(closing);
 }
 
 std::string plotSvgText(const GenomeResults& results)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + plotSvgElement(results);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + plotSvgElement(results, PlotFooter::parameters);
 }
 
 }  // namespace tarnevo

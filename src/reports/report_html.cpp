@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <tuple>
 #include <vector>
 
@@ -18,15 +19,22 @@ body { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; font-si
        margin: 24px auto; max-width: 1400px; padding: 0 12px; }
 h1 { font-size: 22px; } h2 { font-size: 17px; margin-top: 28px; }
 table { border-collapse: collapse; }
-td, th { padding: 3px 10px; border-bottom: 1px solid #e2e2e2; text-align: left; white-space: nowrap; }
+td, th { padding: 3px 8px; border-bottom: 1px solid #e2e2e2; text-align: left; white-space: nowrap; }
 .scroll { overflow-x: auto; max-width: 100%; }
-td.name { max-width: 24em; overflow: hidden; text-overflow: ellipsis; }
+td.name .cut { display: inline-block; max-width: 12em; overflow: hidden; text-overflow: ellipsis;
+               vertical-align: bottom; }
+td.text { white-space: normal; overflow-wrap: anywhere; min-width: 8em; max-width: 16em; }
+#islands tr.island td { border-bottom: none; }
+#islands tr.details td { white-space: normal; overflow-wrap: anywhere; color: #555; font-size: 13px;
+                         padding-bottom: 6px; }
+#islands .fact { display: inline-block; margin-right: 1.2em; }
+#islands .fact .label { color: #888; }
 td.number, th.number { text-align: right; font-variant-numeric: tabular-nums; }
 table.summary th { font-weight: normal; color: #555; }
 #islands th { cursor: pointer; user-select: none; background: #f3f3f3; white-space: nowrap; }
 #islands th[aria-sort="ascending"]::after { content: " \25B2"; }
 #islands th[aria-sort="descending"]::after { content: " \25BC"; }
-#islands tbody tr:hover { background: #fff4e8; }
+#islands tbody tr.island:hover, #islands tbody tr.island:hover + tr.details { background: #fff4e8; }
 .note { color: #555; }
 svg { max-width: 100%; height: auto; }
 #plot svg { width: 100%; }
@@ -51,8 +59,11 @@ const char* const script = R"(
     var ascending = header.getAttribute("aria-sort") !== "ascending";
     var numeric = header.getAttribute("data-type") === "number";
     var body = table.tBodies[0];
-    var rows = Array.prototype.slice.call(body.rows);
-    var keyed = rows.map(function (row, i) { return { row: row, order: i, key: key(row.cells[column], numeric) }; });
+    var rows = Array.prototype.filter.call(body.rows, function (row) { return row.hasAttribute("data-id"); });
+    var keyed = rows.map(function (row, i) {
+      var details = row.nextElementSibling && !row.nextElementSibling.hasAttribute("data-id") ? row.nextElementSibling : null;
+      return { row: row, details: details, order: i, key: key(row.cells[column], numeric) };
+    });
     keyed.sort(function (a, b) {
       var c = a.key < b.key ? -1 : a.key > b.key ? 1 : 0;
       if (!ascending) c = -c;
@@ -60,7 +71,7 @@ const char* const script = R"(
     });
     for (var i = 0; i < headers.length; i++) headers[i].removeAttribute("aria-sort");
     header.setAttribute("aria-sort", ascending ? "ascending" : "descending");
-    keyed.forEach(function (k) { body.appendChild(k.row); });
+    keyed.forEach(function (k) { body.appendChild(k.row); if (k.details) body.appendChild(k.details); });
   }
   for (var i = 0; i < headers.length; i++) headers[i].addEventListener("click", sortBy.bind(null, i));
   var clicks = /^#click=([0-9]+(,[0-9]+)*)$/.exec(window.location.hash);
@@ -68,18 +79,12 @@ const char* const script = R"(
 })();
 )";
 
-std::string cell(std::string_view shown, std::string_view value, bool number)
-{
-    return std::string("<td") + (number ? " class=\"number\"" : "") + " data-value=\"" + escapeXml(value) +
-           "\">" + escapeXml(shown) + "</td>";
-}
-
 // A cell of a name that may be long (a record's): on one line, cut with an
 // ellipsis past its width, the whole name in its tooltip.
 std::string nameCell(std::string_view name, std::string_view value)
 {
-    return "<td class=\"name\" title=\"" + escapeXml(name) + "\" data-value=\"" + escapeXml(value) + "\">" +
-           escapeXml(name) + "</td>";
+    return "<td class=\"name\" title=\"" + escapeXml(name) + "\" data-value=\"" + escapeXml(value) +
+           "\"><span class=\"cut\">" + escapeXml(name) + "</span></td>";
 }
 
 std::string percent(double fraction)
@@ -157,28 +162,38 @@ std::string parameters(const GenomeResults& results)
     return "<table class=\"summary\" id=\"parameters\">\n" + rows + "</table>\n";
 }
 
-std::string evidenceHeader(const GenomeResults& results)
-{
+// A cell of the island table: the text shown and the key it sorts by.
+struct IslandCell {
+    std::string shown;
+    std::string key;
+};
+
+// Where a column of the island table goes: on the island's line, where it
+// sorts by a click on its header, or on the line below, among the details.
+enum class ColumnPlace { line, details };
+
+// A column of the island table. The columns that matter most come first on
+// the line; the rest are the details below it, so that the table fits the
+// width of a page. A column is one entry of islandColumns.
+struct IslandColumn {
     std::string header;
-    for (const char* name : {"confidence", "tRNA/tmRNA gene", "direct repeat", "rRNA genes", "mobility genes", "G+C deviation",
-                             "support", "edges placed", "compositional edges"}) {
-        if (!results.mobilityAsked && std::string_view(name) == "mobility genes") continue;
-        const std::string_view text(name);
-        const bool number = text == "G+C deviation" || text == "support";
-        const bool words = text == "tRNA/tmRNA gene";
-        header += std::string("<th data-type=\"") + (words ? "text" : "number") + "\"" +
-                  (number ? " class=\"number\"" : "") + ">" + escapeXml(name) + "</th>";
-    }
-    return header;
+    bool number = false;  // right-aligned, tabular figures
+    bool wraps = false;   // a text that may take two lines
+    ColumnPlace place = ColumnPlace::line;
+    std::function<IslandCell(const GenomeResults&, const IslandResult&, std::size_t index)> cell;
+};
+
+std::string rankOf(const std::string& confidence)
+{
+    return confidence == "high" ? "3" : confidence == "medium" ? "2" : confidence == "low" ? "1" : "0";
 }
 
 // The mobility genes of an island, in words; it sorts by their number.
-std::string mobilityCell(const GenomeResults& results, const IslandEvidence& e)
+IslandCell mobilityCell(const GenomeResults& results, const IslandEvidence& e)
 {
-    if (!results.mobilityAsked) return "";
-    if (results.mobilitySearch == GeneSearch::off) return cell("not searched", "-1", false);
+    if (results.mobilitySearch == GeneSearch::off) return {"not searched", "-1"};
     const int count = e.mobilityInside + e.mobilityFlanks;
-    if (count == 0) return cell("none", "0", false);
+    if (count == 0) return {"none", "0"};
     std::string families = e.mobilityFamilies;
     for (std::size_t at = families.find(','); at != std::string::npos; at = families.find(',', at + 2))
         families.replace(at, 1, ", ");
@@ -188,84 +203,196 @@ std::string mobilityCell(const GenomeResults& results, const IslandEvidence& e)
         text += e.integraseEdgeDistance == 0
                     ? "; an integrase at an edge"
                     : "; an integrase " + formatThousands(e.integraseEdgeDistance) + " bp from an edge";
-    return cell(text, std::to_string(count), false);
+    return {text, std::to_string(count)};
 }
 
-// The evidence columns of an island; each sorts by its data-value.
-std::string evidenceCells(const GenomeResults& results, const IslandResult& island)
+std::string transferGenes(const GenomeResults& results, const IslandEvidence& e)
 {
-    const IslandEvidence& e = island.evidence;
-    const std::string rank = e.confidence == "high" ? "3" : e.confidence == "medium" ? "2" : e.confidence == "low" ? "1" : "0";
+    if (results.transferRnaSearch == GeneSearch::off) return "not searched";
     std::string genes;
-    if (results.transferRnaSearch == GeneSearch::off) {
-        genes = "not searched";
-    } else {
-        if (!e.leftGene.empty()) genes = "left " + e.leftGene;
-        if (!e.rightGene.empty()) genes += (genes.empty() ? "" : ", ") + std::string("right ") + e.rightGene;
-        if (genes.empty()) genes = "none";
-    }
-    std::string repeat = "none";
-    if (!e.repeat.empty())
-        repeat = std::to_string(e.repeat.size()) + " bp " + e.repeat + " at " + formatThousands(e.repeatLeftStart + 1) +
-                 " and " + formatThousands(e.repeatRightStart + 1) + (e.repeatAtGene ? ", in the gene" : "") +
-                 (e.repeatMeaningful ? "" : " (expected by chance)");
-    const std::string rrna = results.ribosomalRnaSearch == GeneSearch::off ? "not searched"
-                             : e.rrna.empty()                                 ? "none"
-                                                                              : e.rrna;
-    const double support = static_cast<double>(e.scansCalling) / std::max(1, e.scans);
-    const std::string placed = e.leftPlaced && e.rightPlaced ? "both" : e.leftPlaced ? "left" : e.rightPlaced ? "right" : "none";
-    return cell(e.confidence, rank, false) + cell(genes, genes, false) +
-           cell(repeat, e.repeatMeaningful ? std::to_string(e.repeat.size()) : "0", false) +
-           cell(rrna, std::to_string(e.rrnaLetters), false) + mobilityCell(results, e) +
-           cell((e.gcDeviation >= 0 ? "+" : "") + formatFixed(100.0 * e.gcDeviation, 1) + " %",
-                formatShortest(e.gcDeviation), true) +
-           cell(formatFixed(support, 2) + " of " + std::to_string(e.scans), formatShortest(support), true) +
-           cell(placed, e.leftPlaced && e.rightPlaced ? "2" : e.leftPlaced || e.rightPlaced ? "1" : "0", false) +
-           cell(formatThousands(e.compositionalStart + 1) + "-" + formatThousands(e.compositionalEnd),
-                std::to_string(e.compositionalStart + 1), false);
+    if (!e.leftGene.empty()) genes = "left " + e.leftGene;
+    if (!e.rightGene.empty()) genes += (genes.empty() ? "" : ", ") + std::string("right ") + e.rightGene;
+    return genes.empty() ? "none" : genes;
 }
 
+std::string repeatText(const IslandEvidence& e)
+{
+    if (e.repeat.empty()) return "none";
+    return std::to_string(e.repeat.size()) + " bp " + e.repeat + " at " + formatThousands(e.repeatLeftStart + 1) +
+           " and " + formatThousands(e.repeatRightStart + 1) + (e.repeatAtGene ? ", in the gene" : "") +
+           (e.repeatMeaningful ? "" : " (expected by chance)");
+}
+
+// The columns of the island table, in order; the evidence's only when the
+// islands carry it.
+std::vector<IslandColumn> islandColumns(const GenomeResults& results)
+{
+    using Place = ColumnPlace;
+    std::vector<IslandColumn> columns = {
+        {"island", false, false, Place::line,
+         [](const GenomeResults&, const IslandResult& island, std::size_t i) {
+             return IslandCell{island.id, std::to_string(i)};
+         }},
+        {"record", false, false, Place::line,
+         [](const GenomeResults& r, const IslandResult& island, std::size_t) {
+             return IslandCell{island.record, std::to_string(recordIndex(r, island.record))};
+         }},
+        {"start", true, false, Place::line,
+         [](const GenomeResults&, const IslandResult& island, std::size_t) {
+             return IslandCell{formatThousands(island.start + 1), std::to_string(island.start + 1)};
+         }},
+        {"end", true, false, Place::line,
+         [](const GenomeResults&, const IslandResult& island, std::size_t) {
+             return IslandCell{formatThousands(island.end), std::to_string(island.end)};
+         }},
+        {"length", true, false, Place::line,
+         [](const GenomeResults&, const IslandResult& island, std::size_t) {
+             return IslandCell{formatThousands(island.end - island.start), std::to_string(island.end - island.start)};
+         }},
+        {"best P", true, false, Place::line,
+         [](const GenomeResults&, const IslandResult& island, std::size_t) {
+             return IslandCell{formatShortest(island.bestPValue), formatShortest(island.bestPValue)};
+         }},
+    };
+    if (results.evidence) {
+        columns.push_back({"confidence", false, false, Place::line,
+                           [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                               return IslandCell{island.evidence.confidence, rankOf(island.evidence.confidence)};
+                           }});
+        columns.push_back({"support", true, false, Place::line,
+                           [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                               const IslandEvidence& e = island.evidence;
+                               const double support = static_cast<double>(e.scansCalling) / std::max(1, e.scans);
+                               return IslandCell{formatFixed(support, 2) + " of " + std::to_string(e.scans),
+                                                 formatShortest(support)};
+                           }});
+        columns.push_back({"tRNA/tmRNA gene", false, true, Place::line,
+                           [](const GenomeResults& r, const IslandResult& island, std::size_t) {
+                               const std::string genes = transferGenes(r, island.evidence);
+                               return IslandCell{genes, genes};
+                           }});
+        columns.push_back({"rRNA genes", false, true, Place::line,
+                           [](const GenomeResults& r, const IslandResult& island, std::size_t) {
+                               const IslandEvidence& e = island.evidence;
+                               const std::string rrna = r.ribosomalRnaSearch == GeneSearch::off ? "not searched"
+                                                        : e.rrna.empty()                         ? "none"
+                                                                                                 : e.rrna;
+                               return IslandCell{rrna, std::to_string(e.rrnaLetters)};
+                           }});
+        if (results.mobilityAsked)
+            columns.push_back({"mobility genes", false, true, Place::line,
+                               [](const GenomeResults& r, const IslandResult& island, std::size_t) {
+                                   return mobilityCell(r, island.evidence);
+                               }});
+    }
+    if (results.scoredCalls)
+        columns.push_back({"island score", true, false, Place::details,
+                           [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                               return IslandCell{std::to_string(island.evidence.score),
+                                                 std::to_string(island.evidence.score)};
+                           }});
+    columns.push_back({"phase", false, false, Place::details,
+                       [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                           return IslandCell{std::string(phaseName(island.phase)), island.phase == IslandPhase::first ? "0" : "1"};
+                       }});
+    columns.push_back({"G+C", true, false, Place::details,
+                       [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                           return IslandCell{percent(island.gcFraction), formatShortest(island.gcFraction)};
+                       }});
+    columns.push_back({"windows", true, false, Place::details,
+                       [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                           return IslandCell{std::to_string(island.windows), std::to_string(island.windows)};
+                       }});
+    columns.push_back({"in first-phase island", false, false, Place::details,
+                       [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                           return IslandCell{island.parentFirst.empty() ? "-" : island.parentFirst, island.parentFirst};
+                       }});
+    if (results.evidence) {
+        columns.push_back({"G+C deviation", true, false, Place::details,
+                           [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                               const double deviation = island.evidence.gcDeviation;
+                               return IslandCell{(deviation >= 0 ? "+" : "") + formatFixed(100.0 * deviation, 1) + " %",
+                                                 formatShortest(deviation)};
+                           }});
+        columns.push_back({"direct repeat", false, true, Place::details,
+                           [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                               const IslandEvidence& e = island.evidence;
+                               return IslandCell{repeatText(e), e.repeatMeaningful ? std::to_string(e.repeat.size()) : "0"};
+                           }});
+        columns.push_back({"contig end", false, false, Place::details,
+                           [](const GenomeResults& r, const IslandResult& island, std::size_t) {
+                               const ContigEdge edge = contigEdgeOf(r, island);
+                               const std::string text = edge == ContigEdge::whole ? "covers its whole record"
+                                                        : edge == ContigEdge::end ? "reaches its record's end"
+                                                                                  : "no";
+                               return IslandCell{text, std::to_string(static_cast<int>(edge))};
+                           }});
+        columns.push_back({"edges placed", false, false, Place::details,
+                           [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                               const IslandEvidence& e = island.evidence;
+                               const std::string placed = e.leftPlaced && e.rightPlaced ? "both"
+                                                          : e.leftPlaced                ? "left"
+                                                          : e.rightPlaced               ? "right"
+                                                                                        : "none";
+                               return IslandCell{placed, placed};
+                           }});
+        columns.push_back({"compositional edges", false, false, Place::details,
+                           [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                               const IslandEvidence& e = island.evidence;
+                               return IslandCell{formatThousands(e.compositionalStart + 1) + "-" +
+                                                     formatThousands(e.compositionalEnd),
+                                                 std::to_string(e.compositionalStart + 1)};
+                           }});
+    }
+    return columns;
+}
+
+std::string cellOf(const IslandColumn& column, const IslandCell& value)
+{
+    if (column.header == "record") return nameCell(value.shown, value.key);
+    const std::string classes = column.number ? "number" : column.wraps ? "text" : "";
+    const std::string attributes = classes.empty() ? "" : " class=\"" + classes + "\"";
+    return "<td" + attributes + " data-value=\"" + escapeXml(value.key) + "\">" + escapeXml(value.shown) + "</td>";
+}
+
+// The table of the islands: one line per island with the columns that
+// matter, each sorting the table by a click on its header, and below it a
+// line of its details.
 std::string islandTable(const GenomeResults& results)
 {
-    struct Column {
-        const char* name;
-        bool number;  // right-aligned
-    };
-    const Column columns[] = {{"island", false}, {"record", false},
-                              {"phase", false},  {"start", true},
-                              {"end", true},     {"length", true},
-                              {"G+C", true},     {"windows", true},
-                              {"best P", true},  {"in first-phase island", false}};
+    const std::vector<IslandColumn> columns = islandColumns(results);
     std::string header = "<tr>";
-    for (const Column& column : columns)
-        header += std::string("<th data-type=\"number\"") + (column.number ? " class=\"number\"" : "") + ">" +
-                  escapeXml(column.name) + "</th>";
-    if (results.evidence) header += evidenceHeader(results);
+    std::size_t onLine = 0;
+    for (const IslandColumn& column : columns) {
+        if (column.place != ColumnPlace::line) continue;
+        ++onLine;
+        header += std::string("<th data-type=\"") + (column.header == "tRNA/tmRNA gene" ? "text" : "number") + "\"" +
+                  (column.number ? " class=\"number\"" : "") + ">" + escapeXml(column.header) + "</th>";
+    }
     header += "</tr>";
 
     std::string rows;
     for (std::size_t i = 0; i < results.islands.size(); ++i) {
         const IslandResult& island = results.islands[i];
-        std::int64_t parent = -1;
-        for (std::size_t j = 0; j < results.islands.size(); ++j)
-            if (!island.parentFirst.empty() && results.islands[j].id == island.parentFirst)
-                parent = static_cast<std::int64_t>(j);
-        rows += "<tr data-id=\"" + escapeXml(island.id) + "\">" + cell(island.id, std::to_string(i), false) +
-                nameCell(island.record, std::to_string(recordIndex(results, island.record))) +
-                cell(phaseName(island.phase), island.phase == IslandPhase::first ? "0" : "1", false) +
-                cell(formatThousands(island.start + 1), std::to_string(island.start + 1), true) +
-                cell(formatThousands(island.end), std::to_string(island.end), true) +
-                cell(formatThousands(island.end - island.start), std::to_string(island.end - island.start),
-                     true) +
-                cell(percent(island.gcFraction), formatShortest(island.gcFraction), true) +
-                cell(std::to_string(island.windows), std::to_string(island.windows), true) +
-                cell(formatShortest(island.bestPValue), formatShortest(island.bestPValue), true) +
-                cell(island.parentFirst, parent < 0 ? "NaN" : std::to_string(parent), false) +
-                (results.evidence ? evidenceCells(results, island) : std::string()) + "</tr>\n";
+        std::string line, details;
+        for (const IslandColumn& column : columns) {
+            const IslandCell value = column.cell(results, island, i);
+            if (column.place == ColumnPlace::line)
+                line += cellOf(column, value);
+            else
+                details += "<span class=\"fact\"><span class=\"label\">" + escapeXml(column.header) + "</span> " +
+                           escapeXml(value.shown) + "</span> ";
+        }
+        rows += "<tr class=\"island\" data-id=\"" + escapeXml(island.id) + "\">" + line + "</tr>\n";
+        if (!details.empty()) {
+            details.pop_back();
+            rows += "<tr class=\"details\" data-of=\"" + escapeXml(island.id) + "\"><td colspan=\"" + std::to_string(onLine) + "\">" + details +
+                    "</td></tr>\n";
+        }
     }
     return "<p class=\"note\">Positions count from 1, both ends included (as in islands.gff3; islands.bed "
-           "counts "
-           "from 0 and excludes the end). Click a column header to sort by it.</p>\n"
+           "counts from 0 and excludes the end). Below each island, its details. Click a column header to sort "
+           "by it.</p>\n"
            "<div class=\"scroll\">\n<table id=\"islands\">\n<thead>" +
            header + "</thead>\n<tbody>\n" + rows + "</tbody>\n</table>\n</div>\n";
 }
@@ -293,8 +420,11 @@ std::string addressOf(std::string_view path)
 // the record folders' files and the summary table when the results name them.
 std::string fileLinks(const GenomeResults& results)
 {
+    const bool firstBed = results.refined && results.firstPhaseScanned;
     const std::pair<const char*, const char*> described[] = {
-        {"islands.bed", "the islands of both phases, BED (from 0, end excluded)"},
+        {"islands.bed", results.refined ? "the final calls, the refined islands, BED (from 0, end excluded)"
+                                        : "the islands, BED (from 0, end excluded)"},
+        {"islands-first.bed", "the first-phase islands, BED"},
         {"islands.gff3", "the islands as GFF3 features (from 1, both ends included)"},
         {"windows.tsv", "the significant windows of both phases, a table"},
         {"windows.bedgraph", "-log10 P of the significant windows, bedGraph"},
@@ -305,7 +435,8 @@ std::string fileLinks(const GenomeResults& results)
         items += "<li><a href=\"" + escapeXml(addressOf(path)) + "\">" + escapeXml(path) + "</a>" +
                  (what.empty() ? "" : " - " + escapeXml(what)) + "</li>\n";
     };
-    for (const auto& [name, what] : described) item(name, what);
+    for (const auto& [name, what] : described)
+        if (std::string_view(name) != "islands-first.bed" || firstBed) item(name, what);
     for (const std::string& path : results.folderFiles) item(path, path == "summary.tsv" ? "the genome's row of the table of genomes" : "");
     return "<ul class=\"files\" id=\"files\">\n" + items + "</ul>\n";
 }
@@ -375,7 +506,7 @@ std::string reportHtmlText(const GenomeResults& results)
     const std::string title = "Genomic islands in " + results.name;
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
            escapeXml(title) + " - tarnevo</title>\n<style>" + style + "</style>\n</head>\n<body>\n<h1>" +
-           escapeXml(title) + "</h1>\n<div id=\"plot\">\n" + plotSvgElement(results) + "</div>\n" +
+           escapeXml(title) + "</h1>\n<div id=\"plot\">\n" + plotSvgElement(results, PlotFooter::none) + "</div>\n" +
            "<h2>Files</h2>\n" + fileLinks(results) + "<h2>Summary</h2>\n" + summary(results) +
            "<h2>Parameters</h2>\n" + parameters(results) + "<h2>Islands</h2>\n" + islandTable(results) +
            (results.knownFile.empty() ? std::string() : "<h2>Known islands</h2>\n" + knownTable(results)) +

@@ -146,7 +146,7 @@ void writeSummaryIndex(std::span<const SummaryRow> rows, const std::filesystem::
     // The same lock as a run's, when the index goes into a run's own folder.
     const FolderLock lock(folder);
     writeFileAtomically(folder, summaryFileName, table);
-    writeFileAtomically(folder, "index.html", page);
+    writeFileAtomically(folder, indexFileName, page);
 }
 
 }  // namespace tarnevo

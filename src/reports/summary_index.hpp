@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "reports/summary_table.hpp"
 
@@ -16,6 +17,9 @@ namespace tarnevo {
 // are relative to the page's folder. Throws Failure when the rows' letters
 // add up to more than a 64-bit count.
 std::string summaryIndexPage(std::span<const SummaryRow> rows);
+
+// The page's file name beside summary.tsv.
+inline constexpr std::string_view indexFileName = "index.html";
 
 // Writes outputFolder/summary.tsv (the header and all rows) and
 // outputFolder/index.html (a page without any outside resource: a table of the

@@ -493,13 +493,15 @@ bool reconcileSummaryTable(const Folder& folder, const FolderLock& /*held*/)
     return true;
 }
 
-void replaceSummaryRow(const Folder& folder, const SummaryRow& row)
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row,
+                       const std::function<void(std::span<const SummaryRow>)>& alsoWrite)
 {
     const FolderLock lock(folder);
-    replaceSummaryRow(folder, row, lock);
+    replaceSummaryRow(folder, row, lock, alsoWrite);
 }
 
-void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const FolderLock& /*held*/)
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const FolderLock& /*held*/,
+                       const std::function<void(std::span<const SummaryRow>)>& alsoWrite)
 {
     formatSummaryRow(row);  // a bad row throws here and changes nothing
     const std::string name(summaryFileName);
@@ -518,6 +520,7 @@ void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const Folder
     if (!placed) kept.push_back(row);
     if (kept.size() > mostSummaryRows) throw Failure(tooManySummaryRows(nameForMessages(folder.path() / name)));
     writeFileAtomically(folder, name, summaryTableText(kept));
+    if (alsoWrite) alsoWrite(kept);
 }
 
 std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> folders,
@@ -527,8 +530,12 @@ std::vector<SummaryRow> collectSummaries(std::span<const std::filesystem::path> 
     std::map<std::string, std::string> placeOfReport;  // a genome folder reached twice, by its report
     for (const std::filesystem::path& folder : folders) {
         const std::filesystem::path table = folder / summaryFileName;
+        struct stat status {};
+        if (::stat(folder.c_str(), &status) != 0)
+            throw Failure(folder.string() + ": cannot be opened: " + systemReason(errno) +
+                          "; expected the output folder of a tarnevo run or one of its genome folders");
         std::error_code error;
-        if (!std::filesystem::is_directory(folder, error))
+        if (!S_ISDIR(status.st_mode))
             throw Failure(folder.string() +
                           " is not a folder; expected the output folder of a tarnevo run or "
                           "one of its genome folders");

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -128,12 +129,15 @@ void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row);
 // left out, and the table is written anew atomically. A symbolic link at the
 // table's name is replaced, never followed. Throws Failure when the table
 // cannot be read (naming the line) or written, or is a folder or other
-// non-file; the table is then as it was.
-void replaceSummaryRow(const Folder& folder, const SummaryRow& row);
+// non-file; the table is then as it was. alsoWrite, when given, is called
+// with the rows written, still under the lock (the folder's index page).
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row,
+                       const std::function<void(std::span<const SummaryRow>)>& alsoWrite = {});
 
 // The same, for a caller that holds the folder's lock already (a run that
 // swaps a genome's folder in and writes its row under one lock).
-void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const FolderLock& held);
+void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const FolderLock& held,
+                       const std::function<void(std::span<const SummaryRow>)>& alsoWrite = {});
 
 // Brings the summary.tsv of a run's output folder in line with its genome
 // folders, as after a run that died between swapping a genome's folder in

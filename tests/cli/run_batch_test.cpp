@@ -38,7 +38,7 @@ std::string filesOf(const fs::path& folder)
         const std::string name = fs::relative(path, folder).string();
         all += name + "\n";
         if (fs::is_directory(path) || name.ends_with("report.html") || name.ends_with("plot.svg") ||
-            name.ends_with("summary.tsv"))
+            name.ends_with("summary.tsv") || name.ends_with("index.html"))
             continue;
         all += withoutProvenance(readFile(path), {"command", "date"});
     }

@@ -21,6 +21,8 @@
 #include "core/failure.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "e2e/run_binary.hpp"
+#include "reports/summary_index.hpp"
+#include "reports/summary_table.hpp"
 #include "formats/result_file_names.hpp"
 #include "islands/island_caller.hpp"
 #include "support/provenance_lines.hpp"
@@ -101,7 +103,17 @@ TEST_P(UsageError, IsOneLineWithStatusTwoBeforeAnythingIsWritten)
 INSTANTIATE_TEST_SUITE_P(
     Options, UsageError,
     testing::Values(UsageCase{"kmerTooLarge", {"-k", "9", "g.fa"}, "--kmer"},
-                    UsageCase{"kmerNotANumber", {"--kmer", "four", "g.fa"}, "--kmer"},
+                    UsageCase{"kmerNotANumber", {"--kmer", "four", "g.fa"},
+                              "--kmer: four is not a whole number; a whole number from 1 to 7 is expected"},
+                    UsageCase{"fdrNotANumber", {"--fdr", "abc", "g.fa"},
+                              "--fdr: abc is not a number; a number from 0 to 1 is expected"},
+                    UsageCase{"extendOutOfRange", {"--extend", "0.5", "g.fa"},
+                              "--extend: 0.5 is out of range; a number from 0 to 0.1 is expected"},
+                    UsageCase{"seedNegative", {"--seed", "-1", "g.fa"},
+                              "--seed: -1 is out of range; a whole number from 0 to 4294967295 is expected"},
+                    UsageCase{"seedPastItsRange", {"--seed", "4294967296", "g.fa"},
+                              "--seed: 4294967296 is out of range; a whole number from 0 to 4294967295"},
+                    UsageCase{"windowNotANumber", {"-w", "5k", "g.fa"}, "--window: 5k is not a whole number"},
                     UsageCase{"measureZero", {"-m", "0", "g.fa"}, "--measure"},
                     UsageCase{"windowBelowK", {"-k", "5", "-w", "3", "g.fa"}, "--window 3"},
                     UsageCase{"stepZero", {"-s", "0", "g.fa"}, "--step 0"},
@@ -112,12 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"threadsZero", {"-t", "0", "g.fa"}, "--threads"},
                     UsageCase{"toolTimeoutZero", {"--tool-timeout", "0", "g.fa"}, "--tool-timeout"},
                     UsageCase{"toolTimeoutNotANumber", {"--tool-timeout", "soon", "g.fa"}, "--tool-timeout"},
-                    UsageCase{"unknownOption", {"--colour", "g.fa"}, "--colour"},
+                    UsageCase{"unknownOption", {"--colour", "g.fa"}, "tarnevo run: unknown option --colour ("},
+                    UsageCase{"unknownOptionWithoutGenome", {"-x"}, "tarnevo run: unknown option -x ("},
                     UsageCase{"noGenome", {}, "genomes"},
                     UsageCase{"sameGenomeName", {"a/same.fa", "b/same.fa.gz"}, "same"},
                     UsageCase{"islandsWithoutRefinement", {"--islands", "i.bed", "--no-refine", "g.fa"}, "--islands"},
                     UsageCase{"knownMalformedLine", {"--known", "bad.bed", "g.fa"}, "--known bad.bed:3: start \"ten\""},
-                    UsageCase{"knownMissing", {"--known", "none.bed", "g.fa"}, "--known none.bed: no such file"}),
+                    UsageCase{"knownMissing", {"--known", "none.bed", "g.fa"}, "--known none.bed: No such file or directory"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -362,7 +375,7 @@ TEST(Threads, EveryThreadCountWritesTheSameFiles)
             const fs::path path = directory / folder / file;
             // The report, the picture and the summaries show the run time; everything else is the scan's.
             if (fs::is_directory(path) || file.ends_with("report.html") || file.ends_with("plot.svg") ||
-                file.ends_with("summary.tsv"))
+                file.ends_with("summary.tsv") || file.ends_with("index.html"))
                 continue;
             // The command lines differ in -t and -o, and the dates may differ by a second.
             all += file + "\n" + withoutProvenance(readFile(path), {"command", "date"});
@@ -448,6 +461,40 @@ TEST(Output, TheSummaryLineCountsInTheSingularForOne)
     EXPECT_EQ(counts, 4) << result.err;
 }
 
+// By default a genome is one line on standard error (its summary); --verbose
+// adds each phase as it starts and each null model fitted; a rerun into the
+// same folder says on that line that it replaced the earlier folder.
+TEST(Output, TheDefaultLogIsOneLineAGenomeAndARerunSaysItReplaced)
+{
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("chr", sampleLetters().substr(0, 60000)));
+    const std::vector<std::string> common = {"-b", "5", "--null-windows", "50", "--seed", "3", "--no-evidence",
+                                             "-o", "out", "g.fa"};
+    const BinaryRun first = runTarnevoRun(directory.path(), common);
+    ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.describe() << first.err;
+    EXPECT_EQ(std::ranges::count(first.err, '\n'), 1) << first.err;
+    EXPECT_TRUE(first.err.starts_with("tarnevo: g: 1 record, 60000 letters, ")) << first.err;
+    EXPECT_TRUE(first.err.ends_with(" -> out/g\n")) << first.err;
+
+    const BinaryRun again = runTarnevoRun(directory.path(), common);
+    ASSERT_TRUE(again.exited && again.exitStatus == 0) << again.describe() << again.err;
+    EXPECT_EQ(std::ranges::count(again.err, '\n'), 1) << again.err;
+    EXPECT_TRUE(again.err.ends_with(" -> out/g, replacing the folder of an earlier run\n")) << again.err;
+
+    // index.html beside summary.tsv: the page summarize makes of the same rows.
+    EXPECT_EQ(readFile(directory / "out/index.html"),
+              summaryIndexPage(readSummaryTable(directory / "out/summary.tsv")));
+    EXPECT_NE(readFile(directory / "out/index.html").find("<a href=\"g/report.html\">"), std::string::npos);
+
+    std::vector<std::string> verbose = common;
+    verbose.insert(verbose.begin(), "--verbose");
+    const BinaryRun told = runTarnevoRun(directory.path(), verbose);
+    ASSERT_TRUE(told.exited && told.exitStatus == 0) << told.describe() << told.err;
+    EXPECT_NE(told.err.find("tarnevo: g: first phase, "), std::string::npos) << told.err;
+    EXPECT_NE(told.err.find("tarnevo: g: first phase, window 5000: null location "), std::string::npos) << told.err;
+    EXPECT_NE(told.err.find("tarnevo: g: refinement, window 5000: null location "), std::string::npos) << told.err;
+}
+
 TEST(Output, TheSeedIsPrintedAndRepeatsTheRun)
 {
     ScratchDirectory directory;
@@ -476,25 +523,30 @@ TEST(RefinementAlone, AnIslandsFileThatIsAPipeIsRefusedWithoutWaiting)
 }
 
 // Known islands (--known) are drawn in plot.svg and listed in report.html
-// with the called islands they overlap; lines of records the genome lacks are
-// left out, and one past its record's end is an error naming the line.
+// with the called islands they overlap, a line naming its record by an
+// accession of the title as well; lines of records the genome lacks are left
+// out with a warning, even under -q, and one past its record's end is an error
+// naming the line.
 TEST(KnownIslands, AreDrawnAndListedBesideTheCalls)
 {
     ScratchDirectory directory;
-    directory.write("g.fa", fastaRecord("chr", sampleLetters()));
-    directory.write("known.bed", "chr\t141000\t171000\tPAI-A\nother\t0\t100\tPAI-B\n");
+    directory.write("g.fa", fastaRecord("chr|ref|NC_1.1| test chromosome", sampleLetters()));
+    directory.write("known.bed", "NC_1.1\t141000\t171000\tPAI-A\nother\t0\t100\tPAI-B\n");
     const std::vector<std::string> common = {"-b", "8", "-n", "2", "--seed", "11", "-q", "--no-evidence"};
     std::vector<std::string> arguments = common;
     arguments.insert(arguments.end(), {"--known", "known.bed", "-o", "out", "g.fa"});
     const BinaryRun result = runTarnevoRun(directory.path(), arguments);
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    EXPECT_EQ(result.err,
+              "tarnevo: g: warning: --known known.bed: the lines of other are left out: it names no record of g "
+              "(its records: chr|ref|NC_1.1|), neither by the record's name nor by a word of its title\n");
     const std::string svg = readFile(directory / "out/g/plot.svg");
     std::size_t drawn = 0;
     for (std::size_t at = svg.find("<rect class=\"known\""); at != std::string::npos;
          at = svg.find("<rect class=\"known\"", at + 1))
         ++drawn;
     EXPECT_EQ(drawn, 1u);
-    EXPECT_NE(svg.find("PAI-A: chr:141,001-171,000"), std::string::npos);
+    EXPECT_NE(svg.find("PAI-A: chr|ref|NC_1.1|:141,001-171,000"), std::string::npos);
     const std::string html = readFile(directory / "out/g/report.html");
     const std::size_t table = html.find("<table id=\"known\">");
     ASSERT_NE(table, std::string::npos);
@@ -528,7 +580,7 @@ TEST(RefinementAlone, OnGivenIslandsRescansWhatTheWholeRunRescanned)
     const BinaryRun whole = runTarnevoRun(directory.path(), withCommon({"-o", "whole", "g.fa"}));
     ASSERT_TRUE(whole.exited && whole.exitStatus == 0) << whole.describe() << whole.err;
     std::string firstIslands;
-    std::istringstream lines(readFile(directory / "whole/g/islands.bed"));
+    std::istringstream lines(readFile(directory / "whole/g/islands-first.bed"));
     for (std::string line; std::getline(lines, line);)
         if (line.find("\tfirst_") != std::string::npos) firstIslands += line + "\n";
     ASSERT_FALSE(firstIslands.empty());

@@ -84,6 +84,7 @@ TEST(RunEvidence, PlacesTheEdgesOfAnIslandOnItsAttachmentSites)
     EXPECT_NE(island.find("left_gene=tRNA-Leu(caa)"), std::string::npos) << island;
     EXPECT_NE(island.find("confidence=high"), std::string::npos) << island;
     EXPECT_NE(island.find("rrna=none"), std::string::npos) << island;
+    EXPECT_NE(island.find(";contig_edge=no"), std::string::npos) << island;  // well inside its record
 
     const std::string bed = directory.read("out/genome/islands.bed");
     EXPECT_NE(bed.find("\t" + std::to_string(attL) + "\t" + std::to_string(attR + site.size()) + "\trefined_"),

@@ -1,7 +1,7 @@
-// The warning lines of `tarnevo run` for combinations the README advises
+// The warning lines of `tarnevo run` for combinations docs/command-line.md advises
 // against, through the real binary on a small genome: which combination gets
 // which line, that the run still goes ahead, that the lines come before any
-// progress and print under --quiet too, and that the README names every rule.
+// progress and print under --quiet too, and that the reference (docs/command-line.md) names every rule.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -141,9 +141,9 @@ TEST_F(RunWarnings, AUsageErrorComesAloneWithoutWarnings)
     EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
 }
 
-TEST(RunWarningRules, TheReadmeNamesEveryRule)
+TEST(RunWarningRules, TheReferenceNamesEveryRule)
 {
-    std::ifstream in(fs::path(TARNEVO_SOURCE_DIR) / "README.md");
+    std::ifstream in(fs::path(TARNEVO_SOURCE_DIR) / "docs/command-line.md");
     const std::string readme{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(readme.empty());
     ASSERT_FALSE(runWarningRules().empty());

@@ -339,7 +339,7 @@ std::vector<OutputCase> outputCases()
         // The mobility search writes its HMM file of 6 MB to the temporary
         // folder, which the limit would stop with a warning line of its own.
         {.name = "fullDiskLeavesTheOldFolder", .arguments = {"--no-mobility", "-o", "res", "old.fa"}, .status = 1,
-         .message = "File too large", .rerunsOld = true, .fileSizeLimit = 20000,
+         .message = "File too large", .rerunsOld = true, .fileSizeLimit = 8000,
          .check =
              [](const ScratchDirectory&, const BinaryRun& run) {
                  EXPECT_NE(run.err.find("Cannot write res/old/"), std::string::npos) << run.err;

@@ -1,4 +1,4 @@
-// The README's scripted dialogue, followed as written: the answers it shows
+// The scripted dialogue of docs/dialogue.md, followed as written: the answers it shows
 // are those of data/demo-answers.txt, and its commands, run by bash in a copy
 // of the source folder's layout, end a whole session with the islands files it
 // names.
@@ -26,7 +26,7 @@ std::string fileText(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The body of the first fenced block after the README line that starts with `marker`.
+// The body of the first fenced block after the line of the document that starts with `marker`.
 std::string blockAfter(const std::string& readme, const std::string& marker)
 {
     const std::size_t at = readme.find("\n" + marker);
@@ -40,7 +40,7 @@ std::string blockAfter(const std::string& readme, const std::string& marker)
 
 TEST(ReadmeDialogueExample, ShowsTheAnswersOfTheBundledFile)
 {
-    const std::string readme = fileText(source / "README.md");
+    const std::string readme = fileText(source / "docs/dialogue.md");
     EXPECT_EQ(blockAfter(readme, "`data/demo-answers.txt` is such a file"),
               fileText(source / "data" / "demo-answers.txt"));
 }
@@ -48,7 +48,7 @@ TEST(ReadmeDialogueExample, ShowsTheAnswersOfTheBundledFile)
 TEST(ReadmeDialogueExample, ItsCommandsRunAWholeSession)
 {
     const std::string commands =
-        blockAfter(fileText(source / "README.md"), "To run it from the source folder after `make`");
+        blockAfter(fileText(source / "docs/dialogue.md"), "To run it from the source folder after `make`");
     ASSERT_NE(commands.find("build/tarnevo"), std::string::npos) << commands;
     // The source folder as the commands see it: the two data files and the built program.
     testing_support::ScratchDirectory folder;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/test_names.hpp"
 
@@ -73,6 +76,46 @@ INSTANTIATE_TEST_SUITE_P(Names, RecordNameTest,
                                          NamePair{"a\vb\fc", "a"}, NamePair{"gi|4|ref|NC_1| x", "gi|4|ref|NC_1|"},
                                          NamePair{"", ""}, NamePair{" \t ", ""}),
                          pairName);
+
+// The record a BED line's name means: its own name first, then a word of
+// exactly one title (blanks and '|' separate the words).
+struct MeantCase {
+    std::string name;
+    std::optional<std::size_t> record;
+};
+
+void PrintTo(const MeantCase& c, std::ostream* os)
+{
+    *os << '"' << c.name << "\" -> " << (c.record ? std::to_string(*c.record) : std::string("none"));
+}
+
+class RecordMeantTest : public testing::TestWithParam<MeantCase> {};
+
+TEST_P(RecordMeantTest, IsTheRecordOfThatNameOrTheOneTitleHoldingItAsAWord)
+{
+    const std::vector<std::string> names = {"gi|110640213|ref|NC_008253.1|", "NC_1", "contig_2", "contig_3"};
+    const std::vector<std::string> titles = {"gi|110640213|ref|NC_008253.1| Escherichia coli 536",
+                                             "NC_1 plasmid pX", "contig_2 draft part", "contig_3 draft"};
+    EXPECT_EQ(recordMeant(GetParam().name, names, titles), GetParam().record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RecordMeantTest,
+    testing::Values(MeantCase{"NC_1", 1}, MeantCase{"gi|110640213|ref|NC_008253.1|", 0},
+                    MeantCase{"NC_008253.1", 0}, MeantCase{"110640213", 0}, MeantCase{"pX", 1},
+                    MeantCase{"part", 2}, MeantCase{"draft", std::nullopt},  // two titles hold it
+                    MeantCase{"NC_008253", std::nullopt}, MeantCase{"", std::nullopt},
+                    MeantCase{"ref|NC_008253.1", std::nullopt}),
+    [](const testing::TestParamInfo<MeantCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(UnmatchedRecordText, ListsTheFirstTenRecordNames)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= 12; ++i) names.push_back("c" + std::to_string(i));
+    EXPECT_EQ(unmatchedRecordText("x", "g", names),
+              "x names no record of g (its records: c1, c2, c3, c4, c5, c6, c7, c8, c9, c10 and 2 more), neither "
+              "by the record's name nor by a word of its title");
+}
 
 }  // namespace
 }  // namespace tarnevo

@@ -62,19 +62,71 @@ TEST(BedScore, NeverRisesAsPGrows)
     }
 }
 
-TEST(IslandsBed, OneLinePerIslandSortedByRecordNameThenStart)
+// islands.bed holds the final calls, the refined islands; islands-first.bed
+// the first phase's; without the refinement islands.bed holds the first phase's.
+TEST(IslandsBed, OneLinePerIslandOfItsPhaseSortedByRecordNameThenStart)
 {
-    EXPECT_EQ(
-        islandsBedText(testing_support::sampleResults()),
-        "# tarnevo islands of Sample <genome> & \"co\": name = island id, score = min(1000, round(100 * "
-        "-log10 best P))\n"
-        "chr10\t0\t3000\tfirst_3\t1000\t.\n"
-        "chr10\t200\t2500\trefined_3\t1000\t.\n"
-        "chr2\t1000\t5000\tfirst_1\t400\t.\n"
-        "chr2\t1500\t4500\trefined_1\t900\t.\n"
-        "chr2\t9000\t12000\tfirst_2\t200\t.\n"
-        "chr2\t15000\t16000\trefined_2\t400\t.\n"
-        "tiny\t10\t200\tfirst_4\t140\t.\n");
+    GenomeResults results = testing_support::sampleResults();
+    const std::string score = ": name = island id, score = min(1000, round(100 * -log10 best P))\n";
+    EXPECT_EQ(islandsBedText(results),
+              "# tarnevo islands of Sample <genome> & \"co\", refined (the final calls; the first-phase islands "
+              "are in islands-first.bed)" + score +
+              "chr10\t200\t2500\trefined_3\t1000\t.\n"
+              "chr2\t1500\t4500\trefined_1\t900\t.\n"
+              "chr2\t15000\t16000\trefined_2\t400\t.\n");
+    const std::string firstLines = "chr10\t0\t3000\tfirst_3\t1000\t.\n"
+                                   "chr2\t1000\t5000\tfirst_1\t400\t.\n"
+                                   "chr2\t9000\t12000\tfirst_2\t200\t.\n"
+                                   "tiny\t10\t200\tfirst_4\t140\t.\n";
+    EXPECT_EQ(islandsBedText(results, IslandPhase::first),
+              "# tarnevo islands of Sample <genome> & \"co\", first phase (the refined islands, the final calls, "
+              "are in islands.bed)" + score + firstLines);
+    std::erase_if(results.islands, [](const IslandResult& island) { return island.phase == IslandPhase::refined; });
+    results.refined = false;
+    EXPECT_EQ(islandsBedText(results),
+              "# tarnevo islands of Sample <genome> & \"co\", first phase (no refinement)" + score + firstLines);
+}
+
+// The name carries each word once: an island of the rRNA class over rRNA
+// genes says rRNA once.
+TEST(IslandsBed, TheNameCarriesNoWordTwice)
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.evidence = true;
+    results.transferRnaSearch = GeneSearch::searched;
+    IslandResult island = results.islands.front();
+    island.evidence.present = true;
+    island.evidence.confidence = "rRNA";
+    island.evidence.rrna = "16S_rRNA";
+    island.evidence.rrnaLetters = 1500;
+    island.evidence.leftGene = "tRNA-Ile(gat)";
+    island.evidence.leftPlaced = true;
+    island.evidence.repeat = std::string(18, 'a');
+    island.evidence.repeatMeaningful = true;
+    island.evidence.scans = 3;
+    island.evidence.scansCalling = 3;
+    EXPECT_EQ(bedName(results, island), island.id + "|rRNA|tRNA-Ile(gat)|DR18|support_1.00");
+    island.evidence.confidence = "medium";
+    EXPECT_EQ(bedName(results, island), island.id + "|medium|tRNA-Ile(gat)|DR18|rRNA|support_1.00");
+}
+
+// An island that reaches its record's end says so last; one over the whole record too.
+TEST(IslandsBed, TheNameFlagsAnIslandAtItsContigsEnd)
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.evidence = true;
+    results.transferRnaSearch = GeneSearch::searched;
+    results.contigEndMargin = 50;
+    IslandResult island = results.islands.front();  // on chr2, of 20,000 letters
+    island.evidence.present = true;
+    island.evidence.confidence = "low";
+    island.start = 30;
+    EXPECT_EQ(bedName(results, island), island.id + "|low|contig_end");
+    island.end = 19990;
+    EXPECT_EQ(bedName(results, island), island.id + "|low|whole_contig");
+    island.start = 1000;
+    island.end = 5000;
+    EXPECT_EQ(bedName(results, island), island.id + "|low");
 }
 
 TEST(IslandsBed, ARecordNameABedColumnCannotCarryIsAFailure)
@@ -98,18 +150,22 @@ TEST(IslandsBed, AnIslandWithoutIdOrOutsideItsRecordIsAFailure)
     EXPECT_THROW(islandsBedText(beyond), Failure);
 }
 
-TEST(IslandsBed, BedtoolsSortLeavesTheFileUnchanged)
+TEST(IslandsBed, BedtoolsSortLeavesBothFilesUnchanged)
 {
     TARNEVO_REQUIRE_TOOL("bedtools");
     ScratchDirectory scratch;
     scratch.write("islands.bed", islandsBedText(testing_support::sampleResults()));
-    const auto run = testing_support::runTool(
-        {"bedtools", "sort", "-header", "-i", (scratch / "islands.bed").string()}, scratch.path());
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, scratch.read("islands.bed"));
+    scratch.write("islands-first.bed", islandsBedText(testing_support::sampleResults(), IslandPhase::first));
+    for (const char* file : {"islands.bed", "islands-first.bed"}) {
+        const auto run =
+            testing_support::runTool({"bedtools", "sort", "-header", "-i", (scratch / file).string()}, scratch.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, scratch.read(file));
+    }
 }
 
-TEST(IslandsBed, BedtoolsMergeTakesItAndJoinsTheOverlappingIslands)
+// Merging the final calls never joins an island with its own refinement.
+TEST(IslandsBed, BedtoolsMergeTakesItAndJoinsNoPhaseWithTheOther)
 {
     TARNEVO_REQUIRE_TOOL("bedtools");
     ScratchDirectory scratch;
@@ -120,11 +176,9 @@ TEST(IslandsBed, BedtoolsMergeTakesItAndJoinsTheOverlappingIslands)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
     EXPECT_EQ(run.out,
-              "chr10\t0\t3000\tfirst_3,refined_3\n"
-              "chr2\t1000\t5000\tfirst_1,refined_1\n"
-              "chr2\t9000\t12000\tfirst_2\n"
-              "chr2\t15000\t16000\trefined_2\n"
-              "tiny\t10\t200\tfirst_4\n");
+              "chr10\t200\t2500\trefined_3\n"
+              "chr2\t1500\t4500\trefined_1\n"
+              "chr2\t15000\t16000\trefined_2\n");
 }
 
 // --- the reader of --islands ------------------------------------------------
@@ -186,6 +240,17 @@ TEST(ParseGivenIslands, TakesALineOfARecordNamedByANumberAsBed)
     EXPECT_EQ(pairsOf(islands[0]), (std::vector<std::pair<int, int>>{{2, 10}}));
 }
 
+TEST(ParseGivenIslands, TakesAnAccessionThatIsAWordOfARecordsTitle)
+{
+    SequenceFile genome = givenIslandsGenome();
+    genome.records[0].name = "gi|110640213|ref|NC_008253.1|";
+    genome.records[0].title = "gi|110640213|ref|NC_008253.1| Escherichia coli 536";
+    const std::vector<IslandList> islands = parseGivenIslands("NC_008253.1\t2\t10\n", "i.bed", genome, "g");
+    ASSERT_EQ(islands.size(), 2u);
+    EXPECT_EQ(pairsOf(islands[0]), (std::vector<std::pair<int, int>>{{2, 10}}));
+    EXPECT_TRUE(islands[1].empty());
+}
+
 TEST(OrderedAndMerged, JoinsOverlappingAndTouchingPairsAndKeepsGaps)
 {
     EXPECT_EQ(orderedAndMerged({50, 60, 10, 20, 15, 30, 30, 35, 36, 40}),
@@ -211,7 +276,9 @@ TEST(ParseGivenIslands, RefusesBadLinesNamingTheFileAndTheLine)
         {"1\t2\n", true, "i.txt: islands without record names need a genome of one record, and g has 2"},
         {"chr1\t1\t2\n5\t6\n", false, "i.txt: mixes BED lines with start TAB end lines"},
         {"5\t6\nchr1\t1\t2\n", false, "i.txt: mixes BED lines with start TAB end lines"},
-        {"chr2\t1\t2\n", true, "i.txt:1: no record named chr2 in g"},
+        {"chr2\t1\t2\n", true,
+         "i.txt:1: chr2 names no record of g (its records: chr1, plasmid), neither by the record's name nor by a "
+         "word of its title"},
         {"chr1\t1\n", true, "i.txt:1: not a BED line (record, start, end)"},
         {"chr1\t1\t41\n", true, "i.txt:1: not a BED line (record, start, end) of record chr1: start 1 and end 41"},
         {"plasmid\tx\t5\n", true, "i.txt:1: not a BED line (record, start, end) of record plasmid: start x"},

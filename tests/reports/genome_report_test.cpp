@@ -1,11 +1,13 @@
-// writeGenomeReport: the six files in a new folder, each equal to its writer's
-// text; a model that cannot be written leaves the folder as it was.
+// writeGenomeReport: the seven files in a new folder (six without a
+// refinement of the first phase), each equal to its writer's text; a model
+// that cannot be written leaves the folder as it was.
 #include "reports/genome_report.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/failure.hpp"
 #include "reports/bed_file.hpp"
@@ -21,7 +23,7 @@ namespace {
 
 using testing_support::ScratchDirectory;
 
-TEST(WriteGenomeReport, WritesTheSixFilesIntoANewFolder)
+TEST(WriteGenomeReport, WritesTheSevenFilesIntoANewFolder)
 {
     ScratchDirectory scratch;
     const GenomeResults results = testing_support::sampleResults();
@@ -29,9 +31,10 @@ TEST(WriteGenomeReport, WritesTheSixFilesIntoANewFolder)
     const std::filesystem::path folder = scratch / "out" / "sample";
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
-    EXPECT_EQ(files, 6u);
+    EXPECT_EQ(files, 7u);
     const auto read = [&](const char* name) { return scratch.read(std::string("out/sample/") + name); };
     EXPECT_EQ(read("islands.bed"), islandsBedText(results));
+    EXPECT_EQ(read("islands-first.bed"), islandsBedText(results, IslandPhase::first));
     EXPECT_EQ(read("islands.gff3"), islandsGff3Text(results));
     EXPECT_EQ(read("windows.tsv"), windowsTsvText(results));
     EXPECT_EQ(read("windows.bedgraph"), windowsBedGraphText(results));
@@ -53,6 +56,22 @@ TEST(WriteGenomeReport, AModelTheFilesCannotCarryChangesNothing)
     EXPECT_EQ(scratch.read("islands.bed"), "old");
     EXPECT_FALSE(scratch.exists("islands.gff3"));
     EXPECT_FALSE(scratch.exists("report.html"));
+}
+
+// islands-first.bed only where a refinement refined the first phase's islands:
+// not without the refinement, nor for the refinement of islands given to it.
+TEST(WriteGenomeReport, WritesIslandsFirstBedOnlyAfterARefinementOfTheFirstPhase)
+{
+    GenomeResults unrefined = testing_support::sampleResults();
+    unrefined.refined = false;
+    GenomeResults given = testing_support::sampleResults();
+    given.firstPhaseScanned = false;
+    for (const GenomeResults& results : {unrefined, given}) {
+        std::vector<std::string> names;
+        for (const FolderFile& file : genomeReportTexts(results)) names.push_back(file.path);
+        EXPECT_EQ(names, (std::vector<std::string>{"islands.bed", "islands.gff3", "windows.tsv", "windows.bedgraph",
+                                                   "plot.svg", "report.html"}));
+    }
 }
 
 TEST(WriteGenomeReport, AFolderThatCannotBeMadeIsAFailure)

@@ -147,5 +147,30 @@ TEST(NumberIslands, AnIslandOfAnUnknownRecordIsAFailureNamingIt)
     }
 }
 
+// An island reaches its record's end when an edge lies within the margin of
+// it (the last window of a record ends less than a step before its end), and
+// covers the whole record when both do.
+TEST(ContigEdge, IsTheEndAnIslandReachesWithinTheMargin)
+{
+    GenomeResults results;
+    results.records = {{"contig_1", 30000, 0.5, {}}};
+    results.contigEndMargin = 2500;
+    struct Case {
+        std::int64_t start, end;
+        ContigEdge edge;
+    };
+    const Case cases[] = {{0, 10000, ContigEdge::end},          {2500, 10000, ContigEdge::end},
+                          {2501, 10000, ContigEdge::none},      {10000, 27500, ContigEdge::end},
+                          {10000, 27499, ContigEdge::none},     {0, 30000, ContigEdge::whole},
+                          {2000, 28000, ContigEdge::whole},     {5000, 25000, ContigEdge::none}};
+    for (const Case& c : cases) {
+        const IslandResult island{"contig_1", IslandPhase::first, c.start, c.end, 1, 0.01, 0.5, "first_1", "", {}};
+        EXPECT_EQ(contigEdgeOf(results, island), c.edge) << c.start << "-" << c.end;
+    }
+    EXPECT_EQ(contigEdgeWord(ContigEdge::end), "contig_end");
+    EXPECT_EQ(contigEdgeWord(ContigEdge::whole), "whole_contig");
+    EXPECT_EQ(contigEdgeWord(ContigEdge::none), "");
+}
+
 }  // namespace
 }  // namespace tarnevo

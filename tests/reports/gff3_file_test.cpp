@@ -61,7 +61,8 @@ TEST(IslandsGff3, DirectivesThenOneFeaturePerIslandInRecordOrder)
 TEST(IslandsGff3, EachFeatureStartsOnePastTheBedStartAndEndsAtTheBedEnd)
 {
     const GenomeResults results = testing_support::sampleResults();
-    const auto bed = featureColumns(islandsBedText(results));
+    auto bed = featureColumns(islandsBedText(results));
+    for (auto& line : featureColumns(islandsBedText(results, IslandPhase::first))) bed.push_back(std::move(line));
     const auto gff = featureColumns(islandsGff3Text(results));
     ASSERT_EQ(bed.size(), results.islands.size());
     ASSERT_EQ(gff.size(), results.islands.size());
@@ -77,6 +78,28 @@ TEST(IslandsGff3, EachFeatureStartsOnePastTheBedStartAndEndsAtTheBedEnd)
         }
         EXPECT_TRUE(found) << line[3];
     }
+}
+
+// With the evidence, contig_edge says whether an island reaches its record's end.
+TEST(IslandsGff3, ContigEdgeSaysWhetherAnIslandReachesItsRecordsEnd)
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.evidence = true;
+    results.contigEndMargin = 100;
+    for (IslandResult& island : results.islands) {
+        island.evidence.present = true;
+        island.evidence.confidence = "low";
+    }
+    const std::string gff3 = islandsGff3Text(results);
+    // first_3 on chr10 starts at 0; first_4 covers tiny (10-200 of 300); first_1 lies inside chr2.
+    EXPECT_NE(gff3.find("ID=first_3;"), std::string::npos);
+    const auto attributesOf = [&](const std::string& id) {
+        const std::size_t at = gff3.find("ID=" + id + ";");
+        return gff3.substr(at, gff3.find('\n', at) - at);
+    };
+    EXPECT_NE(attributesOf("first_3").find(";contig_edge=end"), std::string::npos);
+    EXPECT_NE(attributesOf("first_4").find(";contig_edge=whole"), std::string::npos);
+    EXPECT_NE(attributesOf("first_1").find(";contig_edge=no"), std::string::npos);
 }
 
 struct EscapeCase {

@@ -68,20 +68,37 @@ TEST(KnownIslands, AGenomeKeepsTheLinesOfItsRecordsAndRefusesOnePastTheEnd)
     GenomeResults results;
     results.name = "g";
     results.records = {{"chr1", 1000, 0.5, {}}, {"chr2", 50, 0.5, {}}};
-    const std::vector<KnownIsland> known = parseKnownIslands("chr1\t0\t1000\nplasmid\t0\t10\nchr2\t0\t50\n", "k.bed");
-    const std::vector<KnownIsland> kept = knownIslandsOf(known, results, "k.bed");
-    ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[0].record, "chr1");
-    EXPECT_EQ(kept[1].record, "chr2");
+    const std::vector<std::string> titles = {"chr1 first", "chr2"};
+    const std::vector<KnownIsland> known =
+        parseKnownIslands("chr1\t0\t1000\nplasmid\t0\t10\nchr2\t0\t50\nplasmid\t20\t30\n", "k.bed");
+    const GenomeKnownIslands found = knownIslandsOf(known, results, titles, "k.bed");
+    ASSERT_EQ(found.kept.size(), 2u);
+    EXPECT_EQ(found.kept[0].record, "chr1");
+    EXPECT_EQ(found.kept[1].record, "chr2");
+    EXPECT_EQ(found.unmatched, std::vector<std::string>{"plasmid"});
     const std::vector<KnownIsland> past = parseKnownIslands("chr1\t0\t10\nchr2\t10\t51\n", "k.bed");
     try {
-        knownIslandsOf(past, results, "k.bed");
+        knownIslandsOf(past, results, titles, "k.bed");
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_NE(std::string(failure.what()).find("k.bed:2: the end 51 lies past the end of record chr2"),
                   std::string::npos)
             << failure.what();
     }
+}
+
+TEST(KnownIslands, AnAccessionThatIsAWordOfATitleMeansItsRecord)
+{
+    GenomeResults results;
+    results.name = "g";
+    results.records = {{"gi|110640213|ref|NC_008253.1|", 1000, 0.5, {}}, {"p1", 50, 0.5, {}}};
+    const std::vector<std::string> titles = {"gi|110640213|ref|NC_008253.1| Escherichia coli 536",
+                                             "p1 plasmid pNC_008253.1"};
+    const GenomeKnownIslands found =
+        knownIslandsOf(parseKnownIslands("NC_008253.1\t10\t20\tPAI\n", "k.bed"), results, titles, "k.bed");
+    ASSERT_EQ(found.kept.size(), 1u);
+    EXPECT_EQ(found.kept[0].record, "gi|110640213|ref|NC_008253.1|");  // drawn on the record it means
+    EXPECT_TRUE(found.unmatched.empty());
 }
 
 }  // namespace

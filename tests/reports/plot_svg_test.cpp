@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <regex>
 #include <set>
@@ -95,7 +96,7 @@ TEST(PlotSvg, SmallRecordsWithoutIslandsAreListedButTheLongestIsAlwaysDrawn)
 
 TEST(PlotSvg, AxisTicksAtNiceStepsInKilobases)
 {
-    const std::string svg = plotSvgElement(testing_support::sampleResults());
+    const std::string svg = plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters);
     const std::string chr2 = svg.substr(svg.find("data-record=\"chr2\""),
                                         svg.find("data-record=\"chr10\"") - svg.find("data-record=\"chr2\""));
     const std::regex label(R"re(class="tick"[^>]*>([^<]*)</text>)re");
@@ -108,7 +109,7 @@ TEST(PlotSvg, AxisTicksAtNiceStepsInKilobases)
 
 TEST(PlotSvg, TextIsEscapedAndNeverSmallerThanElevenPixels)
 {
-    const std::string svg = plotSvgElement(testing_support::sampleResults());
+    const std::string svg = plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters);
     EXPECT_NE(svg.find("Genomic islands in Sample &lt;genome&gt; &amp; &quot;co&quot;"), std::string::npos);
     EXPECT_NE(svg.find("note = a &lt; b &amp; c"), std::string::npos);
     EXPECT_NE(svg.find("seed 4242"), std::string::npos);
@@ -161,7 +162,7 @@ TEST(PlotSvg, ManySmallRecordsAreCappedWithThoseWithIslandsFirst)
     GenomeResults few = testing_support::sampleResults();
     few.records.push_back({"bare", 100, 0.5, {}});
     for (int i = 0; i < 50; ++i) few.records.push_back({"c" + std::to_string(i), 100, 0.5, {}});
-    const std::string fewSvg = plotSvgElement(few);
+    const std::string fewSvg = plotSvgElement(few, PlotFooter::parameters);
     EXPECT_LT(fewSvg.find("bare ("), fewSvg.find("c0 ("));
     EXPECT_NE(fewSvg.find("c49 ("), std::string::npos);
     EXPECT_EQ(fewSvg.find("more records"), std::string::npos);
@@ -202,7 +203,7 @@ TEST_P(PlotAxis, TheTopTickIsFittedToTheLargestValue)
     for (WindowResult& window : results.windows)
         if (window.phase == IslandPhase::first && window.pValue > 0) window.pValue = 0.5;
     results.windows[0].pValue = std::pow(10.0, -GetParam().largestMinusLog10);
-    const std::vector<double> ticks = pTicks(plotSvgElement(results), "chr2", "first");
+    const std::vector<double> ticks = pTicks(plotSvgElement(results, PlotFooter::parameters), "chr2", "first");
     ASSERT_GE(ticks.size(), 3u);
     EXPECT_DOUBLE_EQ(ticks.back(), GetParam().top);
     EXPECT_GE(ticks.back(), GetParam().largestMinusLog10 - 1e-9);
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlotSvg, EachPhaseHasItsOwnFittedAxis)
 {
-    const std::string svg = plotSvgElement(testing_support::sampleResults());
+    const std::string svg = plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters);
     // First phase: the largest finite -log10 P is 4 (1e-4; the P = 0 window is drawn at the top).
     EXPECT_DOUBLE_EQ(pTicks(svg, "chr2", "first").back(), 4);
     // Refinement: 12 (1e-12), in steps of 2.5.
@@ -260,7 +261,7 @@ TEST_P(PlotThreshold, TheCoresCutOffIsDrawnAsALine)
     GenomeResults results = testing_support::sampleResults();
     results.parameters = GetParam().parameters;
     results.replicons = {"chr2", "chr10", "chr10"};
-    EXPECT_EQ(thresholdLines(plotSvgElement(results)), GetParam().lines);
+    EXPECT_EQ(thresholdLines(plotSvgElement(results, PlotFooter::parameters)), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,7 +285,7 @@ TEST(PlotSvg, TheThresholdLineLiesAtItsMinusLog10POnTheAxis)
 {
     GenomeResults results = testing_support::sampleResults();
     results.parameters = {{"cutoff", "0.01"}};  // -log10 = 2 on an axis of 0 to 4
-    const std::string svg = plotSvgElement(results);
+    const std::string svg = plotSvgElement(results, PlotFooter::parameters);
     const std::size_t panel = svg.find("data-record=\"chr2\"");
     const std::regex frame(R"re(<rect x="84.0" y="([0-9.]+)" width="988.0" height="84.0")re");
     std::smatch top;
@@ -298,9 +299,160 @@ TEST(PlotSvg, TheThresholdLineLiesAtItsMinusLog10POnTheAxis)
     EXPECT_NEAR(std::stod(at[1]), y0 + 84 - 41, 0.11);
 }
 
+// The sample results with their evidence: a confidence class per island,
+// genes at the edges of first_1, a meaningful repeat and placed edges.
+GenomeResults withEvidence()
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.evidence = true;
+    results.transferRnaSearch = GeneSearch::searched;
+    results.ribosomalRnaSearch = GeneSearch::searched;
+    results.parameters.push_back({"fdr-cutoff", "0.001"});
+    results.parameters.push_back({"refine-fdr-cutoff", "1e-05"});
+    const char* classes[] = {"high", "medium", "low", "rRNA"};
+    for (std::size_t i = 0; i < results.islands.size(); ++i) {
+        IslandEvidence& e = results.islands[i].evidence;
+        e.present = true;
+        e.confidence = classes[i % 4];
+        e.compositionalStart = results.islands[i].start;
+        e.compositionalEnd = results.islands[i].end;
+    }
+    IslandEvidence& first = results.islands[0].evidence;  // first_1, chr2 1,000-5,000
+    first.repeat = "ACGTACGTACGTACGTAC";
+    first.repeatMeaningful = true;
+    first.repeatLeftStart = 1000;
+    first.repeatRightStart = 4982;
+    first.leftPlaced = true;
+    first.compositionalStart = 1200;
+    results.genes = {{"chr2", "tRNA", 990, 1080, '+', "tRNA-Leu", "caa"}};
+    return results;
+}
+
+// Islands take their confidence class's colour, and the legend names each class.
+TEST(PlotSvg, IslandsAreColouredByConfidenceClassWithALegend)
+{
+    const std::string svg = plotSvgElement(withEvidence(), PlotFooter::parameters);
+    const std::pair<const char*, const char*> classes[] = {
+        {"high", "#b2182b"}, {"medium", "#ef8a62"}, {"low", "#fbc9a9"}, {"rRNA", "#9e9e9e"}};
+    const std::regex bar(R"re(<rect class="island [a-z]+" data-id="[^"]*" data-confidence="([^"]*)"[^>]* fill="(#[0-9a-f]{6})")re");
+    int bars = 0;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bar); it != std::sregex_iterator(); ++it, ++bars) {
+        const auto colour = std::ranges::find_if(classes, [&](const auto& c) { return (*it)[1] == c.first; });
+        ASSERT_NE(colour, std::end(classes)) << (*it)[1];
+        EXPECT_EQ((*it)[2], colour->second) << (*it)[1];
+    }
+    EXPECT_EQ(bars, 7);
+    const std::string legend = svg.substr(svg.find("<g class=\"legend\">"), svg.find("</g>", svg.find("<g class=\"legend\">")) - svg.find("<g class=\"legend\">"));
+    for (const auto& [name, colour] : classes) EXPECT_NE(legend.find(std::string("fill=\"") + colour + "\""), std::string::npos) << name;
+    EXPECT_NE(legend.find(">island, high confidence</text>"), std::string::npos);
+    EXPECT_NE(legend.find(">rRNA operon, not an island</text>"), std::string::npos);
+    // Without the evidence the phases keep their colours.
+    EXPECT_NE(plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters).find(">first-phase island</text>"),
+              std::string::npos);
+}
+
+// Every kind of mark a zoom draws has an entry in the legend below it.
+TEST(PlotSvg, AZoomHasALegendForEveryMarkItDraws)
+{
+    GenomeResults results = withEvidence();
+    results.knownFile = "known.bed";
+    results.known = {{"chr2", 2000, 3000, "PAI", 1}};
+    const std::string zoom = islandZoomSvg(results, results.islands[0]);
+    const std::size_t at = zoom.rfind("<g class=\"legend\">");
+    ASSERT_NE(at, std::string::npos);
+    const std::string legend = zoom.substr(at);
+    const std::pair<const char*, const char*> marks[] = {
+        {"class=\"windows first\" data-size=\"2000\"", ">first phase, 2,000 bp</text>"},
+        {"class=\"windows refined\"", ">refinement windows</text>"},
+        {"class=\"threshold first\"", ">cut-off of the island cores</text>"},
+        {"data-confidence=\"high\"", ">island, high confidence</text>"},
+        {"class=\"known\"", ">known island</text>"},
+        {"class=\"gene tRNA\"", ">tRNA/tmRNA gene</text>"},
+        {"class=\"repeat\"", ">direct repeat copies</text>"},
+        {"class=\"edge\"", ">edges before placement</text>"}};
+    for (const auto& [mark, label] : marks) {
+        EXPECT_NE(zoom.substr(0, at).find(mark), std::string::npos) << mark;
+        EXPECT_NE(legend.find(label), std::string::npos) << label;
+    }
+}
+
+// A cut-off's label stands on its track's title line, outside every frame
+// the data are drawn in, in the picture and in the zooms.
+TEST(PlotSvg, CutOffLabelsLieOutsideTheDataFrames)
+{
+    const GenomeResults results = withEvidence();
+    std::vector<std::string> pictures = {plotSvgElement(results, PlotFooter::parameters)};
+    for (const IslandResult& island : results.islands) pictures.push_back(islandZoomSvg(results, island));
+    const std::regex frame(R"re(<rect x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)" class="frame")re");
+    const std::regex label(R"re(<text x="([0-9.]+)" y="([0-9.]+)" font-size="([0-9]+)" class="threshold-label")re");
+    int labels = 0;
+    for (const std::string& svg : pictures) {
+        std::vector<std::array<double, 4>> frames;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), frame); it != std::sregex_iterator(); ++it)
+            frames.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), label); it != std::sregex_iterator(); ++it, ++labels) {
+            const double right = std::stod((*it)[1]), baseline = std::stod((*it)[2]), size = std::stod((*it)[3]);
+            for (const auto& [x, y, w, h] : frames) {
+                const bool acrossX = right - 150 < x + w && right > x;
+                const bool acrossY = baseline - size < y + h && baseline + 3 > y;
+                EXPECT_FALSE(acrossX && acrossY) << "a label at " << right << "," << baseline << " in the frame at "
+                                                 << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GE(labels, 6);
+}
+
+// A draft of three contigs in one replicon, islands on the second alone: the
+// whole genome on one axis with two boundaries ticked, then a panel for the
+// second contig only.
+TEST(PlotSvg, ADraftIsDrawnWholeThenOnlyItsContigsWithIslands)
+{
+    GenomeResults results;
+    results.name = "draft";
+    results.refined = true;
+    for (const std::string name : {"contig_1", "contig_2", "contig_3"}) {
+        RecordResult record{name, 10000, 0.5, {}};
+        record.gc.binLength = 5000;
+        record.gc.starts = {0, 5000};
+        record.gc.fractions = {0.5, 0.52};
+        results.records.push_back(record);
+        results.replicons.push_back("contig_1");
+    }
+    results.islands = {{"contig_2", IslandPhase::first, 0, 4000, 2, 1e-5, 0.6, "", "", {}},
+                       {"contig_2", IslandPhase::refined, 500, 3500, 2, 1e-7, 0.6, "", "", {}}};
+    numberIslands(results);
+    const std::string svg = plotSvgElement(results, PlotFooter::parameters);
+    const std::regex panel(R"re(<g class="panel" data-record="([^"]*)")re");
+    std::vector<std::string> panels;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), panel); it != std::sregex_iterator(); ++it)
+        panels.push_back((*it)[1]);
+    EXPECT_EQ(panels, std::vector<std::string>{"contig_2"});
+    const std::size_t whole = svg.find("<g class=\"panel whole-genome\">");
+    ASSERT_NE(whole, std::string::npos);
+    EXPECT_LT(whole, svg.find("data-record=\"contig_2\""));
+    const std::string overview = svg.substr(whole, svg.find("</g>", whole) - whole);
+    const std::regex boundary(R"re(<line x1="([0-9.]+)"[^>]*class="contig-boundary")re");
+    std::vector<double> ticks;
+    for (auto it = std::sregex_iterator(overview.begin(), overview.end(), boundary); it != std::sregex_iterator(); ++it)
+        ticks.push_back(std::stod((*it)[1]));
+    // The columns run from x = 84 over 988 pixels for 30,000 letters.
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_NEAR(ticks[0], 84 + 988.0 / 3, 0.1);
+    EXPECT_NEAR(ticks[1], 84 + 2 * 988.0 / 3, 0.1);
+    // first_1 of contig_2 starts where contig_2 does on the whole axis.
+    const std::regex island(R"re(<rect class="island first" data-id="first_1" x="([0-9.]+)")re");
+    std::smatch at;
+    ASSERT_TRUE(std::regex_search(overview, at, island));
+    EXPECT_NEAR(std::stod(at[1]), ticks[0], 0.1);
+    // A finished genome of one chromosome and a plasmid is no draft.
+    EXPECT_EQ(plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters).find("whole-genome"),
+              std::string::npos);
+}
+
 TEST(PlotSvg, WindowSizesHaveDistinctColoursOfTheOkabeItoPalette)
 {
-    const std::string svg = plotSvgElement(testing_support::sampleResults());
+    const std::string svg = plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters);
     const std::string panel = svg.substr(svg.find("data-record=\"chr2\""), svg.find("data-record=\"chr10\"") - svg.find("data-record=\"chr2\""));
     const std::regex path(R"re(class="windows first" data-size="(\d+)"[^>]*stroke="(#[0-9a-f]{6})")re");
     std::set<std::string> colours;
@@ -315,7 +467,7 @@ TEST(PlotSvg, WindowSizesHaveDistinctColoursOfTheOkabeItoPalette)
 
 TEST(PlotSvg, TheWidthFollowsThePage)
 {
-    const std::string svg = plotSvgElement(testing_support::sampleResults());
+    const std::string svg = plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters);
     const std::string root = svg.substr(0, svg.find('>'));
     EXPECT_NE(root.find(" width=\"100%\""), std::string::npos) << root;
     EXPECT_NE(root.find(" viewBox=\"0 0 1100 "), std::string::npos) << root;
@@ -325,7 +477,7 @@ TEST(PlotSvg, TheWidthFollowsThePage)
 TEST(PlotSvg, GcSkewIsATrackWhenTheBinsCarryIt)
 {
     GenomeResults results = testing_support::sampleResults();
-    std::string svg = plotSvgElement(results);
+    std::string svg = plotSvgElement(results, PlotFooter::parameters);
     EXPECT_NE(svg.find("GC skew (G - C) / (G + C), 1,000 bp bins"), std::string::npos);
     const std::regex skew(R"re(<path class="skew" d="M)re");
     EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), skew), std::sregex_iterator()), 5);  // up and down in chr2 and chr10; tiny has one bin, of G
@@ -333,7 +485,7 @@ TEST(PlotSvg, GcSkewIsATrackWhenTheBinsCarryIt)
     EXPECT_NE(svg.find(">+0.05</text>"), std::string::npos);
     EXPECT_NE(svg.find(">-0.05</text>"), std::string::npos);
     for (RecordResult& record : results.records) record.gc.skews.clear();
-    svg = plotSvgElement(results);
+    svg = plotSvgElement(results, PlotFooter::parameters);
     EXPECT_EQ(svg.find("GC skew"), std::string::npos);
 }
 
@@ -349,7 +501,7 @@ TEST(PlotSvg, KnownIslandsAreARowOfTheirOwn)
     EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='g'][@data-record='chr10']//*[local-name()='rect'][@class='known']"), 1);
     EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='rect'][@class='known']/*[local-name()='title'][starts-with(., 'PAI <1>: chr2:2,001-6,000')]"), 1);
     // Without --known there is no such row.
-    EXPECT_EQ(plotSvgElement(testing_support::sampleResults()).find("class=\"known\""), std::string::npos);
+    EXPECT_EQ(plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters).find("class=\"known\""), std::string::npos);
 }
 
 TEST(PlotSvg, ZoomedIslandsAreTheFiftyOfSmallestBestP)

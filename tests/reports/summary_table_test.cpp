@@ -489,7 +489,7 @@ TEST(CollectSummaries, RefusesFoldersWithoutATable)
         StartsWith((directory / "bare").string() + " holds no summary.tsv; expected the output folder"));
     const std::vector<std::filesystem::path> missing = {directory / "missing"};
     EXPECT_THAT(failureOf([&] { collectSummaries(missing); }).what(),
-                StartsWith((directory / "missing").string() + " is not a folder"));
+                StartsWith((directory / "missing").string() + ": cannot be opened: No such file or directory"));
     const std::vector<std::filesystem::path> file = {directory / "plain-file"};
     EXPECT_THAT(failureOf([&] { collectSummaries(file); }).what(),
                 StartsWith((directory / "plain-file").string() + " is not a folder"));

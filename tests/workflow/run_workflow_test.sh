@@ -269,14 +269,15 @@ check "the calibrated run with an FDR succeeds" test "$status" -eq 0
 if [[ $status -ne 0 ]]; then cat "$scratch/calibrated.log" "$calibrated"/logs/scan/*.log >&2 || true; fi
 check "the calibrated run fitted its null" grep -q '^# empirical null (one-sided P-values): first 2000 .* (30 null windows)' \
     "$calibrated/results/alpha/windows.tsv"
-check "the calibrated run's log shows the null" grep -q 'null location .* over 30 null windows' "$calibrated/logs/scan/alpha.log"
+check "the calibrated run's log is its summary line" grep -q '^tarnevo: alpha: .* first-phase island' "$calibrated/logs/scan/alpha.log"
+check "the calibrated run's log leaves the null models to --verbose" bash -c "! grep -q 'null location' '$calibrated/logs/scan/alpha.log'"
 check "the calibrated run called islands at the FDR" reportHas "$calibrated/results/alpha" fdr 0.05
 check "the calibrated run has an FDR cut-off" grep -q '<th>fdr-cutoff</th>' "$calibrated/results/alpha/report.html"
 check "the calibrated run used the null windows" reportHas "$calibrated/results/alpha" null-windows 30
 check "the calibrated run extended its cores at 0.05" reportHas "$calibrated/results/alpha" extend 0.05
 check "the calibrated run scanned each record alone" reportHas "$calibrated/results/alpha" replicons each
 check "the islands column ran the refinement alone" \
-    test "$(grep -v '^#' "$calibrated/results/alpha_islands/islands.bed" | grep -c first_)" -eq 0
+    test ! -e "$calibrated/results/alpha_islands/islands-first.bed"
 check "the islands column's refinement lies in the given island" awk -F'\t' '
     !/^#/ { found = 1; if ($2 < 14000 || $3 > 22000 || $4 !~ /^refined_/) bad = 1 }
     END { exit bad || !found }' "$calibrated/results/alpha_islands/islands.bed"
