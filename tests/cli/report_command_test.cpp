@@ -246,6 +246,7 @@ TEST(Summarize, IntoARunsFolderLosesNoRowAndListsNoDeletedFolder)
                                                      "res", "alpha.fa", "beta.fa", "gamma.fa"});
     ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.describe() << run.err;
     const std::string table = directory.read("res/summary.tsv");
+    const std::string index = directory.read("res/index.html");  // the run's own page
 
     const BinaryRun into = tarnevo(directory.path(), {"summarize", "res/alpha", "-o", "res"});
     ASSERT_TRUE(into.exited) << into.describe();
@@ -254,7 +255,7 @@ TEST(Summarize, IntoARunsFolderLosesNoRowAndListsNoDeletedFolder)
                         "genomes written there), which the summary would replace: choose another -o, or name res "
                         "among the folders to summarize\n");
     EXPECT_EQ(directory.read("res/summary.tsv"), table);
-    EXPECT_FALSE(directory.exists("res/index.html"));
+    EXPECT_EQ(directory.read("res/index.html"), index);
 
     std::filesystem::remove_all(directory / "res/beta");
     for (const auto& [arguments, rows] : {std::pair{std::vector<std::string>{"summarize", "res", "-o", "res"}, "res/summary.tsv"},
@@ -278,6 +279,7 @@ TEST(Summarize, AndRunRefuseATableOfTooManyRowsAlike)
     const BinaryRun first = tarnevo(directory.path(), quick);
     ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.describe() << first.err;
     const std::string table = directory.read("res/summary.tsv");
+    const std::string index = directory.read("res/index.html");  // the run's own page
     const std::size_t rowStart = table.find('\n') + 1;
     const std::string row = table.substr(rowStart);  // alpha's
     std::string huge = table;

@@ -124,6 +124,9 @@ TEST(RunMobility, FindsThePlantedIntegraseInItsIslandInEveryOutput)
     int withIntegrase = 0;
     for (const std::string& name : bedNames(directory.read("out/genome/islands.bed")))
         if (name.find("|mob1|") != std::string::npos) ++withIntegrase;
+    EXPECT_EQ(withIntegrase, 1);  // the refined call; the first phase's is in islands-first.bed
+    for (const std::string& name : bedNames(directory.read("out/genome/islands-first.bed")))
+        if (name.find("|mob1|") != std::string::npos) ++withIntegrase;
     EXPECT_EQ(withIntegrase, 2);
 
     const std::string html = directory.read("out/genome/report.html");
@@ -171,7 +174,7 @@ TEST(RunMobility, AMissingProgramIsAWarningUnderQuietAndLeavesTheGenesNotSearche
         << islands[0].attributes;
     for (const std::string& name : bedNames(directory.read("out/genome/islands.bed")))
         EXPECT_NE(name.find("|mobility_not_searched"), std::string::npos) << name;
-    EXPECT_NE(directory.read("out/genome/report.html").find("<td data-value=\"-1\">not searched</td>"),
+    EXPECT_NE(directory.read("out/genome/report.html").find("<td class=\"text\" data-value=\"-1\">not searched</td>"),
               std::string::npos);
     EXPECT_EQ(directory.read("out/genome/plot.svg").find("mobility"), std::string::npos);
 

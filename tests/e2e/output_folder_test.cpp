@@ -596,7 +596,7 @@ TEST(ConcurrentRuns, TheRowAndTheFolderOfAGenomeComeFromOneRun)
         }
         const auto [index, own] = indexAndFolderRows(scratch, "genome");
         EXPECT_EQ(index, own) << "round " << round;
-        EXPECT_EQ(namesIn(scratch / "res"), (std::vector<std::string>{"genome", "summary.tsv"})) << "round " << round;
+        EXPECT_EQ(namesIn(scratch / "res"), (std::vector<std::string>{"genome", "index.html", "summary.tsv"})) << "round " << round;
     }
 }
 
@@ -627,7 +627,7 @@ TEST(AfterACrash, TheNextRunMakesTheTableAgreeWithTheFoldersAndRemovesTemporarie
         EXPECT_EQ(index, own) << genome;
     }
     EXPECT_NE(indexAndFolderRows(scratch, "old").first.find("\t9\t"), std::string::npos);
-    EXPECT_EQ(namesIn(scratch / "res"), (std::vector<std::string>{"keep", "new", "old", "summary.tsv"}));
+    EXPECT_EQ(namesIn(scratch / "res"), (std::vector<std::string>{"index.html", "keep", "new", "old", "summary.tsv"}));
 }
 
 // SIGKILL while a genome's folder is written leaves its temporary folder
@@ -649,7 +649,7 @@ TEST(AfterACrash, AKillWhileWritingLeavesATemporaryThatTheNextRunRemoves)
 
     const BinaryRun next = runTarnevo(scratch.path(), {"-o", "res", "keep.fa"});
     ASSERT_TRUE(next.exited && next.exitStatus == 0) << next.describe() << next.err;
-    EXPECT_EQ(namesIn(scratch / "res"), (std::vector<std::string>{"keep", "old", "summary.tsv"}));
+    EXPECT_EQ(namesIn(scratch / "res"), (std::vector<std::string>{"index.html", "keep", "old", "summary.tsv"}));
     const auto [index, own] = indexAndFolderRows(scratch, "old");
     EXPECT_EQ(index, own);
 }

@@ -319,8 +319,8 @@ badSettings=(
     "extra setting the threads|extra: \"--threads=3\"\n|holds --threads, which the workflow sets itself"
     "extra with an open quote|extra: \"--fdr '0.05\"\n|cannot be split into words"
     "extra not a string|extra: [--calibrate]\n|must be a string of tarnevo run options"
-    "value out of tarnevo's range|scan:\n  kmer: 9\n|The scan setting 'kmer' (9): --kmer: Value 9 not in range 1 to 7"
-    "second bad value named too|scan:\n  kmer: 9\n  fdr: 2\n|The scan setting 'fdr' (2): --fdr: Value 2 not in range"
+    "value out of tarnevo's range|scan:\n  kmer: 9\n|The scan setting 'kmer' (9): --kmer: 9 is out of range; a whole number from 1 to 7 is expected"
+    "second bad value named too|scan:\n  kmer: 9\n  fdr: 2\n|The scan setting 'fdr' (2): --fdr: 2 is out of range"
     "threads hidden in joined flags|extra: \"-qt1\"\n|with the options the workflow adds (-o, --threads): --threads: At Most 1"
     "output folder hidden in joined flags|extra: \"-qo/some/other/folder\"\n|--outdir: At Most 1 required but received 2"
 )
