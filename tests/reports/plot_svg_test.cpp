@@ -75,6 +75,9 @@ TEST(PlotSvg, TheMobilityGenesAreARowOfTicksIntegrasesMarkedAndTheZoomsShowThem)
     EXPECT_EQ(xpathCount(scratch, "plot.svg", mobility), 3);
     EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='rect'][@class='gene mobility integrase']"), 1);
     EXPECT_EQ(xpathCount(scratch, "plot.svg",
+                         "//*[local-name()='rect'][@class='gene mobility integrase'][contains(., 'Phage_integrase')]"),
+              1);
+    EXPECT_EQ(xpathCount(scratch, "plot.svg",
                          "//*[local-name()='g'][@data-record='chr10']" + mobility +
                              "[contains(., 'Transposase_1: 7,101-8,000 +, partial')]"),
               1);
