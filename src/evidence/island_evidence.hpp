@@ -37,6 +37,7 @@ struct EvidenceOptions {
     std::string hmmsearch = "hmmsearch";
     std::string mobilityHmm;  // the HMM file, gzip or plain; empty when none was found
     std::int64_t mobilityFlank = 2000;  // letters beside each island edge searched
+    std::int64_t mobilityChunk = 500000;  // the most letters of a stretch one prodigal run owns
 };
 
 // Support at or above this share of the scans keeps an island's class.
