@@ -41,6 +41,7 @@ struct EvidenceOptions {
     // Letters beside each island edge searched for mobility genes: the
     // flank in which the island score counts them (scoreMobilityFlank).
     std::int64_t mobilityFlank = 10000;
+    std::int64_t mobilityChunk = 500000;  // the most letters of a stretch one prodigal run owns
 };
 
 // Support at or above this share of the scans keeps an island's class.

@@ -19,10 +19,9 @@ namespace {
 // pieces spread over it (docs/mobility-genes.md gives the measurements).
 constexpr std::int64_t trainingLetters = 1000000;
 constexpr std::int64_t trainingPiece = 100000;
-// Stretches are predicted in chunks of at most this many letters, each with
-// this margin on both sides: genes up to the margin's length that reach into
-// a stretch are predicted whole.
-constexpr std::int64_t geneChunkLength = 500000;
+// Stretches are predicted in chunks (EvidenceOptions::mobilityChunk), each
+// with this margin on both sides: genes up to the margin's length that reach
+// into a stretch are predicted whole.
 constexpr std::int64_t geneMargin = 5000;
 // The HMM file shipped holds 6.3 MB of text.
 constexpr std::size_t longestHmmFile = std::size_t{256} << 20;
@@ -214,7 +213,7 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
         for (const LetterStretch& stretch :
              searchStretches(std::move(islands), options.mobilityFlank, 2 * geneMargin, record.baseCount()))
             for (const GeneChunk& chunk :
-                 geneChunks(stretch.start, stretch.end, record.baseCount(), geneChunkLength, geneMargin))
+                 geneChunks(stretch.start, stretch.end, record.baseCount(), options.mobilityChunk, geneMargin))
                 tasks.push_back({r, chunk, {}, {}});
     }
     if (tasks.empty()) return found;

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
 #include "core/failure.hpp"
 #include "support/external_tool.hpp"
 #include "support/gzip_text.hpp"
@@ -186,6 +191,101 @@ TEST(PrepareMobilityModels, AMissingProgramOrFileOrOneThatIsNoHmmFileLeavesTheSe
         EXPECT_FALSE(models.ready) << c.what;
         ASSERT_EQ(models.notices.size(), 1u) << c.what;
         EXPECT_NE(models.notices[0].find(c.notice), std::string::npos) << c.what << ": " << models.notices[0];
+    }
+}
+
+// A record of 40,000 letters of random background with the integrase region
+// of E. coli 536 at 20,000 (its integrase at 20,729..21,625, reverse strand),
+// and an island around it.
+struct IntegraseRecord {
+    std::vector<SequenceRecord> records;
+    GenomeResults results;
+};
+
+IntegraseRecord integraseRecord()
+{
+    std::ifstream in(std::filesystem::path(TARNEVO_SOURCE_DIR) / "tests/evidence/data/integrase-region.txt");
+    std::string region((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::erase(region, '\n');
+    std::mt19937 random(7);
+    std::string letters(40000, 'A');
+    for (char& letter : letters) letter = "ACGT"[random() % 4];
+    letters.replace(20000, region.size(), region);
+    IntegraseRecord made;
+    made.records.push_back({"chr", "chr", letters, static_cast<std::int64_t>(letters.size()), {}});
+    made.results.records = {{"chr", static_cast<std::int64_t>(letters.size()), 0.5, {}}};
+    made.results.islands = {island(15000, 25000)};
+    return made;
+}
+
+TEST(FindMobilityGenes, FindsTheIntegraseOnceWhateverTheChunksAndPutsItInItsIsland)
+{
+    TARNEVO_REQUIRE_TOOL("prodigal");
+    TARNEVO_REQUIRE_TOOL("hmmsearch");
+    EvidenceOptions options;
+    options.mobilityHmm = (std::filesystem::path(TARNEVO_SOURCE_DIR) / "data/mobility-genes.hmm.gz").string();
+    options.threads = 3;
+    const MobilityModels models = prepareMobilityModels(options);
+    ASSERT_TRUE(models.ready);
+    IntegraseRecord made = integraseRecord();
+    const GeneModel model = learnGeneModel(models, made.records, {});
+    ASSERT_TRUE(model.ready);
+    EXPECT_FALSE(model.training);  // 40,000 letters: prodigal's own models
+    std::vector<std::vector<MobilityGeneResult>> found;
+    for (const std::int64_t chunk : {std::int64_t{500000}, std::int64_t{1000}, std::int64_t{333}}) {
+        options.mobilityChunk = chunk;  // 1,000 and 333: the integrase crosses chunk ends
+        MobilityGenes genes = findMobilityGenes(models, model, made.records, made.results, options);
+        EXPECT_EQ(genes.search, GeneSearch::searched);
+        EXPECT_TRUE(genes.notices.empty());
+        found.push_back(genes.genes);
+    }
+    ASSERT_EQ(found[0].size(), 1u);
+    const MobilityGeneResult& integrase = found[0][0];
+    EXPECT_EQ(integrase.record, "chr");
+    EXPECT_EQ(integrase.start, 20729);
+    EXPECT_EQ(integrase.end, 21626);
+    EXPECT_EQ(integrase.strand, '-');
+    EXPECT_EQ(integrase.family, "Phage_integrase");
+    EXPECT_TRUE(integrase.integrase);
+    EXPECT_FALSE(integrase.partial);
+    for (std::size_t i = 1; i < found.size(); ++i) {
+        ASSERT_EQ(found[i].size(), 1u) << i;
+        EXPECT_EQ(found[i][0].start, integrase.start) << i;
+        EXPECT_EQ(found[i][0].end, integrase.end) << i;
+        EXPECT_EQ(found[i][0].score, integrase.score) << i;
+    }
+
+    MobilityGenes genes = findMobilityGenes(models, model, made.records, made.results, options);
+    annotateMobility(made.results, std::move(genes), options.mobilityFlank);
+    const IslandEvidence& evidence = made.results.islands[0].evidence;
+    EXPECT_EQ(evidence.mobilityInside, 1);
+    EXPECT_EQ(evidence.mobilityFamilies, "Phage_integrase");
+    EXPECT_EQ(evidence.integraseEdgeDistance, 25000 - 21626);
+    EXPECT_FALSE(evidence.integraseAtEdge);
+}
+
+TEST(FindMobilityGenes, AProgramThatFailsLeavesTheGenesNotSearchedWithANotice)
+{
+    TARNEVO_REQUIRE_TOOL("prodigal");
+    TARNEVO_REQUIRE_TOOL("hmmsearch");
+    const ScratchDirectory scratch;
+    scratch.write("broken", "#!/bin/sh\necho broken input >&2\nexit 3\n");
+    std::filesystem::permissions(scratch / "broken", std::filesystem::perms(0755));
+    IntegraseRecord made = integraseRecord();
+    for (const bool brokenProdigal : {true, false}) {
+        EvidenceOptions options;
+        options.mobilityHmm = (std::filesystem::path(TARNEVO_SOURCE_DIR) / "data/mobility-genes.hmm.gz").string();
+        (brokenProdigal ? options.prodigal : options.hmmsearch) = (scratch / "broken").string();
+        const MobilityModels models = prepareMobilityModels(options);
+        ASSERT_TRUE(models.ready);
+        const MobilityGenes genes =
+            findMobilityGenes(models, learnGeneModel(models, made.records, {}), made.records, made.results, options);
+        EXPECT_EQ(genes.search, GeneSearch::off);
+        EXPECT_TRUE(genes.genes.empty());
+        ASSERT_EQ(genes.notices.size(), 1u);
+        EXPECT_NE(genes.notices[0].find("failed with exit status 3: broken input: mobility genes not searched"),
+                  std::string::npos)
+            << genes.notices[0];
     }
 }
 

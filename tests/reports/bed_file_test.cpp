@@ -129,6 +129,35 @@ TEST(IslandsBed, TheNameFlagsAnIslandAtItsContigsEnd)
     EXPECT_EQ(bedName(results, island), island.id + "|low");
 }
 
+TEST(BedName, SaysHowManyMobilityGenesLieInAndBesideTheIslandAndAnIntegraseAtAnEdge)
+{
+    struct Case {
+        GeneSearch search;
+        int inside, flanks;
+        bool integraseAtEdge;
+        const char* name;
+    };
+    const Case cases[] = {
+        {GeneSearch::searched, 0, 0, false, "first_1|low"},
+        {GeneSearch::searched, 2, 1, false, "first_1|low|mob3"},
+        {GeneSearch::searched, 0, 1, true, "first_1|low|mob1|integrase"},
+        {GeneSearch::off, 0, 0, false, "first_1|low|mobility_not_searched"},
+    };
+    for (const Case& c : cases) {
+        GenomeResults results;
+        results.transferRnaSearch = GeneSearch::searched;
+        results.mobilitySearch = c.search;
+        IslandResult island;
+        island.id = "first_1";
+        island.evidence.present = true;
+        island.evidence.confidence = "low";
+        island.evidence.mobilityInside = c.inside;
+        island.evidence.mobilityFlanks = c.flanks;
+        island.evidence.integraseAtEdge = c.integraseAtEdge;
+        EXPECT_EQ(bedName(results, island), c.name);
+    }
+}
+
 TEST(IslandsBed, ARecordNameABedColumnCannotCarryIsAFailure)
 {
     for (const std::string name : {"chr 1", "chr\t1", ""}) {

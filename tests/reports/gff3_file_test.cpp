@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +150,89 @@ TEST(IslandsGff3, GenomeToolsValidatesItWithTheSequenceOntology)
         {"gt", "gff3validator", "-typecheck", "so", (scratch / "islands.gff3").string()}, scratch.path());
     EXPECT_EQ(run.status, 0) << run.err << scratch.read("islands.gff3");
     EXPECT_NE((run.out + run.err).find("input is valid GFF3"), std::string::npos) << run.out << run.err;
+}
+
+// The sample results with their evidence, a tRNA gene and three mobility
+// genes: an integrase at the left edge of refined_1, one that starts with the
+// tRNA gene, and one cut by the end of chr10 whose family must be escaped.
+GenomeResults resultsWithMobilityGenes()
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.evidence = true;
+    results.transferRnaSearch = GeneSearch::searched;
+    results.ribosomalRnaSearch = GeneSearch::searched;
+    results.mobilitySearch = GeneSearch::searched;
+    results.mobilityFlank = 2000;
+    for (IslandResult& island : results.islands) {
+        island.evidence.present = true;
+        island.evidence.confidence = "low";
+    }
+    results.genes = {{"chr2", "tRNA", 9000, 9076, '+', "tRNA-Leu", "caa"}};
+    results.mobilityGenes = {{"chr2", 1300, 2200, '-', false, "Phage_integrase", "PF00589.18", 190.5, true},
+                             {"chr2", 9000, 10200, '+', false, "DDE_Tnp_1", "PF01609.17", 80.25, false},
+                             {"chr10", 7100, 8000, '+', true, "Odd;family=1", "-", 30, false}};
+    IslandEvidence& refined =
+        std::find_if(results.islands.begin(), results.islands.end(), [](const IslandResult& island) {
+            return island.id == "refined_1";  // 1,500-4,500
+        })->evidence;
+    refined.mobilityInside = 1;
+    refined.mobilityFamilies = "Phage_integrase";
+    refined.integraseEdgeDistance = 0;
+    refined.integraseAtEdge = true;
+    return results;
+}
+
+TEST(IslandsGff3, MobilityGenesAreCdsFeaturesAmongTheGenesAndTheirIslandsSayWhatLiesNear)
+{
+    const std::string text = islandsGff3Text(resultsWithMobilityGenes());
+    EXPECT_NE(text.find("chr2\tprodigal\tCDS\t1301\t2200\t190.5\t-\t0\tID=mobility_1;Name=Phage_integrase;"
+                        "family=Phage_integrase;Dbxref=Pfam:PF00589.18;integrase=yes\n"),
+              std::string::npos)
+        << text;
+    // A gene cut by its record's end, a family escaped, no accession.
+    EXPECT_NE(text.find("chr10\tprodigal\tCDS\t7101\t8000\t30.0\t+\t0\tID=mobility_3;Name=Odd%3Bfamily%3D1;"
+                        "family=Odd%3Bfamily%3D1;integrase=no;partial=true\n"),
+              std::string::npos)
+        << text;
+    // Each record's lines by start: an island before the genes that start with
+    // it, a mobility gene before an RNA gene that starts with it.
+    const std::size_t integrase = text.find("ID=mobility_1;");
+    const std::size_t refined = text.find("ID=refined_1;");
+    const std::size_t transposase = text.find("ID=mobility_2;");
+    const std::size_t trna = text.find("ID=tRNA_1;");
+    const std::size_t first2 = text.find("ID=first_2;");
+    EXPECT_LT(text.find("ID=first_1;"), integrase);
+    EXPECT_LT(integrase, refined);
+    EXPECT_LT(first2, transposase);
+    EXPECT_LT(transposase, trna);
+    const std::string line = text.substr(refined, text.find('\n', refined) - refined);
+    EXPECT_NE(line.find(";mobility_genes=1;mobility_flank_genes=0;mobility_families=Phage_integrase;"
+                        "integrase_at_edge=yes;integrase_edge_distance=0;gc_deviation="),
+              std::string::npos)
+        << line;
+    const std::string other = text.substr(first2, text.find('\n', first2) - first2);
+    EXPECT_NE(other.find(";mobility_genes=0;mobility_flank_genes=0;mobility_families=none;integrase_at_edge=no;"
+                         "integrase_edge_distance=none;"),
+              std::string::npos)
+        << other;
+
+    GenomeResults off = resultsWithMobilityGenes();
+    off.mobilitySearch = GeneSearch::off;
+    off.mobilityGenes.clear();
+    const std::string notSearched = islandsGff3Text(off);
+    EXPECT_EQ(notSearched.find("\tCDS\t"), std::string::npos);
+    EXPECT_EQ(notSearched.find("mobility_genes=0"), std::string::npos);
+    EXPECT_NE(notSearched.find(";mobility_genes=not searched;gc_deviation="), std::string::npos);
+}
+
+TEST(IslandsGff3, GenomeToolsValidatesTheMobilityGenesWithTheSequenceOntology)
+{
+    TARNEVO_REQUIRE_TOOL("gt");
+    ScratchDirectory scratch;
+    scratch.write("islands.gff3", islandsGff3Text(resultsWithMobilityGenes()));
+    const auto run = testing_support::runTool(
+        {"gt", "gff3validator", "-typecheck", "so", (scratch / "islands.gff3").string()}, scratch.path());
+    EXPECT_EQ(run.status, 0) << run.err << scratch.read("islands.gff3");
 }
 
 TEST(IslandsGff3, GenomeToolsRejectsAFeaturePastItsSequenceRegion)

@@ -60,6 +60,46 @@ TEST(PlotSvg, IsWellFormedWithOneBarPerIslandOfTheDrawnRecords)
         0);
 }
 
+TEST(PlotSvg, TheMobilityGenesAreARowOfTicksIntegrasesMarkedAndTheZoomsShowThem)
+{
+    TARNEVO_REQUIRE_TOOL("xmllint");
+    GenomeResults results = testing_support::sampleResults();
+    results.evidence = true;
+    for (IslandResult& island : results.islands) island.evidence.present = true;
+    results.mobilitySearch = GeneSearch::searched;
+    results.mobilityGenes = {{"chr2", 1300, 2200, '-', false, "Phage_integrase", "PF00589.18", 190.5, true},
+                             {"chr2", 9500, 10200, '+', false, "DDE_Tnp_1", "PF01609.17", 80, false},
+                             {"chr10", 7100, 8000, '+', true, "Transposase_1", "-", 30, false}};
+    ScratchDirectory scratch;
+    scratch.write("plot.svg", plotSvgText(results));
+    const std::string mobility = "//*[local-name()='rect'][starts-with(@class, 'gene mobility')]";
+    EXPECT_EQ(xpathCount(scratch, "plot.svg", mobility), 3);
+    EXPECT_EQ(xpathCount(scratch, "plot.svg", "//*[local-name()='rect'][@class='gene mobility integrase']"), 1);
+    EXPECT_EQ(xpathCount(scratch, "plot.svg",
+                         "//*[local-name()='rect'][@class='gene mobility integrase'][contains(., 'Phage_integrase')]"),
+              1);
+    EXPECT_EQ(xpathCount(scratch, "plot.svg",
+                         "//*[local-name()='g'][@data-record='chr10']" + mobility +
+                             "[contains(., 'Transposase_1: 7,101-8,000 +, partial')]"),
+              1);
+    const std::string svg = scratch.read("plot.svg");
+    EXPECT_NE(svg.find(">integrase/recombinase gene</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">mobility</text>"), std::string::npos);  // the row's label
+    // The zoom of refined_1 (1,500-4,500, with flanks from 0) holds the integrase.
+    const auto refined = std::find_if(results.islands.begin(), results.islands.end(),
+                                      [](const IslandResult& island) { return island.id == "refined_1"; });
+    ASSERT_NE(refined, results.islands.end());
+    EXPECT_NE(islandZoomSvg(results, *refined).find("Phage_integrase (PF00589.18): 1,301-2,200 -"),
+              std::string::npos);
+
+    // Not searched: no row, no legend.
+    results.mobilitySearch = GeneSearch::off;
+    results.mobilityGenes.clear();
+    const std::string off = plotSvgElement(results);
+    EXPECT_EQ(off.find("mobility"), std::string::npos);
+    EXPECT_EQ(off.find("integrase"), std::string::npos);
+}
+
 TEST(PlotSvg, WithoutRefinementOnlyFirstPhaseBarsAndNoRefinementTrack)
 {
     TARNEVO_REQUIRE_TOOL("xmllint");

@@ -342,5 +342,39 @@ TEST(ReportHtml, SummaryCountsIslandsAndTheirBasesPerPhase)
     EXPECT_NE(html.find("<th>note</th><td>a &lt; b &amp; c</td>"), std::string::npos);
 }
 
+TEST(ReportHtml, TheMobilityColumnSaysWhatLiesInAndBesideEachIslandAndSortsByTheirNumber)
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.evidence = true;
+    results.mobilitySearch = GeneSearch::searched;
+    results.mobilityFlank = 2000;
+    for (IslandResult& island : results.islands) {
+        island.evidence.present = true;
+        island.evidence.confidence = "low";
+    }
+    IslandEvidence& first = results.islands[0].evidence;
+    first.mobilityInside = 2;
+    first.mobilityFlanks = 1;
+    first.mobilityFamilies = "Phage_integrase,DDE_Tnp_1";
+    first.integraseEdgeDistance = 1200;
+    first.integraseAtEdge = true;
+    IslandEvidence& second = results.islands[1].evidence;
+    second.mobilityInside = 1;
+    second.mobilityFamilies = "Recombinase";
+    second.integraseEdgeDistance = 0;
+    second.integraseAtEdge = true;
+    const std::string html = reportHtmlText(results);
+    EXPECT_NE(html.find("<th data-type=\"number\">mobility genes</th>"), std::string::npos);
+    EXPECT_NE(html.find("<td data-value=\"3\">2 inside, 1 within 2,000 bp: Phage_integrase, DDE_Tnp_1; an "
+                        "integrase 1,200 bp from an edge</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<td data-value=\"1\">1 inside, 0 within 2,000 bp: Recombinase; an integrase at an "
+                        "edge</td>"),
+              std::string::npos);
+
+    results.mobilitySearch = GeneSearch::off;
+    EXPECT_EQ(countOf(reportHtmlText(results), "<td data-value=\"-1\">not searched</td>"), results.islands.size());
+}
+
 }  // namespace
 }  // namespace tarnevo
