@@ -255,6 +255,8 @@ TEST(FindMobilityGenes, FindsTheIntegraseOnceWhateverTheChunksAndPutsItInItsIsla
         EXPECT_EQ(found[i][0].score, integrase.score) << i;
     }
 
+    // In flanks of 2 kb the integrase, 3,374 letters from the island's end, is not at the edge.
+    options.mobilityFlank = 2000;
     MobilityGenes genes = findMobilityGenes(models, model, made.records, made.results, options);
     annotateMobility(made.results, std::move(genes), options.mobilityFlank);
     const IslandEvidence& evidence = made.results.islands[0].evidence;

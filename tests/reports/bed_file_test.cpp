@@ -132,23 +132,30 @@ TEST(IslandsBed, TheNameFlagsAnIslandAtItsContigsEnd)
 TEST(BedName, SaysHowManyMobilityGenesLieInAndBesideTheIslandAndAnIntegraseAtAnEdge)
 {
     struct Case {
+        bool asked;  // false: a run without the mobility search (--composition-only)
         GeneSearch search;
         int inside, flanks;
         bool integraseAtEdge;
         const char* name;
     };
     const Case cases[] = {
-        {GeneSearch::searched, 0, 0, false, "first_1|low"},
-        {GeneSearch::searched, 2, 1, false, "first_1|low|mob3"},
-        {GeneSearch::searched, 0, 1, true, "first_1|low|mob1|integrase"},
-        {GeneSearch::off, 0, 0, false, "first_1|low|mobility_not_searched"},
+        {true, GeneSearch::searched, 0, 0, false, "first_1|low"},
+        {true, GeneSearch::searched, 2, 1, false, "first_1|low|mob3"},
+        {true, GeneSearch::searched, 0, 1, true, "first_1|low|mob1|integrase"},
+        {true, GeneSearch::off, 0, 0, false, "first_1|low|mobility_not_searched"},
+        {false, GeneSearch::off, 0, 0, false, "first_1|low"},
     };
     for (const Case& c : cases) {
         GenomeResults results;
         results.transferRnaSearch = GeneSearch::searched;
+        results.records.push_back({"chromosome", 100000, 0.5, {}});
+        results.mobilityAsked = c.asked;
         results.mobilitySearch = c.search;
         IslandResult island;
         island.id = "first_1";
+        island.record = "chromosome";
+        island.start = 40000;
+        island.end = 60000;
         island.evidence.present = true;
         island.evidence.confidence = "low";
         island.evidence.mobilityInside = c.inside;

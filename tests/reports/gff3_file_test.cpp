@@ -161,6 +161,7 @@ GenomeResults resultsWithMobilityGenes()
     results.evidence = true;
     results.transferRnaSearch = GeneSearch::searched;
     results.ribosomalRnaSearch = GeneSearch::searched;
+    results.mobilityAsked = true;
     results.mobilitySearch = GeneSearch::searched;
     results.mobilityFlank = 2000;
     for (IslandResult& island : results.islands) {

@@ -66,6 +66,7 @@ TEST(PlotSvg, TheMobilityGenesAreARowOfTicksIntegrasesMarkedAndTheZoomsShowThem)
     GenomeResults results = testing_support::sampleResults();
     results.evidence = true;
     for (IslandResult& island : results.islands) island.evidence.present = true;
+    results.mobilityAsked = true;
     results.mobilitySearch = GeneSearch::searched;
     results.mobilityGenes = {{"chr2", 1300, 2200, '-', false, "Phage_integrase", "PF00589.18", 190.5, true},
                              {"chr2", 9500, 10200, '+', false, "DDE_Tnp_1", "PF01609.17", 80, false},
@@ -95,7 +96,7 @@ TEST(PlotSvg, TheMobilityGenesAreARowOfTicksIntegrasesMarkedAndTheZoomsShowThem)
     // Not searched: no row, no legend.
     results.mobilitySearch = GeneSearch::off;
     results.mobilityGenes.clear();
-    const std::string off = plotSvgElement(results);
+    const std::string off = plotSvgElement(results, PlotFooter::parameters);
     EXPECT_EQ(off.find("mobility"), std::string::npos);
     EXPECT_EQ(off.find("integrase"), std::string::npos);
 }

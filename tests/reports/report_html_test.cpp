@@ -346,6 +346,7 @@ TEST(ReportHtml, TheMobilityColumnSaysWhatLiesInAndBesideEachIslandAndSortsByThe
 {
     GenomeResults results = testing_support::sampleResults();
     results.evidence = true;
+    results.mobilityAsked = true;
     results.mobilitySearch = GeneSearch::searched;
     results.mobilityFlank = 2000;
     for (IslandResult& island : results.islands) {
@@ -365,15 +366,15 @@ TEST(ReportHtml, TheMobilityColumnSaysWhatLiesInAndBesideEachIslandAndSortsByThe
     second.integraseAtEdge = true;
     const std::string html = reportHtmlText(results);
     EXPECT_NE(html.find("<th data-type=\"number\">mobility genes</th>"), std::string::npos);
-    EXPECT_NE(html.find("<td data-value=\"3\">2 inside, 1 within 2,000 bp: Phage_integrase, DDE_Tnp_1; an "
+    EXPECT_NE(html.find("<td class=\"text\" data-value=\"3\">2 inside, 1 within 2,000 bp: Phage_integrase, DDE_Tnp_1; an "
                         "integrase 1,200 bp from an edge</td>"),
               std::string::npos);
-    EXPECT_NE(html.find("<td data-value=\"1\">1 inside, 0 within 2,000 bp: Recombinase; an integrase at an "
+    EXPECT_NE(html.find("<td class=\"text\" data-value=\"1\">1 inside, 0 within 2,000 bp: Recombinase; an integrase at an "
                         "edge</td>"),
               std::string::npos);
 
     results.mobilitySearch = GeneSearch::off;
-    EXPECT_EQ(countOf(reportHtmlText(results), "<td data-value=\"-1\">not searched</td>"), results.islands.size());
+    EXPECT_EQ(countOf(reportHtmlText(results), "<td class=\"text\" data-value=\"-1\">not searched</td>"), results.islands.size());
 }
 
 }  // namespace
