@@ -67,7 +67,7 @@ BinaryRun runWithTool(const ScratchDirectory& scratch, const fs::path& tool, con
                       bool mobility = false)
 {
     ChildSetup setup;
-    setup.arguments = {"run", "--seed", "5", "-t", "2", "--replicates", "1", "--no-rrna",
+    setup.arguments = {"run", "--seed", "5", "-t", "2", "--replicates", "1", "--no-rrna", "--tool-timeout", "1",
                        "--aragorn", tool.string(), "-o", "out", sampleGenome.string()};
     if (!mobility) setup.arguments.insert(setup.arguments.begin() + 1, "--composition-only");
     setup.environment = {"TMPDIR=" + temporary};
@@ -135,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"leaves_a_child_holding_its_output", "sleep 60 &\necho $! > left.pid\nexit 0",
                  "ended but left a process holding its output; it was stopped"},
         ToolCase{"exits_with_status_3", "echo broken input >&2\nexit 3",
-                 "failed with exit status 3: broken input"}),
+                 "failed with exit status 3: broken input"},
+        ToolCase{"sleeps", "sleep 60 &\necho $! > left.pid\nwait", "did not finish within 1 s; it was stopped"},
+        ToolCase{"closes_its_outputs_and_sleeps", "exec >&- 2>&-\nsleep 60 &\necho $! > left.pid\nwait",
+                 "did not finish within 1 s; it was stopped"}),
     [](const testing::TestParamInfo<ToolCase>& info) { return info.param.name; });
 
 // The control: a tool that finds nothing leaves the genes searched, and no warning.
