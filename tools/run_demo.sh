@@ -83,7 +83,13 @@ echo
 echo "Running tarnevo run on data/sample-genome.fa.gz (chromosome and plasmid) ..."
 (cd "$run" && "$binary" run --seed 20241222 -o results "$data/sample-genome.fa.gz")
 echo
-echo "Islands (islands.bed, the final calls: record, start, end exclusive, name; the first phase's are in islands-first.bed):"
-grep -v '^#' "$run/results/sample-genome/islands.bed" | awk '{ printf "  %-12s %8s %8s  %s\n", $1, $2, $3, $4 }'
+echo "Candidates (candidates.bed: every island the composition scan proposed, with its class and island score):"
+grep -v '^#' "$run/results/sample-genome/candidates.bed" | awk '{ printf "  %-12s %8s %8s  %s\n", $1, $2, $3, $4 }'
+echo
+echo "Calls (islands.bed: the candidates a mobility gene backs; the first phase's are in islands-first.bed)."
+echo "The sample genome's planted islands are random letters without genes, so none is called here:"
+calls=$(grep -vc '^#' "$run/results/sample-genome/islands.bed" || true)
+echo "  $calls called"
+{ grep -v '^#' "$run/results/sample-genome/islands.bed" || true; } | awk '{ printf "  %-12s %8s %8s  %s\n", $1, $2, $3, $4 }'
 echo
 echo "Open demo-run/results/sample-genome/report.html in a browser for the picture and the island table."
