@@ -151,7 +151,7 @@ const SequenceRecord& recordNamed(const std::vector<SequenceRecord>& records, co
 
 Span lettersOf(const SequenceRecord& record, const IslandResult& island)
 {
-    return {letterIndexAt(record, island.start), letterIndexAt(record, island.end)};
+    return {record.baseIndexAt(island.start), record.baseIndexAt(island.end)};
 }
 
 std::string geneName(const RnaGeneResult& gene)
@@ -367,7 +367,7 @@ void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& 
         for (const RnaGeneResult& gene : results.genes) {
             if (gene.record != record.name) continue;
             const RnaKind kind = gene.kind == "tRNA" ? RnaKind::tRNA : gene.kind == "tmRNA" ? RnaKind::tmRNA : RnaKind::rRNA;
-            letterGenes.push_back({kind, letterIndexAt(record, gene.start), letterIndexAt(record, gene.end),
+            letterGenes.push_back({kind, record.baseIndexAt(gene.start), record.baseIndexAt(gene.end),
                                    gene.strand, gene.product, gene.anticodon});
             written.push_back(gene);
         }

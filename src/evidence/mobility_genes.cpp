@@ -44,16 +44,6 @@ std::optional<std::filesystem::path> program(const std::string& name, const std:
     return found;
 }
 
-std::int64_t letterIndexOf(const SequenceRecord& record, std::int64_t written)
-{
-    std::int64_t low = 0, high = record.baseCount();
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (record.writtenPosition(middle) < written) low = middle + 1; else high = middle;
-    }
-    return low;
-}
-
 // One prodigal run: a chunk of a record and the genes it keeps.
 struct GeneTask {
     std::size_t record = 0;
@@ -208,7 +198,7 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
         std::vector<LetterStretch> islands;
         for (const IslandResult& island : results.islands)
             if (island.record == record.name)
-                islands.push_back({letterIndexOf(record, island.start), letterIndexOf(record, island.end)});
+                islands.push_back({record.baseIndexAt(island.start), record.baseIndexAt(island.end)});
         // Stretches whose chunks would overlap are searched as one.
         for (const LetterStretch& stretch :
              searchStretches(std::move(islands), options.mobilityFlank, 2 * geneMargin, record.baseCount()))

@@ -56,9 +56,9 @@ bool holdsAllFourBases(std::string_view letters)
 
 std::string_view basesOf(const SequenceRecord& record, std::int64_t start, std::int64_t end)
 {
-    const std::int64_t first = letterIndexAt(record, start);
+    const std::int64_t first = record.baseIndexAt(start);
     return std::string_view(record.letters)
-        .substr(static_cast<std::size_t>(first), static_cast<std::size_t>(letterIndexAt(record, end) - first));
+        .substr(static_cast<std::size_t>(first), static_cast<std::size_t>(record.baseIndexAt(end) - first));
 }
 
 // The batch with its longest sequence first, for barrnap's alphabet guess.
@@ -73,16 +73,6 @@ ToolBatch longestFirst(ToolBatch batch)
 }
 
 }  // namespace
-
-std::int64_t letterIndexAt(const SequenceRecord& record, std::int64_t written)
-{
-    std::int64_t low = 0, high = record.baseCount();
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (record.writtenPosition(middle) < written) low = middle + 1; else high = middle;
-    }
-    return low;
-}
 
 Batches batchesOf(const std::vector<SequenceRecord>& records, const ChunkRule& rule)
 {
@@ -165,8 +155,8 @@ BatchGenes genesOfBatch(const ToolBatch& batch, const std::vector<SequenceRecord
         const std::int64_t keepEnd = sequence.end == record.writtenLength ? unbounded : sequence.keepEnd;
         if (start < keepStart || start >= keepEnd) continue;
         if (gene.start < 0 || gene.end > length) ++out.clipped;
-        const std::int64_t first = letterIndexAt(record, sequence.start + std::max<std::int64_t>(gene.start, 0));
-        const std::int64_t last = letterIndexAt(record, sequence.start + std::min(gene.end, length));
+        const std::int64_t first = record.baseIndexAt(sequence.start + std::max<std::int64_t>(gene.start, 0));
+        const std::int64_t last = record.baseIndexAt(sequence.start + std::min(gene.end, length));
         if (last <= first) {
             out.warnings.push_back(where + " on record " + record.name + ", where it covers no base; left out");
             continue;

@@ -80,8 +80,4 @@ struct BatchGenes {
 BatchGenes genesOfBatch(const ToolBatch& batch, const std::vector<SequenceRecord>& records, ToolReport report,
                         std::string_view tool);
 
-// The index of the first base of record written at or after position
-// `written` (baseCount() past the last base): a written position in letters.
-std::int64_t letterIndexAt(const SequenceRecord& record, std::int64_t written);
-
 }  // namespace tarnevo

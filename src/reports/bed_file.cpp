@@ -137,20 +137,6 @@ std::string candidatesBedText(const GenomeResults& results)
 
 namespace {
 
-// The number of bases written before position `written` of the record.
-std::int64_t baseIndexOf(const SequenceRecord& record, std::int64_t written)
-{
-    std::int64_t low = 0, high = record.baseCount();
-    while (low < high) {
-        const std::int64_t middle = low + (high - low) / 2;
-        if (record.writtenPosition(middle) < written)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
 bool isBedHeader(std::string_view line)
 {
     return line.empty() || line.front() == '#' || line.starts_with("track") || line.starts_with("browser");
@@ -231,8 +217,8 @@ std::vector<IslandList> parseGivenIslands(std::string_view text, const std::stri
                        " and end " + std::string(fields[at + 1]) + " must be whole numbers from 0 to " +
                        std::to_string(sequence.writtenLength) + ", the start not after the end");
         }
-        integers[record].push_back(static_cast<int>(baseIndexOf(sequence, start)));
-        integers[record].push_back(static_cast<int>(baseIndexOf(sequence, end)));
+        integers[record].push_back(static_cast<int>(sequence.baseIndexAt(start)));
+        integers[record].push_back(static_cast<int>(sequence.baseIndexAt(end)));
     }
     if (bed)  // BED lines come in any order and may overlap: order them and merge what overlaps
         for (std::vector<int>& pairs : integers) pairs = orderedAndMerged(pairs);

@@ -149,6 +149,13 @@ void expectMatchesNaive(const SequenceRecord& record, const NaiveRecord& naive)
         ASSERT_EQ(record.writtenPosition(i), naive.positions[i]) << record.name << " base " << i;
         ASSERT_EQ(record.writtenEnd(i + 1), naive.positions[i] + 1) << record.name << " end " << i + 1;
     }
+    // Back from written positions to bases: the bases written before each position.
+    std::int64_t before = 0;
+    for (std::int64_t written = 0; written <= naive.writtenLength; ++written) {
+        ASSERT_EQ(record.baseIndexAt(written), before) << record.name << " written " << written;
+        if (before < static_cast<std::int64_t>(naive.positions.size()) && naive.positions[static_cast<std::size_t>(before)] == written)
+            ++before;
+    }
 }
 
 std::vector<std::string> namesOf(const SequenceFile& file)
