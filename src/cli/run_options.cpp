@@ -164,7 +164,7 @@ struct RunCommand {
         app.add_option("--tool-timeout", options.evidence.tools.seconds,
                        "seconds each run of aragorn, barrnap, prodigal or hmmsearch may take before it is "
                        "stopped and its genes are not searched")
-            ->check(CLI::Range(0.001, 1e6))
+            ->check(realNumber(0.001, 1e6))
             ->capture_default_str();
         app.add_option("--replicates", options.replicates,
                        "scans per genome with seeds drawn from --seed; islands are their consensus")
