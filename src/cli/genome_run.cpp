@@ -23,6 +23,7 @@
 #include "formats/sequence_file.hpp"
 #include "reports/summary_table.hpp"
 #include "evidence/island_evidence.hpp"
+#include "evidence/relatives.hpp"
 #include "islands/genome_scan.hpp"
 #include "reports/result_text.hpp"
 #include "scan/refinement.hpp"
@@ -308,6 +309,8 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
         list.push_back({"replicons", "each"});
     if (o.islandsFile) list.push_back({"islands", o.islandsFile->string()});
     if (o.replicates > 1) list.push_back({"replicates", std::to_string(o.replicates)});
+    if (!o.relativeFiles.empty() || o.relativesWithinRun)
+        list.push_back({"relatives-absent", formatDefault(o.comparative.absentShare)});
     return list;
 }
 
@@ -388,6 +391,7 @@ public:
         : options_(options),
           progress_(progress),
           seed_(seed),
+          path_(path),
           genome_(readRunGenome(path, options, progress))
     {
         run_.folder = options.outputFolder / genome_.name;
@@ -426,14 +430,39 @@ public:
         if (options_.evidence.enabled)
             genes = std::async(std::launch::async,
                                [this] { return findRnaGenes(genome_.file.records, options_.evidence); });
+        // So are the relatives: each read, indexed and mapped onto in turn.
+        std::future<Relatives> relatives;
+        const std::vector<std::filesystem::path> relativeFiles = options_.relativesOf(path_);
+        if (!relativeFiles.empty())
+            relatives = std::async(std::launch::async, [this, &relativeFiles] { return compareWith(relativeFiles); });
         const std::vector<GenomeScan> scans = scan();
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;
         for (std::size_t i = 1; i < scans.size(); ++i) otherScans.push_back(islandsOf(scans[i]));
+        // The stretches the relatives lack join every scan's calls of the last
+        // phase, so that the evidence merges them with the composition's.
+        Relatives compared;
+        std::vector<std::vector<CoveredStretch>> comparative;
+        const IslandPhase last = options_.refine ? IslandPhase::refined : IslandPhase::first;
+        if (!relativeFiles.empty()) {
+            compared = relatives.get();
+            std::vector<std::int64_t> lengths;
+            for (const RecordResult& record : run_.results.records) lengths.push_back(record.length);
+            comparative = comparativeStretches(compared.covers, lengths, options_.comparative);
+            const std::vector<IslandResult> added = comparativeIslands(run_.results, comparative, last);
+            run_.results.islands.insert(run_.results.islands.end(), added.begin(), added.end());
+            for (std::vector<IslandResult>& islands : otherScans) islands.insert(islands.end(), added.begin(), added.end());
+        }
         if (options_.evidence.enabled) {
             RnaGenes found = genes.get();
             for (const std::string& line : found.notices) progress_.line("tarnevo: " + genome_.name + ": " + line);
             annotateIslands(run_.results, genome_.file.records, std::move(found), options_.evidence, otherScans);
+        }
+        if (!relativeFiles.empty()) {
+            for (InputFileRecord& input : compared.inputs) run_.results.provenance.inputs.push_back(std::move(input));
+            for (const RelativeCover& cover : compared.covers) run_.results.relatives.push_back(cover.name);
+            addRelativeEvidence(run_.results, compared.covers);
+            markComparative(run_.results, comparative, last);
         }
 
         numberIslands(run_.results);
@@ -452,6 +481,24 @@ public:
     }
 
 private:
+    // What the relatives cover of the genome, and their files for the provenance.
+    struct Relatives {
+        std::vector<RelativeCover> covers;
+        std::vector<InputFileRecord> inputs;
+    };
+
+    // One relative in memory at a time: read, indexed, mapped onto, let go.
+    Relatives compareWith(const std::vector<std::filesystem::path>& files) const
+    {
+        Relatives relatives;
+        for (const std::filesystem::path& file : files) {
+            const SequenceFile relative = readSequenceFile(file);
+            relatives.inputs.push_back({file.string(), relative.inputBytes, relative.inputSha256});
+            relatives.covers.push_back(coverOf(file.string(), relative.records, genome_.file.records, options_.relatives));
+        }
+        return relatives;
+    }
+
     // The engine's scans of the genome: the run's own seed, then one per
     // replicate; the first phase, or the islands given instead, then the
     // refinement.
@@ -547,6 +594,7 @@ private:
     const RunOptions& options_;
     Progress& progress_;
     std::uint32_t seed_;
+    std::filesystem::path path_;
     const Genome genome_;
     GenomeRun run_;
     std::vector<FolderFile> files_;  // the record folders' files, by their path in the genome's folder

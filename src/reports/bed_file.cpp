@@ -45,6 +45,10 @@ std::string bedName(const GenomeResults& results, const IslandResult& island)
     if (!e.repeat.empty() && e.repeatMeaningful) name += "|DR" + std::to_string(e.repeat.size());
     if (!e.rrna.empty()) name += "|rRNA";
     if (e.scans > 1) name += "|support_" + formatFixed(static_cast<double>(e.scansCalling) / e.scans, 2);
+    if (e.relativesGiven > 0)
+        name += "|relatives_" + std::to_string(e.relativesWith) + "/" + std::to_string(e.relativesWithout) + "/" +
+                std::to_string(e.relativesGiven);
+    if (e.comparative) name += island.windows == 0 ? "|comparative_alone" : "|comparative";
     return name;
 }
 
@@ -68,6 +72,7 @@ std::string islandsBedText(const GenomeResults& results)
     std::string text = "# tarnevo islands of " + oneLine(results.name) +
                        ": name = island id" +
                        (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA|support") : std::string()) +
+                       (results.relatives.empty() ? std::string() : std::string("|relatives with/without/given|comparative")) +
                        ", score = min(1000, round(100 * -log10 best P))\n" +
                        provenanceComments(results.provenance);
     for (const IslandResult* island : islands) {

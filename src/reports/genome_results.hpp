@@ -81,6 +81,18 @@ struct IslandEvidence {
     bool rightPlaced = false;
     int pieces = 1;            // scan islands merged into this one
     std::string confidence;    // high, medium, low or rRNA (the README gives the rule)
+    // The relatives given (tarnevo run --relatives, --relatives-within-run;
+    // none: 0 and the files keep their form without them), those covering at
+    // least half of the island, those covering less while covering at least
+    // half of each 5 kb flank, and the island's letters covered summed over
+    // the relatives, as a share of given × its letters (docs/relatives.md).
+    int relativesGiven = 0;
+    int relativesWith = 0;
+    int relativesWithout = 0;
+    double relativesAligned = 0;
+    // A stretch that the relatives lack (a comparative island) lies in the
+    // island; with windows 0 the island was called on that comparison alone.
+    bool comparative = false;
 };
 
 struct IslandResult {
@@ -160,6 +172,9 @@ struct GenomeResults {
     // (the scan's unit, which per-replicon parameters name); empty when the
     // results do not say.
     std::vector<std::string> replicons;
+    // The relatives the islands were compared with, as given (their files);
+    // empty for none, and the files then keep their form without them.
+    std::vector<std::string> relatives;
     std::string knownFile;           // the file of the known islands, as given; empty for none
     std::vector<KnownIsland> known;  // the known islands on this genome's records, in the file's order
     // Further files of the results' folder (the record folders' files,

@@ -78,6 +78,11 @@ std::string evidenceAttributesOf(const GenomeResults& results, const IslandResul
     text += ";gc_deviation=" + formatFixed(e.gcDeviation, 4) + ";support=" +
             formatFixed(static_cast<double>(e.scansCalling) / std::max(1, e.scans), 2) +
             ";scans=" + std::to_string(e.scans) + ";pieces=" + std::to_string(e.pieces);
+    if (e.relativesGiven > 0)
+        text += ";relatives_with=" + std::to_string(e.relativesWith) + ";relatives_without=" +
+                std::to_string(e.relativesWithout) + ";relatives_given=" + std::to_string(e.relativesGiven) +
+                ";relatives_aligned=" + formatFixed(e.relativesAligned, 2) + ";comparative=" +
+                (!e.comparative ? "no" : island.windows == 0 ? "alone" : "yes");
     return text;
 }
 

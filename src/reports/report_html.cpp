@@ -204,6 +204,21 @@ std::string evidenceCells(const GenomeResults& results, const IslandResult& isla
                 std::to_string(e.compositionalStart + 1), false);
 }
 
+// How many relatives carry and lack the island (of how many), and the share
+// of its letters they align.
+// Whether it holds a stretch the relatives lack: "alone" when no composition
+// window called it.
+std::string relativeCells(const IslandResult& island)
+{
+    const IslandEvidence& e = island.evidence;
+    const std::string given = " of " + std::to_string(e.relativesGiven);
+    const std::string comparative = !e.comparative ? "no" : island.windows == 0 ? "alone" : "yes";
+    return cell(std::to_string(e.relativesWith) + given, std::to_string(e.relativesWith), true) +
+           cell(std::to_string(e.relativesWithout) + given, std::to_string(e.relativesWithout), true) +
+           cell(formatFixed(100.0 * e.relativesAligned, 1) + " %", formatShortest(e.relativesAligned), true) +
+           cell(comparative, comparative, false);
+}
+
 std::string islandTable(const GenomeResults& results)
 {
     struct Column {
@@ -220,6 +235,11 @@ std::string islandTable(const GenomeResults& results)
         header += std::string("<th data-type=\"number\"") + (column.number ? " class=\"number\"" : "") + ">" +
                   escapeXml(column.name) + "</th>";
     if (results.evidence) header += evidenceHeader();
+    if (!results.relatives.empty())
+        header += "<th data-type=\"number\" class=\"number\">relatives with</th>"
+                  "<th data-type=\"number\" class=\"number\">relatives without</th>"
+                  "<th data-type=\"number\" class=\"number\">aligned in relatives</th>"
+                  "<th data-type=\"text\">comparative</th>";
     header += "</tr>";
 
     std::string rows;
@@ -240,7 +260,8 @@ std::string islandTable(const GenomeResults& results)
                 cell(std::to_string(island.windows), std::to_string(island.windows), true) +
                 cell(formatShortest(island.bestPValue), formatShortest(island.bestPValue), true) +
                 cell(island.parentFirst, parent < 0 ? "NaN" : std::to_string(parent), false) +
-                (results.evidence ? evidenceCells(results, island) : std::string()) + "</tr>\n";
+                (results.evidence ? evidenceCells(results, island) : std::string()) +
+                (results.relatives.empty() ? std::string() : relativeCells(island)) + "</tr>\n";
     }
     return "<p class=\"note\">Positions count from 1, both ends included (as in islands.gff3; islands.bed "
            "counts "
