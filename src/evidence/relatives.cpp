@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,8 +48,9 @@ private:
 // One relative's minimizer index with the mapping options made for it.
 class RelativeIndex {
 public:
-    RelativeIndex(const std::string& name, const std::vector<SequenceRecord>& records, const std::string& preset)
+    RelativeIndex(const std::string& name, const std::vector<SequenceRecord>& records, const RelativeSettings& settings)
     {
+        const std::string& preset = settings.preset;
         mm_idxopt_t indexing;
         mm_set_opt(nullptr, &indexing, &mapping_);
         if (mm_set_opt(preset.c_str(), &indexing, &mapping_) != 0)
@@ -66,6 +68,12 @@ public:
                                 static_cast<int>(letters.size()), letters.data(), names.data()));
         if (!index_) throw Failure(name + ": minimap2 could not index the relative");
         mm_mapopt_update(&mapping_, index_.get());
+        // Chains end at gaps without seeds, and the alignment's band stays
+        // narrow: a piece is cut at a gap of structuralGapLetters anyway, and
+        // the preset's band of 100 kb costs about 100 MB of scratch per thread.
+        mapping_.max_gap = static_cast<int>(settings.chainGap);
+        mapping_.bw = std::min(mapping_.bw, static_cast<int>(settings.bandwidth));
+        mapping_.bw_long = static_cast<int>(settings.bandwidth);
         // The CIGAR makes mlen and blen exact: matches and columns of the alignment.
         mapping_.flag |= MM_F_CIGAR;
     }
@@ -185,10 +193,12 @@ std::vector<CoveredStretch> written(const SequenceRecord& record, const std::vec
 
 }  // namespace
 
-RelativeCover coverOf(const std::string& name, const std::vector<SequenceRecord>& relative,
-                      const std::vector<SequenceRecord>& genome, const RelativeSettings& settings)
+namespace {
+
+RelativeCover mappedCover(const std::string& name, const std::vector<SequenceRecord>& relative,
+                          const std::vector<SequenceRecord>& genome, const RelativeSettings& settings)
 {
-    const RelativeIndex index(name, relative, settings.preset);
+    const RelativeIndex index(name, relative, settings);
     const std::vector<Chunk> chunks = chunksOf(genome, settings);
     std::vector<std::vector<CoveredStretch>> found(chunks.size());
     std::atomic<std::size_t> next{0};
@@ -219,6 +229,19 @@ RelativeCover coverOf(const std::string& name, const std::vector<SequenceRecord>
     for (std::size_t c = 0; c < chunks.size(); ++c)
         for (const CoveredStretch& s : found[c]) letters[chunks[c].record].push_back(s);
     for (std::size_t r = 0; r < genome.size(); ++r) cover.records[r] = written(genome[r], joined(std::move(letters[r])));
+    return cover;
+}
+
+}  // namespace
+
+RelativeCover coverOf(const std::string& name, const std::vector<SequenceRecord>& relative,
+                      const std::vector<SequenceRecord>& genome, const RelativeSettings& settings)
+{
+    RelativeCover cover = mappedCover(name, relative, genome, settings);
+    // The mapping threads' alignment scratch stays in their malloc arenas
+    // after they end: given back now, the next relative's index and scratch
+    // take its place instead of adding to it.
+    malloc_trim(0);
     return cover;
 }
 

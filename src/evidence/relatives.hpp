@@ -37,6 +37,12 @@ struct RelativeSettings {
     // reaching chunkOverlap letters into the next, so that an alignment cut
     // at one chunk's end is whole in the next.
     std::int64_t chunkLetters = 100000;
+    // minimap2's chains end where this many letters hold no seed, and its
+    // alignments keep to a band this wide (the preset's 10 kb and 100 kb
+    // cost up to 100 MB per thread and align across insertions that the
+    // cover cuts out again); measured in docs/relatives.md.
+    std::int64_t chainGap = 2000;
+    std::int64_t bandwidth = 1000;
     std::int64_t chunkOverlap = 2000;
     int threads = 1;
 };
