@@ -460,7 +460,7 @@ public:
         }
         if (!relativeFiles.empty()) {
             for (InputFileRecord& input : compared.inputs) run_.results.provenance.inputs.push_back(std::move(input));
-            for (const RelativeCover& cover : compared.covers) run_.results.relatives.push_back(cover.name);
+            for (const RelativeCover& cover : compared.covers) run_.results.relatives.push_back(trackOf(cover));
             addRelativeEvidence(run_.results, compared.covers);
             markComparative(run_.results, comparative, last);
         }

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include <minimap.h>
@@ -112,46 +113,22 @@ std::vector<Chunk> chunksOf(const std::vector<SequenceRecord>& genome, const Rel
     return chunks;
 }
 
-// The pieces of the query that an alignment aligns: its CIGAR cut at every
-// gap of at least structuralGapLetters (an insertion in the genome that the
-// relative lacks, or the other way round, which minimap2 may align across),
-// with the columns of those gaps left out of its identity. Pieces shorter
-// than the settings' least length, and every piece of an alignment below the
-// least identity, cover nothing.
 void addAlignedPieces(const mm_reg1_t& alignment, const RelativeSettings& settings, std::int64_t offset,
                       std::vector<CoveredStretch>& stretches)
 {
     if (alignment.p == nullptr || alignment.blen <= 0) return;
+    const std::span<const std::uint32_t> cigar(alignment.p->cigar, alignment.p->n_cigar);
     std::int64_t gapColumns = 0;
-    const std::uint32_t* cigar = alignment.p->cigar;
-    for (std::uint32_t i = 0; i < alignment.p->n_cigar; ++i) {
-        const std::int64_t length = cigar[i] >> 4;
-        const std::uint32_t op = cigar[i] & 0xf;
+    for (const std::uint32_t entry : cigar) {
+        const std::int64_t length = entry >> 4;
+        const std::uint32_t op = entry & 0xf;
         if ((op == MM_CIGAR_INS || op == MM_CIGAR_DEL) && length >= structuralGapLetters) gapColumns += length;
     }
     const auto columns = static_cast<double>(alignment.blen - gapColumns);
     if (columns <= 0 || static_cast<double>(alignment.mlen) < settings.minIdentity * columns) return;
-    // The CIGAR runs along the relative; on the reverse strand the query
-    // letters it consumes run from the alignment's end down.
-    const bool reverse = alignment.rev != 0;
-    std::int64_t at = reverse ? alignment.qe : alignment.qs;
-    std::int64_t pieceStart = at;
-    const auto closePiece = [&] {
-        const std::int64_t low = std::min(pieceStart, at), high = std::max(pieceStart, at);
-        if (high - low >= settings.minAlignedLetters) stretches.push_back({offset + low, offset + high});
-    };
-    for (std::uint32_t i = 0; i < alignment.p->n_cigar; ++i) {
-        const std::int64_t length = cigar[i] >> 4;
-        const std::uint32_t op = cigar[i] & 0xf;
-        const bool consumesQuery = op == MM_CIGAR_MATCH || op == MM_CIGAR_INS || op == MM_CIGAR_EQ_MATCH ||
-                                   op == MM_CIGAR_X_MISMATCH;
-        const bool breaks = (op == MM_CIGAR_INS || op == MM_CIGAR_DEL || op == MM_CIGAR_N_SKIP) &&
-                            length >= structuralGapLetters;
-        if (breaks) closePiece();
-        if (consumesQuery) at += reverse ? -length : length;
-        if (breaks) pieceStart = at;
-    }
-    closePiece();
+    for (const CoveredStretch& piece : alignedPieces(alignment.qs, alignment.qe, alignment.rev != 0, cigar))
+        if (piece.end - piece.start >= settings.minAlignedLetters)
+            stretches.push_back({offset + piece.start, offset + piece.end});
 }
 
 // The letter stretches of the chunk that alignments passing the thresholds span.
@@ -233,6 +210,34 @@ RelativeCover mappedCover(const std::string& name, const std::vector<SequenceRec
 }
 
 }  // namespace
+
+std::vector<CoveredStretch> alignedPieces(std::int64_t queryStart, std::int64_t queryEnd, bool reverse,
+                                          std::span<const std::uint32_t> cigar)
+{
+    std::vector<CoveredStretch> pieces;
+    // The CIGAR runs along the relative; on the reverse strand the query
+    // letters it consumes run from the alignment's end down.
+    std::int64_t at = reverse ? queryEnd : queryStart;
+    std::int64_t pieceStart = at;
+    const auto closePiece = [&] {
+        const std::int64_t low = std::min(pieceStart, at), high = std::max(pieceStart, at);
+        if (high > low) pieces.push_back({low, high});
+    };
+    for (const std::uint32_t entry : cigar) {
+        const std::int64_t length = entry >> 4;
+        const std::uint32_t op = entry & 0xf;
+        const bool consumesQuery = op == MM_CIGAR_MATCH || op == MM_CIGAR_INS || op == MM_CIGAR_EQ_MATCH ||
+                                   op == MM_CIGAR_X_MISMATCH;
+        const bool breaks = (op == MM_CIGAR_INS || op == MM_CIGAR_DEL || op == MM_CIGAR_N_SKIP) &&
+                            length >= structuralGapLetters;
+        if (breaks) closePiece();
+        if (consumesQuery) at += reverse ? -length : length;
+        if (breaks) pieceStart = at;
+    }
+    closePiece();
+    std::sort(pieces.begin(), pieces.end(), [](const CoveredStretch& a, const CoveredStretch& b) { return a.start < b.start; });
+    return pieces;
+}
 
 RelativeCover coverOf(const std::string& name, const std::vector<SequenceRecord>& relative,
                       const std::vector<SequenceRecord>& genome, const RelativeSettings& settings)
@@ -372,6 +377,16 @@ void markComparative(GenomeResults& results, const std::vector<std::vector<Cover
         if (record < stretches.size() && coveredLetters(stretches[record], island.start, island.end) > 0)
             island.evidence.comparative = true;
     }
+}
+
+RelativeTrack trackOf(const RelativeCover& cover)
+{
+    RelativeTrack track{cover.name, {}};
+    for (const std::vector<CoveredStretch>& record : cover.records) {
+        track.covered.emplace_back();
+        for (const CoveredStretch& s : record) track.covered.back().push_back({s.start, s.end});
+    }
+    return track;
 }
 
 void addRelativeEvidence(GenomeResults& results, const std::vector<RelativeCover>& covers)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,13 @@ struct RelativeCover {
     std::string name;  // the relative as the user named it (its file)
     std::vector<std::vector<CoveredStretch>> records;
 };
+
+// The stretches of the query [queryStart, queryEnd) that an alignment's
+// CIGAR (minimap2's packing: length << 4 | operation, along the relative)
+// aligns, cut at every gap of structuralGapLetters or more; on the reverse
+// strand the CIGAR walks the query from its end. Sorted by start.
+std::vector<CoveredStretch> alignedPieces(std::int64_t queryStart, std::int64_t queryEnd, bool reverse,
+                                          std::span<const std::uint32_t> cigar);
 
 // The stretches of each genome record that the relative's records cover.
 // Throws Failure for a preset that minimap2 does not know, or a relative
@@ -128,6 +136,9 @@ std::vector<IslandResult> comparativeIslands(const GenomeResults& results,
 // Marks the islands of the phase that hold letters of a comparative stretch.
 void markComparative(GenomeResults& results, const std::vector<std::vector<CoveredStretch>>& stretches,
                      IslandPhase phase);
+
+// The cover as the results keep it for the picture.
+RelativeTrack trackOf(const RelativeCover& cover);
 
 // Fills in the relatives' part of every island's evidence (relativesGiven,
 // relativesWith, relativesWithout, relativesAligned) from the covers, made

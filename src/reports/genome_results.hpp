@@ -152,6 +152,14 @@ struct KnownIsland {
     int line = 0;
 };
 
+// A relative of the genome (tarnevo run --relatives): its file as given and,
+// per record of the results (in their order), the stretches [start, end) of
+// the record that its alignments cover, sorted, apart from each other.
+struct RelativeTrack {
+    std::string name;
+    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> covered;
+};
+
 struct GenomeResults {
     std::string name;
     std::vector<RecordResult> records;  // in the order of the sequence file
@@ -172,9 +180,9 @@ struct GenomeResults {
     // (the scan's unit, which per-replicon parameters name); empty when the
     // results do not say.
     std::vector<std::string> replicons;
-    // The relatives the islands were compared with, as given (their files);
+    // The relatives the islands were compared with, in the order given;
     // empty for none, and the files then keep their form without them.
-    std::vector<std::string> relatives;
+    std::vector<RelativeTrack> relatives;
     std::string knownFile;           // the file of the known islands, as given; empty for none
     std::vector<KnownIsland> known;  // the known islands on this genome's records, in the file's order
     // Further files of the results' folder (the record folders' files,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -197,6 +198,21 @@ TEST(RelativesNeeded, IsTheShareOfTheRelativesRoundedUpAndAtLeastOne)
     EXPECT_EQ(relativesNeeded(3, 2.0 / 3.0), 2);
     EXPECT_EQ(relativesNeeded(3, 0.5), 2);
     EXPECT_EQ(relativesNeeded(5, 0.01), 1);
+}
+
+TEST(AlignedPieces, AreCutAtLongGapsOnEitherStrand)
+{
+    // minimap2's packing: length << 4 | operation (0 M, 1 I, 2 D, 7 =, 8 X).
+    const auto op = [](std::uint32_t length, std::uint32_t operation) { return length << 4 | operation; };
+    const std::vector<std::uint32_t> cigar = {op(3000, 0), op(20, 1), op(2000, 7), op(500, 1), op(1000, 8),
+                                              op(400, 2), op(1500, 0)};
+    // 3000 + 20 + 2000 + 500 + 1000 + 1500 query letters from 1000 on.
+    const std::vector<CoveredStretch> forward = {{1000, 6020}, {6520, 7520}, {7520, 9020}};
+    EXPECT_EQ(alignedPieces(1000, 9020, false, cigar), forward);
+    // The same CIGAR on the reverse strand walks the query down from its end.
+    const std::vector<CoveredStretch> reverse = {{1000, 2500}, {2500, 3500}, {4000, 9020}};
+    EXPECT_EQ(alignedPieces(1000, 9020, true, cigar), reverse);
+    EXPECT_TRUE(alignedPieces(0, 0, false, {}).empty());
 }
 
 TEST(CoveredLetters, CountsTheOverlapWithSortedStretches)
