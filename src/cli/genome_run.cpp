@@ -309,8 +309,10 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
         list.push_back({"replicons", "each"});
     if (o.islandsFile) list.push_back({"islands", o.islandsFile->string()});
     if (o.replicates > 1) list.push_back({"replicates", std::to_string(o.replicates)});
-    if (!o.relativeFiles.empty() || o.relativesWithinRun)
+    if (!o.relativeFiles.empty() || o.relativesWithinRun) {
+        list.push_back({"relatives-preset", o.relatives.preset});
         list.push_back({"relatives-absent", formatDefault(o.comparative.absentShare)});
+    }
     return list;
 }
 

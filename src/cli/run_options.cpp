@@ -141,6 +141,10 @@ struct RunCommand {
             ->expected(1, -1);
         app.add_flag("--relatives-within-run", options.relativesWithinRun,
                      "compare each genome with the other genomes of the run as its relatives");
+        app.add_option("--relatives-preset", options.relatives.preset,
+                       "minimap2's preset for the relatives: asm5 (strains up to about 5 % apart) or asm10 (10 %)")
+            ->check(CLI::IsMember({"asm5", "asm10"}))
+            ->capture_default_str();
         app.add_option("--relatives-absent", options.comparative.absentShare,
                        "share of the relatives that must lack a stretch of 8 kb or more (carrying its flanks) for "
                        "it to be called an island on that comparison alone")

@@ -24,9 +24,13 @@
 namespace tarnevo {
 
 struct RelativeSettings {
-    // minimap2's assembly preset: asm5 for relatives up to about 5 % apart
-    // (strains of one species), asm10 up to about 10 %.
-    std::string preset = "asm5";
+    // minimap2's assembly preset: asm5 for relatives up to about 5 % apart,
+    // asm10 up to about 10 %. asm10 carries the backbone between E. coli
+    // strains further (PAI I and V of 536 lacked by K-12 and DH1 with both
+    // flanks carried, where asm5 leaves their flanks half unaligned), and
+    // on S. aureus it finds more of the composition's calls carried by every
+    // relative (docs/relatives.md).
+    std::string preset = "asm10";
     // An alignment covers letters when at least this share of its columns
     // are matches (minimap2's residue matches over its block length) ...
     double minIdentity = 0.9;
