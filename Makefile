@@ -76,14 +76,20 @@ VALIDITY_BUILD ?= build-validity
 VALIDITY_THREADS ?= 3
 VALIDITY_SEEDS ?= 5
 VALIDITY_OPTIONS ?=
+# A setting with the word +relatives runs each reference genome with its
+# relatives, fetched once into $(VALIDITY_RELATIVES):
+#   make validity SETTINGS='defaults|+relatives'
+VALIDITY_RELATIVES ?= validity-relatives
 validity:
 	sh $(VALIDITY_SHARED)/get-genomes.sh $(VALIDITY_GENOMES)
+	$(if $(findstring +relatives,$(SETTINGS)),sh $(VALIDITY_SHARED)/get-relatives.sh $(VALIDITY_RELATIVES))
 	cmake -S . -B $(VALIDITY_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=OFF -DTARNEVO_BENCHMARKS=OFF
 	cmake --build $(VALIDITY_BUILD) -j $(JOBS) --target tarnevo validity_genome
 	python3 bench/validity/run_validity.py --tarnevo $(VALIDITY_BUILD)/tarnevo \
 	  --generator $(VALIDITY_BUILD)/bench/validity/validity_genome --genomes $(VALIDITY_GENOMES) \
 	  --regions $(VALIDITY_SHARED)/reference-regions.tsv --work $(VALIDITY_BUILD) \
-	  --settings "$(SETTINGS)" --seeds $(VALIDITY_SEEDS) --threads $(VALIDITY_THREADS) $(VALIDITY_OPTIONS)
+	  --settings "$(SETTINGS)" --seeds $(VALIDITY_SEEDS) --threads $(VALIDITY_THREADS) \
+	  $(if $(findstring +relatives,$(SETTINGS)),--relatives $(VALIDITY_RELATIVES)) $(VALIDITY_OPTIONS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

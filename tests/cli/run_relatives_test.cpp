@@ -107,12 +107,25 @@ TEST(RunRelatives, CountsTheRelativesThatCarryAndLackEachIsland)
     const std::string html = directory.read("out/genome/report.html");
     EXPECT_NE(html.find("relatives without</th>"), std::string::npos);
     EXPECT_EQ(directory.read("plain/genome/report.html").find("relatives without"), std::string::npos);
+}
 
-    // The same files with another thread count.
-    const BinaryRun four =
-        run(directory, {"-t", "4", "-o", "four", "genome.fa", "--relatives", "lacking.fa", "carrying.fa.gz"});
-    ASSERT_TRUE(four.exited && four.exitStatus == 0) << four.describe() << four.err;
-    EXPECT_EQ(withoutProvenance(directory.read("four/genome/islands.gff3")), withoutProvenance(gff3));
+TEST(RunRelatives, TheFilesAreTheSameForAnyThreadCount)
+{
+    ScratchDirectory directory;
+    directory.write("genome.fa", fastaRecord("chromosome", sampleLetters()));
+    directory.write("lacking.fa", fastaRecord("other", lackingMiddle()));
+    directory.write("carrying.fa", fastaRecord("same", diverged(sampleLetters(), 4)));
+    std::string files[2];
+    for (const int threads : {1, 4}) {
+        const std::string out = "out" + std::to_string(threads);
+        const BinaryRun result = run(directory, {"-t", std::to_string(threads), "-o", out, "genome.fa", "--relatives",
+                                                 "lacking.fa", "carrying.fa"});
+        ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+        files[threads == 1 ? 0 : 1] = withoutProvenance(directory.read(out + "/genome/islands.gff3")) +
+                                      withoutProvenance(directory.read(out + "/genome/islands.bed"));
+    }
+    EXPECT_NE(files[0].find("relatives_without=1"), std::string::npos) << files[0];
+    EXPECT_EQ(files[1], files[0]);
 }
 
 TEST(RunRelatives, WithinTheRunEachGenomeIsComparedWithTheOthers)
