@@ -463,9 +463,9 @@ def main(argv):
     if any(RELATIVES_WORD in words for _, words in settings):
         if not args.relatives:
             sys.exit(f"run_validity: a setting with {RELATIVES_WORD} needs --relatives FOLDER")
-        table = relatives_table(args.relatives, references)
+        related = relatives_table(args.relatives, references)
         for genome in references:
-            genome.relatives = table.get(genome.accession, [])
+            genome.relatives = related.get(genome.accession, [])
     nulls = null_genomes(args, references)
     for genome in nulls:
         genome.records = score.read_records(genome.path)
