@@ -474,6 +474,7 @@ def main(argv):
     hs11286 = next((g for g in references if g.accession == "CP003200.1"), None)
     if hs11286 is not None:
         single = chromosome_alone(args, hs11286)
+        single.relatives = hs11286.relatives  # the same comparison, inside its assembly or alone
         single.records = score.read_records(single.path)
         single.chromosome = single.records[0]
         alone = (hs11286, single)

@@ -52,6 +52,10 @@ public:
     RelativeIndex(const std::string& name, const std::vector<SequenceRecord>& records, const RelativeSettings& settings)
     {
         const std::string& preset = settings.preset;
+        // minimap2 writes its warnings to standard error unless told not to;
+        // the engine prints nothing.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { mm_verbose = 0; });
         mm_idxopt_t indexing;
         mm_set_opt(nullptr, &indexing, &mapping_);
         if (mm_set_opt(preset.c_str(), &indexing, &mapping_) != 0)
