@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
-#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -59,7 +58,7 @@ public:
         mm_idxopt_t indexing;
         mm_set_opt(nullptr, &indexing, &mapping_);
         if (mm_set_opt(preset.c_str(), &indexing, &mapping_) != 0)
-            throw Failure("relatives: the preset " + preset + " is not one of minimap2's (asm5, asm10, asm20)");
+            throw Failure("relatives: " + preset + " is not one of minimap2's presets (asm5, asm10)");
         std::vector<const char*> letters;
         std::vector<const char*> names;
         for (const SequenceRecord& record : records) {
@@ -117,6 +116,9 @@ std::vector<Chunk> chunksOf(const std::vector<SequenceRecord>& genome, const Rel
     return chunks;
 }
 
+// The pieces of the genome that one alignment covers, in the record's letter
+// indices: none when its identity, leaving out its long gaps, is below the
+// least; otherwise its pieces between long gaps that are long enough.
 void addAlignedPieces(const mm_reg1_t& alignment, const RelativeSettings& settings, std::int64_t offset,
                       std::vector<CoveredStretch>& stretches)
 {
@@ -174,10 +176,8 @@ std::vector<CoveredStretch> written(const SequenceRecord& record, const std::vec
 
 }  // namespace
 
-namespace {
-
-RelativeCover mappedCover(const std::string& name, const std::vector<SequenceRecord>& relative,
-                          const std::vector<SequenceRecord>& genome, const RelativeSettings& settings)
+RelativeCover coverOf(const std::string& name, const std::vector<SequenceRecord>& relative,
+                      const std::vector<SequenceRecord>& genome, const RelativeSettings& settings)
 {
     const RelativeIndex index(name, relative, settings);
     const std::vector<Chunk> chunks = chunksOf(genome, settings);
@@ -213,8 +213,6 @@ RelativeCover mappedCover(const std::string& name, const std::vector<SequenceRec
     return cover;
 }
 
-}  // namespace
-
 std::vector<CoveredStretch> alignedPieces(std::int64_t queryStart, std::int64_t queryEnd, bool reverse,
                                           std::span<const std::uint32_t> cigar)
 {
@@ -241,17 +239,6 @@ std::vector<CoveredStretch> alignedPieces(std::int64_t queryStart, std::int64_t 
     closePiece();
     std::sort(pieces.begin(), pieces.end(), [](const CoveredStretch& a, const CoveredStretch& b) { return a.start < b.start; });
     return pieces;
-}
-
-RelativeCover coverOf(const std::string& name, const std::vector<SequenceRecord>& relative,
-                      const std::vector<SequenceRecord>& genome, const RelativeSettings& settings)
-{
-    RelativeCover cover = mappedCover(name, relative, genome, settings);
-    // The mapping threads' alignment scratch stays in their malloc arenas
-    // after they end: given back now, the next relative's index and scratch
-    // take its place instead of adding to it.
-    malloc_trim(0);
-    return cover;
 }
 
 std::int64_t coveredLetters(const std::vector<CoveredStretch>& stretches, std::int64_t start, std::int64_t end)
