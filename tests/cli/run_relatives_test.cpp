@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/external_tool.hpp"
 #include "support/gzip_text.hpp"
 #include "support/provenance_lines.hpp"
 #include "support/scratch_directory.hpp"
@@ -73,6 +74,8 @@ BinaryRun run(const ScratchDirectory& directory, std::vector<std::string> argume
 
 TEST(RunRelatives, CountsTheRelativesThatCarryAndLackEachIsland)
 {
+    TARNEVO_REQUIRE_TOOL("gt");
+    TARNEVO_REQUIRE_TOOL("xmllint");
     ScratchDirectory directory;
     directory.write("genome.fa", fastaRecord("chromosome", sampleLetters()));
     directory.write("lacking.fa", fastaRecord("other", lackingMiddle()));
@@ -107,6 +110,14 @@ TEST(RunRelatives, CountsTheRelativesThatCarryAndLackEachIsland)
     const std::string html = directory.read("out/genome/report.html");
     EXPECT_NE(html.find("relatives without</th>"), std::string::npos);
     EXPECT_EQ(directory.read("plain/genome/report.html").find("relatives without"), std::string::npos);
+    // The files stay valid GFF3 and XML with the relatives in them.
+    const auto validated =
+        testing_support::runTool({"gt", "gff3validator", (directory / "out/genome/islands.gff3").string()}, directory.path());
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+    const auto linted = testing_support::runTool({"xmllint", "--noout", (directory / "out/genome/plot.svg").string()},
+                                                 directory.path());
+    EXPECT_EQ(linted.status, 0) << linted.err;
+    EXPECT_NE(directory.read("out/genome/plot.svg").find(">relative 2</text>"), std::string::npos);
 }
 
 TEST(RunRelatives, TheFilesAreTheSameForAnyThreadCount)
