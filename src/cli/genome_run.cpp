@@ -489,15 +489,16 @@ private:
         std::vector<InputFileRecord> inputs;
     };
 
-    // One relative in memory at a time: read, indexed, mapped onto, let go.
+    // Each relative read, indexed, mapped onto and let go in turn.
     Relatives compareWith(const std::vector<std::filesystem::path>& files) const
     {
         Relatives relatives;
-        for (const std::filesystem::path& file : files) {
-            const SequenceFile relative = readSequenceFile(file);
-            relatives.inputs.push_back({file.string(), relative.inputBytes, relative.inputSha256});
-            relatives.covers.push_back(coverOf(file.string(), relative.records, genome_.file.records, options_.relatives));
-        }
+        const auto read = [&](std::size_t i) {
+            SequenceFile relative = readSequenceFile(files[i]);
+            relatives.inputs.push_back({files[i].string(), relative.inputBytes, relative.inputSha256});
+            return NamedRelative{files[i].string(), std::move(relative.records)};
+        };
+        relatives.covers = coversOf(files.size(), read, genome_.file.records, options_.relatives);
         return relatives;
     }
 

@@ -176,10 +176,12 @@ std::vector<CoveredStretch> written(const SequenceRecord& record, const std::vec
 
 }  // namespace
 
-RelativeCover coverOf(const std::string& name, const std::vector<SequenceRecord>& relative,
-                      const std::vector<SequenceRecord>& genome, const RelativeSettings& settings)
+namespace {
+
+// The genome mapped onto one relative's index, chunk by chunk on the threads.
+RelativeCover mappedOnto(const std::string& name, const RelativeIndex& index, const std::vector<SequenceRecord>& genome,
+                         const RelativeSettings& settings)
 {
-    const RelativeIndex index(name, relative, settings);
     const std::vector<Chunk> chunks = chunksOf(genome, settings);
     std::vector<std::vector<CoveredStretch>> found(chunks.size());
     std::atomic<std::size_t> next{0};
@@ -211,6 +213,34 @@ RelativeCover coverOf(const std::string& name, const std::vector<SequenceRecord>
         for (const CoveredStretch& s : found[c]) letters[chunks[c].record].push_back(s);
     for (std::size_t r = 0; r < genome.size(); ++r) cover.records[r] = written(genome[r], joined(std::move(letters[r])));
     return cover;
+}
+
+}  // namespace
+
+RelativeCover coverOf(const std::string& name, const std::vector<SequenceRecord>& relative,
+                      const std::vector<SequenceRecord>& genome, const RelativeSettings& settings)
+{
+    const RelativeIndex index(name, relative, settings);
+    return mappedOnto(name, index, genome, settings);
+}
+
+std::vector<RelativeCover> coversOf(std::size_t count, const std::function<NamedRelative(std::size_t)>& read,
+                                    const std::vector<SequenceRecord>& genome, const RelativeSettings& settings)
+{
+    std::vector<RelativeCover> covers;
+    for (std::size_t i = 0; i < count; ++i) {
+        // The index keeps its own packed copy of the letters: the records
+        // go once it is built, and the index once the genome is mapped.
+        std::unique_ptr<const RelativeIndex> index;
+        std::string name;
+        {
+            NamedRelative relative = read(i);
+            name = std::move(relative.name);
+            index = std::make_unique<const RelativeIndex>(name, relative.records, settings);
+        }
+        covers.push_back(mappedOnto(name, *index, genome, settings));
+    }
+    return covers;
 }
 
 std::vector<CoveredStretch> alignedPieces(std::int64_t queryStart, std::int64_t queryEnd, bool reverse,

@@ -8,12 +8,16 @@
 // carries is native, whatever its composition.
 //
 // One relative's index is in memory at a time: coverOf builds it, maps the
-// chunks on the threads given and frees it before it returns. The chunks are
+// chunks on the threads given and frees it before it returns, and coversOf
+// does so for each relative in turn. (Reading and indexing the next relative
+// while mapping the one before was 10 to 20 % faster and took twice the
+// memory in a batch: docs/relatives.md.) The chunks are
 // fixed by the settings, not by the thread count, and their alignments are
 // merged by chunk order, so the cover is the same for any number of threads.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -83,6 +87,18 @@ std::vector<CoveredStretch> alignedPieces(std::int64_t queryStart, std::int64_t 
 // record longer than minimap2 indexes (4 Gbp).
 RelativeCover coverOf(const std::string& name, const std::vector<SequenceRecord>& relative,
                       const std::vector<SequenceRecord>& genome, const RelativeSettings& settings);
+
+// A relative as it is read: its name (the file as given) and its records.
+struct NamedRelative {
+    std::string name;
+    std::vector<SequenceRecord> records;
+};
+
+// What each of count relatives covers, in their order: read(i) gives the
+// relative i, called in order when its turn comes (what it throws comes out
+// here), and its records are let go once they are indexed.
+std::vector<RelativeCover> coversOf(std::size_t count, const std::function<NamedRelative(std::size_t)>& read,
+                                    const std::vector<SequenceRecord>& genome, const RelativeSettings& settings);
 
 // Letters of [start, end) that the sorted stretches cover.
 std::int64_t coveredLetters(const std::vector<CoveredStretch>& stretches, std::int64_t start, std::int64_t end);

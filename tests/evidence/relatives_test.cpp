@@ -144,6 +144,31 @@ TEST(RelativeCover, TheCoverIsTheSameForAnyThreadCountAndMatchesOneWholeChunk)
     EXPECT_EQ(coveredLetters(one.records[0], islandStart, islandEnd), 0);
 }
 
+TEST(CoversOf, GivesEachRelativesCoverInOrderAsCoverOfDoes)
+{
+    const std::vector<SequenceRecord> records = genome();
+    const std::vector<std::string> relatives = {diverged(backbone, 9), records[0].letters, randomLetters(30000, 98)};
+    std::vector<std::size_t> asked;
+    const auto read = [&](std::size_t i) {
+        asked.push_back(i);
+        return NamedRelative{"r" + std::to_string(i), {recordOf("r", relatives[i])}};
+    };
+    const std::vector<RelativeCover> covers = coversOf(relatives.size(), read, records, smallChunks(2));
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2}));
+    ASSERT_EQ(covers.size(), 3U);
+    for (std::size_t i = 0; i < relatives.size(); ++i) {
+        EXPECT_EQ(covers[i].name, "r" + std::to_string(i));
+        EXPECT_EQ(covers[i].records, coverOf("r", {recordOf("r", relatives[i])}, records, smallChunks(2)).records) << i;
+    }
+    EXPECT_TRUE(covers[2].records[0].empty());
+    // A relative that cannot be read ends the comparison with its failure.
+    const auto failing = [&](std::size_t i) -> NamedRelative {
+        if (i == 1) throw Failure("r1: not a FASTA or FASTQ file");
+        return read(i);
+    };
+    EXPECT_THROW(coversOf(3, failing, records, smallChunks(2)), Failure);
+}
+
 TEST(RelativeCover, StretchesAreInWrittenPositions)
 {
     // Fifty N letters before the island: the reader skips them, and the cover
