@@ -60,5 +60,26 @@ TEST(PlotRelatives, EachRelativeIsARowOfWhatItCovers)
     EXPECT_EQ(plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters).find("class=\"relative\""), std::string::npos);
 }
 
+// With the mobility genes searched, their row comes first and each relative's
+// row below it, none drawn over another.
+TEST(PlotRelatives, TheRelativesRowsComeBelowTheMobilityRow)
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.mobilitySearch = GeneSearch::searched;
+    results.relatives = {{"lacking.fa", {{{0, 8000}}, {}, {}}}, {"carrying.fa", {{{0, 20000}}, {}, {}}}};
+    const std::string svg = plotSvgElement(results, PlotFooter::parameters);
+    const auto labelY = [&](const std::string& label) {
+        const std::regex text("<text x=\"[\\d.]+\" y=\"([\\d.]+)\"[^>]*>" + label + "</text>");
+        std::smatch found;
+        return std::regex_search(svg, found, text) ? std::stod(found[1]) : -1.0;
+    };
+    const double mobility = labelY("mobility");
+    const double first = labelY("relative 1");
+    const double second = labelY("relative 2");
+    ASSERT_GT(mobility, 0.0) << svg;
+    EXPECT_GT(first, mobility);
+    EXPECT_GT(second, first);
+}
+
 }  // namespace
 }  // namespace tarnevo
