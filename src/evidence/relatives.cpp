@@ -1,19 +1,17 @@
 #include "evidence/relatives.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 
 #include <minimap.h>
 
 #include "core/failure.hpp"
+#include "core/parallel_for.hpp"
 
 namespace tarnevo {
 namespace {
@@ -184,28 +182,15 @@ RelativeCover mappedOnto(const std::string& name, const RelativeIndex& index, co
 {
     const std::vector<Chunk> chunks = chunksOf(genome, settings);
     std::vector<std::vector<CoveredStretch>> found(chunks.size());
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr problem;
-    std::mutex problemLock;
-    const auto work = [&] {
-        try {
-            const std::unique_ptr<mm_tbuf_t, BufferRelease> buffer(mm_tbuf_init());
-            for (std::size_t c = next++; c < chunks.size(); c = next++)
-                found[c] = chunkCover(index, genome[chunks[c].record], chunks[c], settings, buffer.get());
-        } catch (...) {
-            const std::lock_guard lock(problemLock);
-            if (!problem) problem = std::current_exception();
-            next = chunks.size();
-        }
-    };
-    const auto workers = static_cast<std::size_t>(std::clamp<std::int64_t>(
+    // Each worker keeps minimap2's scratch of its own for the chunks it maps.
+    const int workers = static_cast<int>(std::clamp<std::int64_t>(
         settings.threads, 1, static_cast<std::int64_t>(std::max<std::size_t>(1, chunks.size()))));
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t t = 1; t < workers; ++t) threads.emplace_back(work);
-        work();
-    }
-    if (problem) std::rethrow_exception(problem);
+    std::vector<std::unique_ptr<mm_tbuf_t, BufferRelease>> buffers(static_cast<std::size_t>(workers));
+    parallelFor(chunks.size(), workers, [&](std::size_t c, int worker) {
+        std::unique_ptr<mm_tbuf_t, BufferRelease>& buffer = buffers[static_cast<std::size_t>(worker)];
+        if (!buffer) buffer.reset(mm_tbuf_init());
+        found[c] = chunkCover(index, genome[chunks[c].record], chunks[c], settings, buffer.get());
+    });
 
     RelativeCover cover{name, std::vector<std::vector<CoveredStretch>>(genome.size())};
     std::vector<std::vector<CoveredStretch>> letters(genome.size());
