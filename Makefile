@@ -80,14 +80,22 @@ VALIDITY_BUILD ?= build-validity
 VALIDITY_THREADS ?= 3
 VALIDITY_SEEDS ?= 5
 VALIDITY_OPTIONS ?=
+# A setting with the word +relatives runs each reference genome with its
+# relatives, fetched once into $(VALIDITY_RELATIVES) by the shared validity
+# folder's get-relatives.sh:
+#   make validity SETTINGS='defaults|+relatives'
+VALIDITY_RELATIVES ?= validity-relatives
+VALIDITY_RELATIVES_SCRIPT ?= ../shared/validity/get-relatives.sh
 validity:
 	sh $(VALIDITY_REFERENCE)/get-genomes.sh $(VALIDITY_GENOMES) $(VALIDITY_COPIES)
+	$(if $(findstring +relatives,$(SETTINGS)),sh $(VALIDITY_RELATIVES_SCRIPT) $(VALIDITY_RELATIVES))
 	cmake -S . -B $(VALIDITY_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEVO_WERROR=OFF -DTARNEVO_BENCHMARKS=OFF
 	cmake --build $(VALIDITY_BUILD) -j $(JOBS) --target tarnevo validity_genome
 	python3 bench/validity/run_validity.py --tarnevo $(VALIDITY_BUILD)/tarnevo \
 	  --generator $(VALIDITY_BUILD)/bench/validity/validity_genome --genomes $(VALIDITY_GENOMES) \
 	  --regions $(VALIDITY_REFERENCE)/reference-regions.tsv --work $(VALIDITY_BUILD) \
-	  --settings "$(SETTINGS)" --seeds $(VALIDITY_SEEDS) --threads $(VALIDITY_THREADS) $(VALIDITY_OPTIONS)
+	  --settings "$(SETTINGS)" --seeds $(VALIDITY_SEEDS) --threads $(VALIDITY_THREADS) \
+	  $(if $(findstring +relatives,$(SETTINGS)),--relatives $(VALIDITY_RELATIVES)) $(VALIDITY_OPTIONS)
 
 # The binary, its man page (help2man), the README with docs/ and the workflow
 # under PREFIX: bin/, share/man/man1/, share/doc/tarnevo/, share/tarnevo/workflow/.

@@ -15,6 +15,11 @@ A setting is the options of `tarnevo run` as one would type them, `defaults` for
 separated by '|'. The kit adds --seed, -t, -o and the genome itself. The islands scored are the refined
 ones, or the first-phase ones for a setting with --no-refine (--phase overrides both). The figures are
 defined in score.py and docs/validity.md.
+
+The word `+relatives` in a setting gives each reference genome its relatives (--relatives FOLDER: the
+folder get-relatives.sh fills, whose relatives.tsv names them; `ACCESSION-assembly` names another
+reference genome's file): `defaults|+relatives` shows the calls before and after. Genomes without
+relatives, and the island-free genomes, run the setting without them.
 """
 
 import argparse
@@ -33,6 +38,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import score  # noqa: E402
 
+RELATIVES_WORD = "+relatives"
 NULL_LENGTH = 4_900_000
 TRAINING = "NC_008253.1"  # the E. coli 536 chromosome: the Markov chain and the shuffled null come from it
 # Order-5 Markov chains of a low, a middle and a high G+C chromosome of the reference set (S. aureus N315,
@@ -52,6 +58,7 @@ class Genome:
         self.accession, self.null, self.harder = accession, null, harder
         self.records = None
         self.chromosome = None
+        self.relatives = []  # files of the genomes related to it, for a setting with +relatives
 
 
 def parse_settings(text):
@@ -94,6 +101,35 @@ def reference_genomes(folder):
                 label = re.sub(r"\s*\(.*\)$", "", organism)
                 genomes.append(Genome(accession, f"{label} ({accession})", os.path.join(folder, file), accession))
     return genomes
+
+
+def relatives_table(folder, references):
+    """{accession: [relative files]} from FOLDER/relatives.tsv: a relative is a file of FOLDER, or
+    ACCESSION-assembly for the file of that reference genome."""
+    files = {g.accession: g.path for g in references}
+    table = {}
+    with open(os.path.join(folder, "relatives.tsv"), encoding="utf-8") as handle:
+        handle.readline()
+        for line in handle:
+            if not line.strip():
+                continue
+            accession, relative = line.rstrip("\n").split("\t")[:2]
+            if relative.endswith("-assembly"):
+                path = files.get(relative[: -len("-assembly")])
+                if path is None:
+                    sys.exit(f"run_validity: {folder}/relatives.tsv: {relative} is no reference genome")
+            else:
+                path = os.path.join(folder, relative)
+            table.setdefault(accession, []).append(path)
+    return table
+
+
+def command_words(words, genome):
+    """The setting's options for one genome: +relatives becomes the genome's --relatives (placed
+    last, after the genome, since the option takes every word after it), or nothing."""
+    plain = [word for word in words if word != RELATIVES_WORD]
+    relatives = genome.relatives if RELATIVES_WORD in words else []
+    return plain, (["--relatives"] + relatives if relatives else [])
 
 
 def generate(command):
@@ -145,9 +181,10 @@ def chromosome_alone(args, genome):
 def run_one(args, words, genome, seed, folder):
     os.makedirs(folder, exist_ok=True)
     shutil.rmtree(os.path.join(folder, "out"), ignore_errors=True)
+    options, relatives = command_words(words, genome)
     # --verbose: the windows each phase tests are on its line of standard error.
-    command = [args.tarnevo, "run", "--verbose"] + words + ["--seed", str(seed), "-t", str(args.threads),
-                                               "-o", os.path.join(folder, "out"), genome.path]
+    command = [args.tarnevo, "run", "--verbose"] + options + ["--seed", str(seed), "-t", str(args.threads),
+                                                              "-o", os.path.join(folder, "out"), genome.path] + relatives
     started = time.monotonic()
     done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     seconds = time.monotonic() - started
@@ -474,7 +511,9 @@ def timed_alone(args, settings, genome):
         times = []
         for _ in range(3):
             shutil.rmtree(folder, ignore_errors=True)
-            command = [args.tarnevo, "run"] + words + ["--seed", "1", "-t", cores, "-q", "-o", folder, genome.path]
+            options, relatives = command_words(words, genome)
+            command = ([args.tarnevo, "run"] + options + ["--seed", "1", "-t", cores, "-q", "-o", folder, genome.path]
+                       + relatives)
             started = time.monotonic()
             subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
             times.append(time.monotonic() - started)
@@ -528,6 +567,7 @@ def main(argv):
     parser.add_argument("--phase", choices=("refined", "first"))
     parser.add_argument("--call-classes", type=lambda text: set(text.split(",")) if text else None, default=None,
                         help="the confidence classes that count as calls, e.g. high,medium (default: every island)")
+    parser.add_argument("--relatives", help="the folder of get-relatives.sh, for settings with +relatives")
     args = parser.parse_args(argv)
     jobs = args.jobs or max(1, (os.cpu_count() or 1) // args.threads)
     settings = parse_settings(args.settings)
@@ -539,6 +579,12 @@ def main(argv):
     for genome in references:
         genome.records = score.read_records(genome.path)
         genome.chromosome = score.chromosome_record(genome.records, genome.accession)
+    if any(RELATIVES_WORD in words for _, words in settings):
+        if not args.relatives:
+            sys.exit(f"run_validity: a setting with {RELATIVES_WORD} needs --relatives FOLDER")
+        related = relatives_table(args.relatives, references)
+        for genome in references:
+            genome.relatives = related.get(genome.accession, [])
     nulls = null_genomes(args, references)
     for genome in nulls:
         genome.records = score.read_records(genome.path)
@@ -547,6 +593,7 @@ def main(argv):
     hs11286 = next((g for g in references if g.accession == "CP003200.1"), None)
     if hs11286 is not None:
         single = chromosome_alone(args, hs11286)
+        single.relatives = hs11286.relatives  # the same comparison, inside its assembly or alone
         single.records = score.read_records(single.path)
         single.chromosome = single.records[0]
         alone = (hs11286, single)

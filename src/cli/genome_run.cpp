@@ -9,6 +9,7 @@
 #include <climits>
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -35,6 +36,7 @@
 #include "evidence/island_evidence.hpp"
 #include "evidence/island_score.hpp"
 #include "evidence/mobility_genes.hpp"
+#include "evidence/relatives.hpp"
 #include "islands/genome_scan.hpp"
 #include "reports/result_text.hpp"
 #include "scan/refinement.hpp"
@@ -330,6 +332,10 @@ std::vector<std::pair<std::string, std::string>> parameterList(const RunOptions&
         list.push_back({"replicons", "each"});
     if (o.islandsFile) list.push_back({"islands", o.islandsFile->string()});
     if (o.replicates > 1) list.push_back({"replicates", std::to_string(o.replicates)});
+    if (!o.relativeFiles.empty() || o.relativesWithinRun) {
+        list.push_back({"relatives-preset", o.relatives.preset});
+        list.push_back({"relatives-absent", formatDefault(o.comparative.absentShare)});
+    }
     return list;
 }
 
@@ -465,27 +471,23 @@ public:
     // then every file.
     GenomeRun run(std::chrono::steady_clock::time_point started)
     {
-        // The RNA genes and prodigal's gene model need nothing of the scan:
-        // they are made meanwhile, the scan, the search and the training each
-        // on a thread; the genes are predicted near the islands once they are
-        // called. A failure of any is carried here once all are done; a failed
-        // scan gives up the tools still running, which are bounded in time
-        // besides.
+        // The RNA genes, prodigal's gene model and the relatives need nothing
+        // of the scan: they are made meanwhile, the scan, the search, the
+        // training and the relatives (each read, indexed and mapped onto in
+        // turn) each on a thread; the genes are predicted near the islands
+        // once they are called. A failure of any is carried here once all are
+        // done; a failed scan gives up the tools still running, which are
+        // bounded in time besides.
         std::vector<GenomeScan> scans;
         RnaGenes found;
         GeneModel geneModel;
+        Relatives compared;
+        const std::vector<std::filesystem::path> relativeFiles = options_.relativesOf(path_);
         const auto scanFailed = std::make_shared<std::atomic<bool>>(false);
         EvidenceOptions evidence = options_.evidence;
         evidence.tools.givenUp = scanFailed;
-        parallelFor(options_.evidence.enabled ? 3 : 1, 3, [&](std::size_t task, int) {
-            if (task == 1) {
-                found = findRnaGenes(genome_.file.records, evidence);
-                return;
-            }
-            if (task == 2) {
-                geneModel = learnGeneModel(mobility_, genome_.file.records, evidence.tools);
-                return;
-            }
+        std::vector<std::function<void()>> tasks;
+        tasks.emplace_back([&] {
             try {
                 scans = scan();
             } catch (...) {
@@ -493,6 +495,12 @@ public:
                 throw;
             }
         });
+        if (options_.evidence.enabled) {
+            tasks.emplace_back([&] { found = findRnaGenes(genome_.file.records, evidence); });
+            tasks.emplace_back([&] { geneModel = learnGeneModel(mobility_, genome_.file.records, evidence.tools); });
+        }
+        if (!relativeFiles.empty()) tasks.emplace_back([&] { compared = compareWith(relativeFiles); });
+        parallelFor(tasks.size(), static_cast<int>(tasks.size()), [&](std::size_t task, int) { tasks[task](); });
         // One line per replicon and phase, from the first scan that met it.
         std::set<std::pair<int, GenomePhaseKind>> told;
         for (std::size_t i = 0; i < scans.size(); ++i)
@@ -502,6 +510,18 @@ public:
         addScan(scans.front());
         std::vector<std::vector<IslandResult>> otherScans;
         for (std::size_t i = 1; i < scans.size(); ++i) otherScans.push_back(islandsOf(scans[i]));
+        // The stretches the relatives lack join every scan's calls of the last
+        // phase, so that the evidence merges them with the composition's.
+        std::vector<std::vector<CoveredStretch>> comparative;
+        const IslandPhase last = options_.refine ? IslandPhase::refined : IslandPhase::first;
+        if (!relativeFiles.empty()) {
+            std::vector<std::int64_t> lengths;
+            for (const RecordResult& record : run_.results.records) lengths.push_back(record.length);
+            comparative = comparativeStretches(compared.covers, lengths, options_.comparative);
+            const std::vector<IslandResult> added = comparativeIslands(run_.results, comparative, last);
+            run_.results.islands.insert(run_.results.islands.end(), added.begin(), added.end());
+            for (std::vector<IslandResult>& islands : otherScans) islands.insert(islands.end(), added.begin(), added.end());
+        }
         if (options_.evidence.enabled) {
             for (const std::string& line : found.notices) progress_.warning("tarnevo: " + genome_.name + ": " + line);
             run_.results.provenance.tools = found.tools;
@@ -517,6 +537,12 @@ public:
                 annotateMobility(run_.results, std::move(mobile), options_.evidence.mobilityFlank);
             }
             if (options_.calling == CallingRule::evidence) callByScore();
+        }
+        if (!relativeFiles.empty()) {
+            for (InputFileRecord& input : compared.inputs) run_.results.provenance.inputs.push_back(std::move(input));
+            for (const RelativeCover& cover : compared.covers) run_.results.relatives.push_back(trackOf(cover));
+            addRelativeEvidence(run_.results, compared.covers);
+            markComparative(run_.results, comparative, last);
         }
 
         numberIslands(run_.results);
@@ -577,6 +603,25 @@ private:
                           recordNameList(found.unmatched) + " are left out: " + (one ? "it names" : "they name") +
                           " no record of " + genome_.name + " (its records: " + recordNameList(names) +
                           "), neither by the record's name nor by a word of its title");
+    }
+
+    // What the relatives cover of the genome, and their files for the provenance.
+    struct Relatives {
+        std::vector<RelativeCover> covers;
+        std::vector<InputFileRecord> inputs;
+    };
+
+    // Each relative read, indexed, mapped onto and let go in turn.
+    Relatives compareWith(const std::vector<std::filesystem::path>& files) const
+    {
+        Relatives relatives;
+        const auto read = [&](std::size_t i) {
+            SequenceFile relative = readSequenceFile(files[i]);
+            relatives.inputs.push_back({files[i].string(), relative.inputBytes, relative.inputSha256});
+            return NamedRelative{files[i].string(), std::move(relative.records)};
+        };
+        relatives.covers = coversOf(files.size(), read, genome_.file.records, options_.relatives);
+        return relatives;
     }
 
     // The engine's scans of the genome: the run's own seed, then one per

@@ -20,6 +20,7 @@
 #include "reports/known_islands.hpp"
 #include "reports/provenance.hpp"
 #include "formats/scan_result_file.hpp"
+#include "formats/sequence_file.hpp"
 #include "formats/sequence_names.hpp"
 
 namespace tarnevo {
@@ -53,6 +54,7 @@ struct RunCommand {
     std::optional<double> extend;
     bool noExtend = false;
     std::string replicons = "auto";
+    std::vector<std::string> relatives;
 
     RunCommand()
     {
@@ -166,6 +168,20 @@ struct RunCommand {
                        "stopped and its genes are not searched")
             ->check(realNumber(0.001, 1e6))
             ->capture_default_str();
+        app.add_option("--relatives", relatives,
+                       "genomes related to every genome of the run (FASTA or FASTQ, plain or gzip; drafts too): "
+                       "each island is counted in those that carry it and those that lack it")
+            ->expected(1, -1);
+        app.add_flag("--relatives-within-run", options.relativesWithinRun,
+                     "compare each genome with the other genomes of the run as its relatives");
+        app.add_option("--relatives-preset", options.relatives.preset,
+                       "minimap2's preset for the relatives: asm5 (strains up to about 5 % apart) or asm10 (10 %)")
+            ->check(CLI::IsMember({"asm5", "asm10"}))
+            ->capture_default_str();
+        app.add_option("--relatives-absent", options.comparative.absentShare,
+                       "share of the relatives that must lack a stretch of 8 kb or more (carrying its flanks) for "
+                       "it to be called an island on that comparison alone")
+            ->capture_default_str();
         app.add_option("--replicates", options.replicates,
                        "scans per genome with seeds drawn from --seed; islands are their consensus")
             ->check(wholeNumber(1, 100))
@@ -255,6 +271,20 @@ void checkOptions(const RunOptions& options)
     if (!options.evidence.enabled && options.replicates > 1)
         usageError("--no-evidence and --replicates " + std::to_string(options.replicates) +
                    " cannot be used together: the consensus of replicate scans is part of the evidence");
+    const bool relatives = !options.relativeFiles.empty() || options.relativesWithinRun;
+    if (relatives && !options.evidence.enabled)
+        usageError("--no-evidence and --relatives" + std::string(options.relativeFiles.empty() ? "-within-run" : "") +
+                   " cannot be used together: what the relatives carry is part of the evidence");
+    const double absent = options.comparative.absentShare;
+    if (!(absent > 0 && absent <= 1))
+        usageError("--relatives-absent " + formatDefault(absent) + ": must be above 0 and at most 1");
+    if (options.relativesWithinRun && options.genomes.size() < 2)
+        usageError("--relatives-within-run needs at least two genomes, not " + std::to_string(options.genomes.size()));
+    if (options.relativesWithinRun)
+        for (const auto& genome : options.genomes)
+            if (genome == "-")
+                usageError("--relatives-within-run and the genome - cannot be used together: standard input is "
+                           "read once");
     if (options.islandsFile && !options.refine) usageError("--islands and --no-refine cannot be used together");
     if (options.islandsFile && options.genomes.size() != 1)
         usageError("--islands needs exactly one genome, not " + std::to_string(options.genomes.size()));
@@ -294,6 +324,11 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
             usageError("--known " + std::string(failure.what()));
         }
         if (!text) usageError("--known " + command.known + ": " + systemReason(ENOENT));
+    }
+    for (const std::string& relative : command.relatives) {
+        if (relative.empty() || relative == "-")
+            usageError("--relatives \"" + relative + "\": must name a file (standard input is the genome's)");
+        options.relativeFiles.emplace_back(relative);
     }
     if (command.noCalibrate)
         options.calibration.reset();
@@ -337,10 +372,19 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
         options.threads = machineThreads();
     }
     options.evidence.threads = options.threads;
+    options.relatives.threads = options.threads;
     for (const auto& genome : command.genomes_) options.genomes.emplace_back(genome);
     options.arguments = arguments;
     options.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
     checkOptions(options);
+    // Read once here, so that a relative that cannot be read is one message before any scan starts.
+    for (const auto& relative : options.relativeFiles) {
+        try {
+            readSequenceFile(relative);
+        } catch (const Failure& failure) {
+            usageError("--relatives " + std::string(failure.what()));
+        }
+    }
     return options;
 }
 
@@ -353,6 +397,15 @@ void RunOptions::callByCompositionAlone()
 std::string RunOptions::genomeNameFor(const std::filesystem::path& genome) const
 {
     return genomeName ? *genomeName : genomeNameOf(genome);
+}
+
+std::vector<std::filesystem::path> RunOptions::relativesOf(const std::filesystem::path& genome) const
+{
+    std::vector<std::filesystem::path> relatives = relativeFiles;
+    if (relativesWithinRun)
+        for (const auto& other : genomes)
+            if (other != genome) relatives.push_back(other);
+    return relatives;
 }
 
 std::vector<std::uint32_t> replicateSeeds(std::uint32_t seed, int replicates)

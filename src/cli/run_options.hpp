@@ -12,6 +12,7 @@
 
 #include "evidence/island_evidence.hpp"
 #include "evidence/island_score.hpp"
+#include "evidence/relatives.hpp"
 #include "reports/genome_results.hpp"
 #include "scan/null_windows.hpp"
 #include "scan/replicons.hpp"
@@ -79,6 +80,16 @@ struct RunOptions {
 
     // The evidence beside the composition: RNA genes, repeats, placed edges.
     EvidenceOptions evidence;
+    // Relatives of every genome (--relatives: files, read and checked with
+    // the options, then read again one at a time for each genome) and
+    // whether each genome of the run is also compared with the run's other
+    // genomes (--relatives-within-run).
+    std::vector<std::filesystem::path> relativeFiles;
+    bool relativesWithinRun = false;
+    RelativeSettings relatives;
+    ComparativeSettings comparative;  // --relatives-absent: the share of the relatives that lack a comparative island
+    // The relatives of the genome in path: the files given, then the run's other genomes.
+    std::vector<std::filesystem::path> relativesOf(const std::filesystem::path& genome) const;
     // Scans of each genome with seeds drawn from the seed; their consensus islands are called.
     // Three raise the seed-to-seed agreement of the islands from 0.73 to 0.81 (five: 0.84)
     // on the reference genomes, for three times the scan time (docs/evidence.md).

@@ -62,6 +62,10 @@ std::string bedName(const GenomeResults& results, const IslandResult& island)
             name += "|mob" + std::to_string(e.mobilityInside + e.mobilityFlanks) + (e.integraseAtEdge ? "|integrase" : "");
     }
     if (e.scans > 1) name += "|support_" + formatFixed(static_cast<double>(e.scansCalling) / e.scans, 2);
+    if (e.relativesGiven > 0)
+        name += "|relatives_" + std::to_string(e.relativesWith) + "/" + std::to_string(e.relativesWithout) + "/" +
+                std::to_string(e.relativesGiven);
+    if (e.comparative) name += island.windows == 0 ? "|comparative_alone" : "|comparative";
     if (const ContigEdge edge = contigEdgeOf(results, island); edge != ContigEdge::none)
         name += "|" + std::string(contigEdgeWord(edge));
     return oneField(std::move(name));
@@ -107,7 +111,9 @@ std::string islandsBedText(const GenomeResults& results, IslandPhase phase)
                        ": name = island id" +
                        (results.evidence ? std::string("|confidence|tRNA/tmRNA gene|DR<repeat length>|rRNA") +
                                                 (results.mobilityAsked ? "|mob<mobility genes>|integrase" : "") +
-                                                "|support|contig_end or whole_contig"
+                                                "|support" +
+                                                (results.relatives.empty() ? "" : "|relatives with/without/given|comparative") +
+                                                "|contig_end or whole_contig"
                                           : std::string()) +
                        ", score = min(1000, round(100 * -log10 best P))\n" +
                        provenanceComments(results.provenance);

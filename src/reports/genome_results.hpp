@@ -98,6 +98,18 @@ struct IslandEvidence {
     // it; scored is false for the classes of composition-only calling.
     bool scored = false;
     int score = 0;
+    // The relatives given (tarnevo run --relatives, --relatives-within-run;
+    // none: 0 and the files keep their form without them), those covering at
+    // least half of the island, those covering less while covering at least
+    // half of each 5 kb flank, and the island's letters covered summed over
+    // the relatives, as a share of given × its letters (docs/relatives.md).
+    int relativesGiven = 0;
+    int relativesWith = 0;
+    int relativesWithout = 0;
+    double relativesAligned = 0;
+    // A stretch that the relatives lack (a comparative island) lies in the
+    // island; with windows 0 the island was called on that comparison alone.
+    bool comparative = false;
 };
 
 struct IslandResult {
@@ -172,6 +184,14 @@ struct KnownIsland {
     int line = 0;
 };
 
+// A relative of the genome (tarnevo run --relatives): its file as given and,
+// per record of the results (in their order), the stretches [start, end) of
+// the record that its alignments cover, sorted, apart from each other.
+struct RelativeTrack {
+    std::string name;
+    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> covered;
+};
+
 struct GenomeResults {
     std::string name;
     std::vector<RecordResult> records;  // in the order of the sequence file
@@ -207,6 +227,9 @@ struct GenomeResults {
     // first phase's window step, for the last window of a record ends less
     // than one step before it.
     std::int64_t contigEndMargin = 0;
+    // The relatives the islands were compared with, in the order given;
+    // empty for none, and the files then keep their form without them.
+    std::vector<RelativeTrack> relatives;
     std::string knownFile;           // the file of the known islands, as given; empty for none
     std::vector<KnownIsland> known;  // the known islands on this genome's records, in the file's order
     // Further files of the results' folder (the record folders' files,

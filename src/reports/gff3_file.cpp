@@ -109,6 +109,11 @@ std::string evidenceAttributesOf(const GenomeResults& results, const IslandResul
             ";scans=" + std::to_string(e.scans) + ";pieces=" + std::to_string(e.pieces);
     const ContigEdge edge = contigEdgeOf(results, island);
     text += ";contig_edge=" + std::string(edge == ContigEdge::none ? "no" : edge == ContigEdge::end ? "end" : "whole");
+    if (e.relativesGiven > 0)
+        text += ";relatives_with=" + std::to_string(e.relativesWith) + ";relatives_without=" +
+                std::to_string(e.relativesWithout) + ";relatives_given=" + std::to_string(e.relativesGiven) +
+                ";relatives_aligned=" + formatFixed(e.relativesAligned, 2) + ";comparative=" +
+                (!e.comparative ? "no" : island.windows == 0 ? "alone" : "yes");
     return text;
 }
 

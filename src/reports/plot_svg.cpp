@@ -48,6 +48,7 @@ const char* const refinedWindowColour = "#6a51a3";
 const char* const firstIslandColour = "#f5a55c";
 const char* const refinedIslandColour = "#c2410c";
 const char* const knownIslandColour = "#000000";
+const char* const relativeColour = "#999999";
 const char* const thresholdColour = "#d55e00";
 const char* const transferGeneColour = "#1b7837";
 const char* const ribosomalGeneColour = "#2166ac";
@@ -639,6 +640,7 @@ private:
             items.push_back({integraseColour, false, "integrase/recombinase gene"});
             items.push_back({mobilityGeneColour, false, "other mobility gene"});
         }
+        if (!results_.relatives.empty()) items.push_back({relativeColour, false, "aligned in a relative"});
         return items;
     }
 
@@ -951,7 +953,33 @@ private:
     int islandRows() const
     {
         return 1 + (results_.refined ? 1 : 0) + (results_.knownFile.empty() ? 0 : 1) + (results_.evidence ? 1 : 0) +
-               (results_.mobilitySearch == GeneSearch::searched ? 1 : 0);
+               (results_.mobilitySearch == GeneSearch::searched ? 1 : 0) +
+                              static_cast<int>(results_.relatives.size());
+    }
+
+    // Where one relative covers the record, one row; stretches less than a
+    // pixel apart are drawn as one, so the row has at most a rect per column.
+    void relativeRow(std::size_t index, const RecordResult& record, const View& view, double y)
+    {
+        const RelativeTrack& relative = results_.relatives[index];
+        yLabel(view, y + islandRow / 2.0, "relative " + std::to_string(index + 1));
+        const std::size_t r = recordIndex(results_, record.name);
+        if (r >= relative.covered.size()) return;
+        std::string tip = relative.name;
+        std::vector<std::pair<double, double>> spans;
+        for (const auto& [start, end] : relative.covered[r]) {
+            if (end <= view.from || start >= view.to) continue;
+            const double x = view.xOf(std::max(start, view.from));
+            const double xEnd = view.xOf(std::min(end, view.to));
+            if (!spans.empty() && x - spans.back().second < 1.0)
+                spans.back().second = std::max(spans.back().second, xEnd);
+            else
+                spans.push_back({x, xEnd});
+        }
+        for (const auto& [x, xEnd] : spans)
+            body_ += "<rect class=\"relative\" x=\"" + number(x) + "\" y=\"" + number(y + 2) + "\" width=\"" +
+                     number(std::max(1.0, xEnd - x)) + "\" height=\"" + number(islandRow - 6) + "\" fill=\"" +
+                     relativeColour + "\"><title>" + escapeXml(tip) + "</title></rect>\n";
     }
 
     void islandTrack(const RecordResult& record, const View& view, double tracksTop)
@@ -977,7 +1005,11 @@ private:
             geneTicks(record, view, rowY);
             rowY += islandRow;
         }
-        if (results_.mobilitySearch == GeneSearch::searched) mobilityTicks(record, view, rowY);
+        if (results_.mobilitySearch == GeneSearch::searched) {
+            mobilityTicks(record, view, rowY);
+            rowY += islandRow;
+        }
+        for (std::size_t i = 0; i < results_.relatives.size(); ++i, rowY += islandRow) relativeRow(i, record, view, rowY);
         std::string bands;
         for (const IslandResult& island : results_.islands) {
             if (island.record != record.name || island.end <= view.from || island.start >= view.to) continue;

@@ -223,6 +223,38 @@ std::string repeatText(const IslandEvidence& e)
            (e.repeatMeaningful ? "" : " (expected by chance)");
 }
 
+// The comparison with the relatives, among the details: how many relatives
+// carry and lack the island (of how many), the share of its letters they
+// align, and whether it holds a stretch the relatives lack ("alone" when no
+// composition window called it).
+void addRelativeColumns(std::vector<IslandColumn>& columns)
+{
+    using Place = ColumnPlace;
+    const auto ofGiven = [](int count, const IslandEvidence& e) {
+        return IslandCell{std::to_string(count) + " of " + std::to_string(e.relativesGiven), std::to_string(count)};
+    };
+    columns.push_back({"relatives with", true, false, Place::details,
+                       [ofGiven](const GenomeResults&, const IslandResult& island, std::size_t) {
+                           return ofGiven(island.evidence.relativesWith, island.evidence);
+                       }});
+    columns.push_back({"relatives without", true, false, Place::details,
+                       [ofGiven](const GenomeResults&, const IslandResult& island, std::size_t) {
+                           return ofGiven(island.evidence.relativesWithout, island.evidence);
+                       }});
+    columns.push_back({"aligned in relatives", true, false, Place::details,
+                       [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                           const double aligned = island.evidence.relativesAligned;
+                           return IslandCell{formatFixed(100.0 * aligned, 1) + " %", formatShortest(aligned)};
+                       }});
+    columns.push_back({"comparative", false, false, Place::details,
+                       [](const GenomeResults&, const IslandResult& island, std::size_t) {
+                           const std::string comparative = !island.evidence.comparative ? "no"
+                                                           : island.windows == 0        ? "alone"
+                                                                                        : "yes";
+                           return IslandCell{comparative, comparative};
+                       }});
+}
+
 // The columns of the island table, in order; the evidence's only when the
 // islands carry it.
 std::vector<IslandColumn> islandColumns(const GenomeResults& results)
@@ -344,6 +376,7 @@ std::vector<IslandColumn> islandColumns(const GenomeResults& results)
                                                  std::to_string(e.compositionalStart + 1)};
                            }});
     }
+    if (!results.relatives.empty()) addRelativeColumns(columns);
     return columns;
 }
 

@@ -129,6 +129,38 @@ TEST(IslandsBed, TheNameFlagsAnIslandAtItsContigsEnd)
     EXPECT_EQ(bedName(results, island), island.id + "|low");
 }
 
+// The relatives' words come after the support and before the contig's end,
+// which stays last, in the order the header line names them.
+TEST(IslandsBed, TheRelativesWordsComeBeforeTheContigsEndAsTheHeaderNamesThem)
+{
+    GenomeResults results = testing_support::sampleResults();
+    results.evidence = true;
+    results.transferRnaSearch = GeneSearch::searched;
+    results.contigEndMargin = 50;
+    results.relatives = {{"lacking.fa", {}}, {"carrying.fa", {}}};
+    IslandResult& island = results.islands.front();  // on chr2, of 20,000 letters
+    island.evidence.present = true;
+    island.evidence.confidence = "low";
+    island.evidence.scans = 2;
+    island.evidence.scansCalling = 2;
+    island.evidence.relativesGiven = 2;
+    island.evidence.relativesWith = 1;
+    island.evidence.relativesWithout = 1;
+    island.evidence.comparative = true;
+    island.start = 30;
+    EXPECT_EQ(bedName(results, island), island.id + "|low|support_1.00|relatives_1/1/2|comparative|contig_end");
+    island.windows = 0;
+    island.start = 1000;
+    EXPECT_EQ(bedName(results, island), island.id + "|low|support_1.00|relatives_1/1/2|comparative_alone");
+    const std::string text = islandsBedText(results, island.phase);
+    EXPECT_NE(text.find("|support|relatives with/without/given|comparative|contig_end or whole_contig, score"),
+              std::string::npos)
+        << text;
+    results.relatives.clear();
+    const std::string without = islandsBedText(results, island.phase);
+    EXPECT_EQ(without.substr(0, without.find('\n')).find("relatives"), std::string::npos) << without;
+}
+
 TEST(BedName, SaysHowManyMobilityGenesLieInAndBesideTheIslandAndAnIntegraseAtAnEdge)
 {
     struct Case {

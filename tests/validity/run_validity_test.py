@@ -35,6 +35,27 @@ class Settings(unittest.TestCase):
         self.assertEqual(run_validity.option_value(words, ("-i", "--increment"), 5000), 5000)
 
 
+class Relatives(unittest.TestCase):
+    def test_plus_relatives_gives_the_genomes_relatives_after_the_genome_and_nothing_else(self):
+        genome = run_validity.Genome("A", "a", "a.fa", "A")
+        genome.relatives = ["r1.fa.gz", "r2.fa.gz"]
+        self.assertEqual(run_validity.command_words(["--fdr", "0.05", "+relatives"], genome),
+                         (["--fdr", "0.05"], ["--relatives", "r1.fa.gz", "r2.fa.gz"]))
+        self.assertEqual(run_validity.command_words(["--fdr", "0.05"], genome), (["--fdr", "0.05"], []))
+        lonely = run_validity.Genome("B", "b", "b.fa", "B")
+        self.assertEqual(run_validity.command_words(["+relatives"], lonely), ([], []))
+
+    def test_the_table_names_files_of_its_folder_and_other_reference_genomes(self):
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "relatives.tsv"), "w", encoding="utf-8") as handle:
+                handle.write("accession\trelative\torganism\nA\trelatives/x.fna.gz\tX\n"
+                             "A\tB-assembly\tB\nB\tA-assembly\tA\n")
+            references = [run_validity.Genome("A", "a", "/g/a.fa", "A"), run_validity.Genome("B", "b", "/g/b.fa", "B")]
+            self.assertEqual(run_validity.relatives_table(folder, references),
+                             {"A": [os.path.join(folder, "relatives/x.fna.gz"), "/g/b.fa"], "B": ["/g/a.fa"]})
+
+
 class Pooling(unittest.TestCase):
     """The row of all genomes together adds letters up per seed before dividing."""
 

@@ -13,8 +13,9 @@
 # after one genome's results are deleted a run redoes that genome alone (and
 # the summary). Then a calibrated run with a false discovery rate, a sample
 # sheet's islands column, options given through extra (and a quoted word in it
-# reaching tarnevo whole, never through a shell), and bad sample sheets and
-# settings, each refused with its message.
+# reaching tarnevo whole, never through a shell), a run with relatives (files
+# of the config, and the other samples), and bad sample sheets and settings,
+# each refused with its message.
 #
 # snakemake must be on PATH. When it is missing the test fails, unless
 # TARNEVO_ALLOW_MISSING_TOOLS=1, when it exits with 77, which CTest reports as
@@ -308,6 +309,24 @@ check "tarnevo run's check names the quoted value whole" grep -qF '3 $(touch hac
 check "the bad value in extra is refused before any job" test ! -e "$extra/logs/scan/alpha.log"
 check "no shell ran the value" test -z "$(find "$scratch" "$elsewhere" -name hacked)"
 
+# Relatives: the config's files for every sample, and with relatives_within_run
+# the other samples' genomes; each is an input of the results.
+related=$scratch/relatives
+mkdir -p "$related"
+printf 'sample\tgenome\nalpha\t%s\nbeta\t%s\n' "$work/genomes/strain_A.fasta" "$work/genomes/beta-genome.fna.gz" \
+    > "$related/sheet.tsv"
+cp "$extra/base.yaml" "$related/config.yaml"
+printf 'relatives_within_run: true\nrelatives: [%s]\n' "$scratch/shared/two_records.fa" >> "$related/config.yaml"
+status=0
+runIn "$related" relatives || status=$?
+check "the run with relatives succeeds" test "$status" -eq 0
+if [[ $status -ne 0 ]]; then cat "$scratch/relatives.log" "$related"/logs/scan/*.log >&2 || true; fi
+check "alpha is compared with the config's relative" \
+    grep -qF "#!input $scratch/shared/two_records.fa bytes=" "$related/results/alpha/islands.bed"
+check "alpha is compared with beta" grep -qF "#!input $work/genomes/beta-genome.fna.gz bytes=" "$related/results/alpha/islands.bed"
+check "beta is compared with alpha" grep -qF "#!input $work/genomes/strain_A.fasta bytes=" "$related/results/beta/islands.bed"
+check "beta is not compared with itself" test "$(grep -c '^#!input' "$related/results/beta/islands.bed")" -eq 3
+
 # Bad settings: refused before any job, with a message naming the setting (a
 # dry run, which runs no job, must already refuse them: tarnevo run --check
 # judges the values tarnevo would refuse).
@@ -323,6 +342,10 @@ badSettings=(
     "second bad value named too|scan:\n  kmer: 9\n  fdr: 2\n|The scan setting 'fdr' (2): --fdr: 2 is out of range"
     "threads hidden in joined flags|extra: \"-qt1\"\n|with the options the workflow adds (-o, --threads): --threads: At Most 1"
     "output folder hidden in joined flags|extra: \"-qo/some/other/folder\"\n|--outdir: At Most 1 required but received 2"
+    "relatives not files|relatives: 3\n|The config value 'relatives' must be a list of genome files"
+    "missing relative|relatives: [none.fa]\n|The relative none.fa of the config value 'relatives' does not exist"
+    "relatives_within_run not a flag|relatives_within_run: 2\n|'relatives_within_run' must be true or false"
+    "extra giving relatives|extra: \"--relatives x.fa\"\n|holds --relatives, which the workflow sets itself"
 )
 for row in "${badSettings[@]}"; do
     IFS='|' read -r name content message <<< "$row"
