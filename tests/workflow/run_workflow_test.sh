@@ -152,6 +152,9 @@ while IFS=$'\t' read -r sample records letters gc; do
 done < "$scratch/expected.tsv"
 check "the summary has a log and a benchmark" test -f "$work/logs/summarize.log" -a -f "$work/benchmarks/summarize.tsv"
 check "no private run folder is left" test ! -e "$work/results/.tmp"
+check "the provenance names the genome as the sheet gives it" \
+    grep -q '^#!input genomes/beta-genome.fna.gz bytes=' "$work/results/beta/islands.gff3"
+check "no provenance names a private folder" test -z "$(grep -l '^#!input .*\.tmp/' "$work"/results/*/islands.gff3)"
 
 # The summary: a header and one line per sample, in the columns of the summary table.
 summary=$work/results/summary.tsv
@@ -356,6 +359,19 @@ for row in "${badSettings[@]}"; do
     check "a config with a $name is refused with \"$message\"" grep -qF -e "$message" "$scratch/bad.log"
 done
 check "nothing is written outside the working folder" test ! -e /some/other/folder
+
+# A job that fails (a genome with no record longer than the first window)
+# leaves no private folder behind; its log says why.
+failing=$scratch/failing
+mkdir -p "$failing"
+printf '>short\nACGTACGTAC\n' > "$failing/short.fa"
+printf 'sample\tgenome\nshort\tshort.fa\n' > "$failing/sheet.tsv"
+printf 'seed: 1\n' > "$failing/config.yaml"
+status=0
+runIn "$failing" failing || status=$?
+check "a job whose genome cannot be scanned fails" test "$status" -ne 0
+check "the failed job's log says why" grep -q 'no record is longer than the window' "$failing/logs/scan/short.log"
+check "the failed job leaves no private folder" test ! -e "$failing/results/.tmp"
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed; the output of the first run:" >&2
