@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/random_letters.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -11,20 +13,8 @@
 namespace tarnevo {
 namespace {
 
-std::string randomLetters(std::size_t length, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string letters(length, 'A');
-    for (char& letter : letters) letter = "ACGT"[generator() % 4];
-    return letters;
-}
-
-std::string reverseComplement(std::string letters)
-{
-    std::reverse(letters.begin(), letters.end());
-    for (char& letter : letters) letter = letter == 'A' ? 'T' : letter == 'C' ? 'G' : letter == 'G' ? 'C' : 'A';
-    return letters;
-}
+using testing_support::randomLetters;
+using testing_support::reverseComplement;
 
 // A background of 40 kb with letters planted at two places.
 std::string planted(const std::string& leftCopy, std::size_t leftAt, const std::string& rightCopy, std::size_t rightAt)

@@ -2,18 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/random_letters.hpp"
+
 #include <random>
 
 namespace tarnevo {
 namespace {
 
-std::string randomLetters(std::size_t length, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string letters(length, 'A');
-    for (char& letter : letters) letter = "ACGT"[generator() % 4];
-    return letters;
-}
+using testing_support::randomLetters;
 
 // 200 kb of background with an island integrated at a tRNA gene on the +
 // strand at 50,000-50,076: the gene's last 20 letters repeat at 110,000.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/random_letters.hpp"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,8 @@
 namespace tarnevo {
 namespace {
 
+using testing_support::reverseComplement;
+
 std::string dataFile(const std::string& name)
 {
     std::ifstream in(std::filesystem::path(TARNEVO_SOURCE_DIR) / "tests/evidence/data" / name);
@@ -29,13 +33,6 @@ std::string integraseRegion()
     std::string letters = dataFile("integrase-region.txt");
     std::erase(letters, '\n');
     return letters;
-}
-
-std::string reverseComplement(std::string_view letters)
-{
-    std::string out(letters.rbegin(), letters.rend());
-    for (char& c : out) c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : c == 'G' ? 'C' : c;
-    return out;
 }
 
 // The integrase of integrase-region.txt: letters 729..1625, reverse strand.

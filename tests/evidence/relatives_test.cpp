@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/random_letters.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -14,20 +16,8 @@
 namespace tarnevo {
 namespace {
 
-std::string randomLetters(std::size_t length, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::string letters(length, 'A');
-    for (char& letter : letters) letter = "ACGT"[generator() % 4];
-    return letters;
-}
-
-std::string reverseComplement(std::string letters)
-{
-    std::reverse(letters.begin(), letters.end());
-    for (char& letter : letters) letter = letter == 'A' ? 'T' : letter == 'C' ? 'G' : letter == 'G' ? 'C' : 'A';
-    return letters;
-}
+using testing_support::randomLetters;
+using testing_support::reverseComplement;
 
 // One letter in a hundred changed, as between strains of one species.
 std::string diverged(std::string letters, unsigned seed)
