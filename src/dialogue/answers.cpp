@@ -9,6 +9,13 @@
 namespace tarnevo {
 namespace {
 
+// At most longest bytes of an answer, a longer one cut there with "...".
+std::string cutAnswer(std::string_view answer, std::size_t longest)
+{
+    if (answer.size() <= longest) return std::string(answer);
+    return std::string(answer.substr(0, longest)) + "...";
+}
+
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -76,19 +83,15 @@ NumberAnswer<double> parseNumberAnswer(std::string_view word)
 
 std::string quotedAnswer(std::string_view word)
 {
-    constexpr std::size_t longest = 40;
-    std::string shown;
-    for (const char c : word.substr(0, longest))
-        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    if (word.size() > longest) shown += "...";
+    std::string shown = cutAnswer(word, 40);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
     return '"' + shown + '"';
 }
 
 std::string echoedName(std::string_view name)
 {
-    constexpr std::size_t longest = 256;
-    if (name.size() <= longest) return std::string(name);
-    return std::string(name.substr(0, longest)) + "...";
+    return cutAnswer(name, 256);
 }
 
 }  // namespace tarnevo
