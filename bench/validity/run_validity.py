@@ -125,11 +125,11 @@ def relatives_table(folder, references):
 
 
 def command_words(words, genome):
-    """The setting's options for one genome: +relatives becomes the genome's --relatives (placed
-    last, after the genome, since the option takes every word after it), or nothing."""
+    """The setting's options for one genome: +relatives becomes one --relatives per relative of the
+    genome (placed last, after the genome), or nothing."""
     plain = [word for word in words if word != RELATIVES_WORD]
     relatives = genome.relatives if RELATIVES_WORD in words else []
-    return plain, (["--relatives"] + relatives if relatives else [])
+    return plain, [word for relative in relatives for word in ("--relatives", relative)]
 
 
 def generate(command):

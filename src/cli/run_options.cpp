@@ -168,10 +168,15 @@ struct RunCommand {
                        "stopped and its genes are not searched")
             ->check(realNumber(0.001, 1e6))
             ->capture_default_str();
+        // One file per use, so that the genomes may follow it: "--relatives A B g.fa" would
+        // otherwise take the genome for a relative.
         app.add_option("--relatives", relatives,
-                       "genomes related to every genome of the run (FASTA or FASTQ, plain or gzip; drafts too): "
-                       "each island is counted in those that carry it and those that lack it")
-            ->expected(1, -1);
+                       "a genome related to every genome of the run (FASTA or FASTQ, plain or gzip; drafts too), "
+                       "one file per use: repeat the option for more; each island is counted in those that carry "
+                       "it and those that lack it")
+            ->expected(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         app.add_flag("--relatives-within-run", options.relativesWithinRun,
                      "compare each genome with the other genomes of the run as its relatives");
         app.add_option("--relatives-preset", options.relatives.preset,

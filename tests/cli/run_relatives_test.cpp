@@ -86,7 +86,7 @@ TEST(RunRelatives, CountsTheRelativesThatCarryAndLackEachIsland)
     const BinaryRun plain = run(directory, {"-t", "2", "-o", "plain", "genome.fa"});
     ASSERT_TRUE(plain.exited && plain.exitStatus == 0) << plain.describe() << plain.err;
     const BinaryRun with =
-        run(directory, {"-t", "2", "-o", "out", "genome.fa", "--relatives", "lacking.fa", "carrying.fa.gz"});
+        run(directory, {"-t", "2", "-o", "out", "genome.fa", "--relatives", "lacking.fa", "--relatives", "carrying.fa.gz"});
     ASSERT_TRUE(with.exited && with.exitStatus == 0) << with.describe() << with.err;
     EXPECT_EQ(with.err, "");
 
@@ -134,7 +134,7 @@ TEST(RunRelatives, TheFilesAreTheSameForAnyThreadCount)
     for (const int threads : {1, 4}) {
         const std::string out = "out" + std::to_string(threads);
         const BinaryRun result = run(directory, {"-t", std::to_string(threads), "-o", out, "genome.fa", "--relatives",
-                                                 "lacking.fa", "carrying.fa"});
+                                                 "lacking.fa", "--relatives", "carrying.fa"});
         ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
         files[threads == 1 ? 0 : 1] = withoutProvenance(directory.read(out + "/genome/islands.gff3")) +
                                       withoutProvenance(directory.read(out + "/genome/islands.bed"));
@@ -188,8 +188,10 @@ TEST(RunRelatives, AStretchEveryRelativeLacksIsCalledOnComparisonAlone)
         std::vector<std::string> arguments = {"-t", "2", "-o", out};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         arguments.push_back("genome.fa");
-        arguments.push_back("--relatives");
-        arguments.insert(arguments.end(), c.relatives.begin(), c.relatives.end());
+        for (const std::string& relative : c.relatives) {
+            arguments.push_back("--relatives");
+            arguments.push_back(relative);
+        }
         const BinaryRun result = run(directory, arguments);
         ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
         const std::string gff3 = directory.read(out + "/genome/islands.gff3");
@@ -201,6 +203,30 @@ TEST(RunRelatives, AStretchEveryRelativeLacksIsCalledOnComparisonAlone)
         EXPECT_NEAR(std::stol(found[2]), 112000, 50) << found[0];
         EXPECT_NE(directory.read(out + "/genome/islands.bed").find("|comparative_alone\t"), std::string::npos);
     }
+}
+
+// Each --relatives names one file, so genomes may come after it: the word
+// after the relative is a genome of the run, never another relative.
+TEST(RunRelatives, EachUseNamesOneFileAndGenomesMayFollow)
+{
+    ScratchDirectory directory;
+    directory.write("genome.fa", fastaRecord("chromosome", sampleLetters()));
+    directory.write("second.fa", fastaRecord("chromosome", sampleLetters()));
+    directory.write("lacking.fa", fastaRecord("other", lackingMiddle()));
+    directory.write("carrying.fa", fastaRecord("same", diverged(sampleLetters(), 4)));
+    const BinaryRun result = run(directory, {"-t", "2", "-o", "out", "genome.fa", "--relatives", "lacking.fa",
+                                             "--relatives", "carrying.fa", "second.fa"});
+    ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    for (const std::string genome : {"genome", "second"}) {
+        const std::string bed = directory.read("out/" + genome + "/islands.bed");
+        EXPECT_NE(bed.find("#!input lacking.fa bytes="), std::string::npos) << genome << "\n" << bed;
+        EXPECT_NE(bed.find("#!input carrying.fa bytes="), std::string::npos) << genome << "\n" << bed;
+        const std::regex input("#!input ");
+        EXPECT_EQ(std::distance(std::sregex_iterator(bed.begin(), bed.end(), input), std::sregex_iterator()), 3)
+            << genome << ": its input and the two relatives\n" << bed;
+    }
+    EXPECT_FALSE(std::filesystem::exists(directory / "out/lacking"));
+    EXPECT_FALSE(std::filesystem::exists(directory / "out/carrying"));
 }
 
 TEST(RunRelatives, ARelativeThatCannotBeReadIsOneMessageAndNoOutput)

@@ -40,7 +40,7 @@ class Relatives(unittest.TestCase):
         genome = run_validity.Genome("A", "a", "a.fa", "A")
         genome.relatives = ["r1.fa.gz", "r2.fa.gz"]
         self.assertEqual(run_validity.command_words(["--fdr", "0.05", "+relatives"], genome),
-                         (["--fdr", "0.05"], ["--relatives", "r1.fa.gz", "r2.fa.gz"]))
+                         (["--fdr", "0.05"], ["--relatives", "r1.fa.gz", "--relatives", "r2.fa.gz"]))
         self.assertEqual(run_validity.command_words(["--fdr", "0.05"], genome), (["--fdr", "0.05"], []))
         lonely = run_validity.Genome("B", "b", "b.fa", "B")
         self.assertEqual(run_validity.command_words(["+relatives"], lonely), ([], []))
