@@ -99,7 +99,11 @@ bool parseOptions(CLI::App& app, const std::string& command, const std::vector<s
         std::cout << app.version() << '\n' << std::flush;
         return false;
     } catch (const CLI::ParseError& error) {
-        if (!app.remaining().empty()) throw usageFailure(command, unmatchedArguments(app.remaining()));
+        // The "--" that ends the options is left among them when the parse stops early; it is no
+        // option of its own.
+        std::vector<std::string> unmatched = app.remaining();
+        std::erase(unmatched, "--");
+        if (!unmatched.empty()) throw usageFailure(command, unmatchedArguments(unmatched));
         // One line: CLI11's own may hold line ends, and end in blanks.
         std::string message = error.what();
         std::replace(message.begin(), message.end(), '\n', ' ');

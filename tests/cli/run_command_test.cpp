@@ -126,6 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"toolTimeoutNotANumber", {"--tool-timeout", "soon", "g.fa"}, "--tool-timeout: soon is not a number"},
                     UsageCase{"unknownOption", {"--colour", "g.fa"}, "tarnevo run: unknown option --colour ("},
                     UsageCase{"unknownOptionWithoutGenome", {"-x"}, "tarnevo run: unknown option -x ("},
+                    // "--" ends the options: it is never named as one, whatever else is wrong.
+                    UsageCase{"kmerTooLargeBeforeDashes", {"-k", "9", "--", "g.fa"},
+                              "tarnevo run: --kmer: 9 is out of range; a whole number from 1 to 7 is expected ("},
+                    UsageCase{"unknownOptionBeforeDashes", {"--colour", "--", "g.fa"},
+                              "tarnevo run: unknown option --colour ("},
                     UsageCase{"noGenome", {}, "genomes"},
                     UsageCase{"sameGenomeName", {"a/same.fa", "b/same.fa.gz"}, "same"},
                     UsageCase{"islandsWithoutRefinement", {"--islands", "i.bed", "--no-refine", "g.fa"}, "--islands"},
