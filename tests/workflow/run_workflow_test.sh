@@ -11,11 +11,15 @@
 # letter counts and the configured seed, that logs and benchmarks are written
 # per job, that a second run has nothing to do and changes nothing, and that
 # after one genome's results are deleted a run redoes that genome alone (and
-# the summary). Then a calibrated run with a false discovery rate, a sample
+# the summary). A job that fails (its genome file replaced by one tarnevo
+# refuses) leaves the genome's earlier folder and its line of the summary as
+# they were, while another genome's job of the same run is written; once the
+# file is good again the genome's folder is replaced whole. Then a calibrated run with a false discovery rate, a sample
 # sheet's islands column, options given through extra (and a quoted word in it
 # reaching tarnevo whole, never through a shell), a run with relatives (files
-# of the config, and the other samples), and bad sample sheets and settings,
-# each refused with its message.
+# of the config, and the other samples), a workflow whose own config.yaml is
+# empty (the defaults), and bad sample sheets and settings, each refused with
+# its message.
 #
 # snakemake must be on PATH. When it is missing the test fails, unless
 # TARNEVO_ALLOW_MISSING_TOOLS=1, when it exits with 77, which CTest reports as
@@ -126,7 +130,26 @@ runWorkflow() {
 
 # Path and modification time of every file and folder a run writes.
 stamps() {
-    (cd "$work" && find results logs benchmarks -printf '%p %T@\n' | sort)
+    (cd "$work" && find results logs benchmarks scanned -printf '%p %T@\n' | sort)
+}
+# Nothing hidden in results/: no private folder of a job, no temporary of tarnevo's.
+noHiddenResults() {
+    test -z "$(find "$1/results" -mindepth 1 -maxdepth 1 -name '.*')"
+}
+# Every genome of results/summary.tsv has its folder and report.
+summaryFoldersExist() {
+    local run report
+    while IFS=$'\t' read -r run report; do
+        [[ -d $1/results/$run && -f $1/results/$report ]] || { echo "the summary lists $run, which is not there" >&2; return 1; }
+    done < <(awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; ++i) column[$i] = i; next }
+                         { print $column["run"] "\t" $column["report"] }' "$1/results/summary.tsv")
+}
+# Every report results/index.html links to is there.
+indexLinksExist() {
+    local page
+    for page in $(grep -o 'href="[^"]*report.html"' "$1/results/index.html" | sed 's/^href="//; s/"$//'); do
+        [[ -f $1/results/$page ]] || { echo "the index links $page, which is not there" >&2; return 1; }
+    done
 }
 
 if ! runWorkflow first --cores 2 --config samples=sheet.tsv "tarnevo=$tarnevo"; then
@@ -151,7 +174,8 @@ while IFS=$'\t' read -r sample records letters gc; do
     check "$sample has a benchmark" grep -q '^s	' "$work/benchmarks/scan/$sample.tsv"
 done < "$scratch/expected.tsv"
 check "the summary has a log and a benchmark" test -f "$work/logs/summarize.log" -a -f "$work/benchmarks/summarize.tsv"
-check "no private run folder is left" test ! -e "$work/results/.tmp"
+check "nothing hidden is left in results" noHiddenResults "$work"
+check "each genome's job left its marker" test -s "$work/scanned/alpha.done" -a -s "$work/scanned/beta.done" -a -s "$work/scanned/gamma.done"
 check "the provenance names the genome as the sheet gives it" \
     grep -q '^#!input genomes/beta-genome.fna.gz bytes=' "$work/results/beta/islands.gff3"
 check "no provenance names a private folder" test -z "$(grep -l '^#!input .*\.tmp/' "$work"/results/*/islands.gff3)"
@@ -208,6 +232,39 @@ check "the summary was written again" test "$(grep '^results/summary.tsv ' <<< "
     "$(grep '^results/summary.tsv ' <<< "$before")"
 check "the summary still lists the three samples" \
     test "$(tail -n +2 "$summary" | cut -f 1 | sort | tr '\n' ' ')" = "alpha beta gamma "
+
+# A failed job keeps the earlier result: beta's genome becomes a file tarnevo
+# refuses, and gamma's folder is deleted so that a job of the same run (with
+# --keep-going) succeeds beside the failing one.
+cp -a "$work/results/beta" "$scratch/beta-before"
+cp "$work/genomes/beta-genome.fna.gz" "$scratch/beta-genome.fna.gz"
+grep -P '^beta\t' "$summary" > "$scratch/beta-row"
+printf 'not a genome\n' | gzip > "$work/genomes/beta-genome.fna.gz"
+rm -rf "$work/results/gamma"
+status=0
+runWorkflow failed --cores 2 --keep-going --config samples=sheet.tsv "tarnevo=$tarnevo" || status=$?
+check "the run with beta's bad genome fails" test "$status" -ne 0
+check "beta's log says why" grep -q 'not a FASTA or FASTQ file' "$work/logs/scan/beta.log"
+check "beta's earlier folder is kept as it was" diff -r "$scratch/beta-before" "$work/results/beta"
+check "beta's earlier line of the summary is kept" grep -qxF -f "$scratch/beta-row" "$summary"
+check "gamma's job of the same run wrote its folder" test -f "$work/results/gamma/report.html"
+check "the summary lists the three samples after the failed job" \
+    test "$(tail -n +2 "$summary" | cut -f 1 | sort | tr '\n' ' ')" = "alpha beta gamma "
+check "the summary lists only folders that are there" summaryFoldersExist "$work"
+check "the index links only reports that are there" indexLinksExist "$work"
+check "nothing hidden is left in results after the failed job" noHiddenResults "$work"
+check "the failed job left no marker" test ! -e "$work/scanned/beta.done"
+# With the genome good again, beta's folder is replaced whole, and the log says so.
+cp "$scratch/beta-genome.fna.gz" "$work/genomes/beta-genome.fna.gz"
+status=0
+runWorkflow repaired --cores 2 --config samples=sheet.tsv "tarnevo=$tarnevo" || status=$?
+check "the run with beta's genome repaired succeeds" test "$status" -eq 0
+check "beta's folder was replaced" grep -q 'beta: .* -> results/beta, replacing the folder of an earlier run' \
+    "$work/logs/scan/beta.log"
+check "beta's new folder is whole" test -f "$work/results/beta/report.html" -a -f "$work/results/beta/summary.tsv"
+check "the summary lists the three samples after the repair" \
+    test "$(tail -n +2 "$summary" | cut -f 1 | sort | tr '\n' ' ')" = "alpha beta gamma "
+check "nothing hidden is left in results after the repair" noHiddenResults "$work"
 
 # Bad sample sheets: the workflow stops before any job, with a message naming the problem.
 genome=genomes/strain_A.fasta
@@ -361,7 +418,7 @@ done
 check "nothing is written outside the working folder" test ! -e /some/other/folder
 
 # A job that fails (a genome with no record longer than the first window)
-# leaves no private folder behind; its log says why.
+# leaves no folder and nothing hidden behind; its log says why.
 failing=$scratch/failing
 mkdir -p "$failing"
 printf '>short\nACGTACGTAC\n' > "$failing/short.fa"
@@ -371,7 +428,48 @@ status=0
 runIn "$failing" failing || status=$?
 check "a job whose genome cannot be scanned fails" test "$status" -ne 0
 check "the failed job's log says why" grep -q 'no record is longer than the window' "$failing/logs/scan/short.log"
-check "the failed job leaves no private folder" test ! -e "$failing/results/.tmp"
+check "the failed job leaves no genome folder" test ! -e "$failing/results/short"
+check "the failed job leaves nothing hidden" bash -c "[[ ! -e '$failing/results' ]] || test -z \"\$(find '$failing/results' -mindepth 1 -maxdepth 1 -name '.*')\""
+
+# The workflow's own config.yaml emptied, or holding comments alone: the
+# defaults apply (the sample sheet samples.tsv of the working folder, four
+# threads a job). Any other content than settings is refused with its file's name.
+own=$scratch/own
+mkdir -p "$own/workflow" "$own/work"
+cp "$snakefile" "$own/workflow/Snakefile"
+printf 'sample\tgenome\nalpha\t%s\n' "$work/genomes/strain_A.fasta" > "$own/work/samples.tsv"
+ownConfigs=(
+    "empty||0|"
+    "comments alone|# nothing set here\n|0|"
+    "a list|- kmer\n- 3\n|1|must hold settings as 'key: value' lines"
+    "not YAML|scan: [\n|1|is not YAML"
+)
+for row in "${ownConfigs[@]}"; do
+    IFS='|' read -r name content expected message <<< "$row"
+    printf -- "$content" > "$own/workflow/config.yaml"
+    status=0
+    (cd "$elsewhere" && snakemake --snakefile "$own/workflow/Snakefile" --directory "$own/work" -n --cores 8 \
+        --config "tarnevo=$tarnevo") > "$scratch/own.log" 2>&1 || status=$?
+    if [[ $expected == 0 ]]; then
+        check "a workflow whose config.yaml is $name runs with the defaults" test "$status" -eq 0
+        check "a workflow whose config.yaml is $name plans the scan at 4 threads" \
+            grep -qE '^ *threads: 4$' "$scratch/own.log"
+    else
+        check "a workflow whose config.yaml is $name is refused" test "$status" -ne 0
+        check "a workflow whose config.yaml is $name is refused with \"$message\"" grep -qF "$message" "$scratch/own.log"
+    fi
+done
+# The defaults of the Snakefile are the values the shipped config.yaml shows.
+check "the Snakefile's defaults are the shipped config.yaml's values" python3 - "$snakefile" "$(dirname "$snakefile")/config.yaml" << 'EOF'
+import ast, re, sys, yaml
+# A Snakefile is not Python throughout: the table alone is read, as the literal it is.
+table = re.search(r"^DEFAULT_CONFIG = (\{.*?^\})$", open(sys.argv[1]).read(), re.S | re.M)
+defaults = ast.literal_eval(table.group(1))
+shipped = yaml.safe_load(open(sys.argv[2]))
+shipped["scan"] = {key: value for key, value in (shipped.get("scan") or {}).items() if value is not None}
+if shipped != defaults:
+    sys.exit(f"the Snakefile's defaults {defaults} differ from config.yaml's {shipped}")
+EOF
 
 if [[ $failures -ne 0 ]]; then
     echo "$failures check(s) failed; the output of the first run:" >&2
