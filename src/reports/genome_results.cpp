@@ -64,6 +64,16 @@ std::int64_t overlap(const IslandResult& a, const IslandResult& b)
 
 }  // namespace
 
+std::string_view rnaKindName(RnaKind kind)
+{
+    switch (kind) {
+    case RnaKind::tRNA: return "tRNA";
+    case RnaKind::tmRNA: return "tmRNA";
+    case RnaKind::rRNA: return "rRNA";
+    }
+    return "rRNA";
+}
+
 std::string_view phaseName(IslandPhase phase)
 {
     return phase == IslandPhase::first ? "first" : "refined";

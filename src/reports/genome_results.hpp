@@ -133,11 +133,18 @@ struct IslandResult {
     IslandEvidence evidence;
 };
 
+// The kinds of structural RNA gene: tRNA and tmRNA genes (by aragorn), rRNA
+// genes (by barrnap).
+enum class RnaKind { tRNA, tmRNA, rRNA };
+
+// "tRNA", "tmRNA", "rRNA": the kind's word in every file.
+std::string_view rnaKindName(RnaKind kind);
+
 // A structural RNA gene of a record: tRNA and tmRNA genes by aragorn, rRNA
 // genes by barrnap. Written positions, 0-based, end exclusive.
 struct RnaGeneResult {
     std::string record;
-    std::string kind;  // "tRNA", "tmRNA" or "rRNA"
+    RnaKind kind = RnaKind::tRNA;
     std::int64_t start = 0;
     std::int64_t end = 0;
     char strand = '+';
@@ -286,7 +293,7 @@ struct GenomeResults {
     std::vector<MobilityGeneResult> mobilityGenes;  // by record order, then start
     Provenance provenance;                    // how the results were made; absent for a model made in memory
     // Per record of records, the name of the first record of its replicon
-    // (the scan's unit, which per-replicon parameters name); empty when the
+    // (the scan's unit, which RepliconCalling and InflationResult name); empty when the
     // results do not say.
     std::vector<std::string> replicons;
     // How near a record's end an island's edge counts as at the end: the

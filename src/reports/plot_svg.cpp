@@ -847,13 +847,13 @@ private:
         yLabel(view, y + islandRow / 2.0, "RNA genes");
         for (const RnaGeneResult& gene : results_.genes) {
             if (gene.record != record.name || gene.end <= view.from || gene.start >= view.to) continue;
-            const bool ribosomal = gene.kind == "rRNA";
+            const bool ribosomal = gene.kind == RnaKind::rRNA;
             const double x = view.xOf(gene.start);
             const double w = std::max(1.5, view.xOf(gene.end) - x);
             const std::string tip = gene.product + (gene.anticodon.empty() ? "" : "(" + gene.anticodon + ")") + ": " +
                                     formatThousands(gene.start + 1) + "-" + formatThousands(gene.end) + " " +
                                     gene.strand;
-            body_ += "<rect class=\"gene " + gene.kind + "\" x=\"" + number(x) + "\" y=\"" +
+            body_ += "<rect class=\"gene " + std::string(rnaKindName(gene.kind)) + "\" x=\"" + number(x) + "\" y=\"" +
                      number(y + (ribosomal ? 0 : 3)) + "\" width=\"" + number(w) + "\" height=\"" +
                      number(ribosomal ? islandRow - 2 : islandRow - 8) + "\" fill=\"" +
                      (ribosomal ? ribosomalGeneColour : transferGeneColour) + "\"><title>" + escapeXml(tip) +

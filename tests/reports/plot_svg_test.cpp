@@ -386,7 +386,7 @@ GenomeResults withEvidence()
     first.repeatRightStart = 4982;
     first.leftPlaced = true;
     first.compositionalStart = 1200;
-    results.genes = {{"chr2", "tRNA", 990, 1080, '+', "tRNA-Leu", "caa"}};
+    results.genes = {{"chr2", RnaKind::tRNA, 990, 1080, '+', "tRNA-Leu", "caa"}};
     return results;
 }
 
