@@ -199,10 +199,8 @@ int runReportCommand(const std::vector<std::string>& arguments)
     const fs::path output = outputFolder.empty() ? fs::path(results.name + "-report") : fs::path(outputFolder);
     // Its own table, as a genome folder of tarnevo run has, so that
     // `tarnevo summarize` takes the folder; the settings it was not given are NA.
-    const auto bases = std::count_if(sequence->letters.begin(), sequence->letters.end(), [](char c) {
-        return std::string_view("ACGTacgt").find(c) != std::string_view::npos;
-    });
-    SummaryRow row = summaryRowOf(results, bases, results.records.front().gcFraction, "report.html");
+    const RecordResult& whole = results.records.front();
+    SummaryRow row = summaryRowOf(results, whole.bases.bases, whole.gcFraction, "report.html");
     if (app.count("--measure") > 0) row.measure = std::to_string(measure);
     row.fdr = "-";
     if (app.count("--cutoff") > 0) row.cutoff = formatDefault(cutOff);
