@@ -35,8 +35,6 @@
 namespace tarnevo {
 namespace {
 
-constexpr std::int64_t gcBinLetters = 5000;
-
 // The records of a genome as read, and how they are scanned.
 struct Genome {
     std::string name;
