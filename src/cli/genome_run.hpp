@@ -1,9 +1,9 @@
-// One genome of `tarnevo run`: its FASTA/FASTQ records read, scanned by the
-// engine in one call (scanGenome: both phases per replicon and their island
-// calling, for the run's seed and each replicate's), its results mapped to
-// the positions of the file as written, and every result file written into
-// the genome's folder (one folder per scanned record with the dialogue's own
-// files, plus the standard formats beside them).
+// One genome of `tarnevo run`: its FASTA/FASTQ records read, its options
+// turned into the engine's request, analysed in one call (analyseGenome: the
+// scans, the evidence and the numbering), its progress worded, and every
+// result file written into the genome's folder (one folder per scanned
+// record with the dialogue's own files, plus the standard formats beside
+// them).
 #pragma once
 
 #include <cstdint>

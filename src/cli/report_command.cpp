@@ -20,6 +20,7 @@
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "core/sha256.hpp"
+#include "analysis/genome_analysis.hpp"
 #include "reports/provenance.hpp"
 #include "reports/result_text.hpp"
 #include "reports/genome_report.hpp"
@@ -67,34 +68,26 @@ void checkIslandsInGenome(const IslandPairs& islands, long long length, const fs
     }
 }
 
-void addPhase(GenomeResults& results, const std::string& letters, IslandPhase phase,
-              const std::vector<SignificantWindow>& rows, const IslandPairs& islands,
-              double cutOffPValue)
+// A phase of the session among the results, through the engine's own step:
+// each island with the windows at or under the cut-off that its merge took
+// (the islands file keeps only its bounds).
+void addPhase(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
+              const std::vector<SignificantWindow>& rows, const IslandPairs& islands, double cutOffPValue)
 {
-    const std::string& record = results.records.front().name;
-    const auto length = static_cast<long long>(letters.size());
-    for (const SignificantWindow& row : rows) {
-        const double start = windowStart(row, phase == IslandPhase::refined);
-        const auto first = std::clamp(static_cast<long long>(start), 0LL, length);
-        results.windows.push_back({record, phase, row.size, first, std::min(first + row.size, length),
-                                   row.centre, row.pValue});
-    }
-    for (const Island& line : islands) {
-        const std::int64_t end = line.end;
-        IslandResult island{record, phase, std::clamp<long long>(line.start, 0, length),
-                            std::clamp<long long>(end, 0, length), 0, 1.0, 0.0, {}, {}, {}};
-        const std::int64_t mergeStart = mergeStartOf(line.start);
+    RecordPhase found{rows, {}};
+    for (Island island : islands) {
+        island.windows = 0;
+        island.bestPValue = 1.0;
+        const std::int64_t mergeStart = mergeStartOf(island.start);
         for (const SignificantWindow& row : rows) {
             const MergedInterval merged = mergedInterval(row);
-            if (row.pValue > cutOffPValue || merged.start < mergeStart || merged.end > end) continue;
+            if (row.pValue > cutOffPValue || merged.start < mergeStart || merged.end > island.end) continue;
             ++island.windows;
             island.bestPValue = std::min(island.bestPValue, row.pValue);
         }
-        if (island.end <= island.start) continue;
-        island.gcFraction = gcFraction(std::string_view(letters).substr(static_cast<std::size_t>(island.start),
-                                                                        static_cast<std::size_t>(island.end - island.start)));
-        results.islands.push_back(island);
+        found.islands.push_back(island);
     }
+    addRecordPhase(results, record, phase, found);
 }
 
 }  // namespace
@@ -136,9 +129,6 @@ int runReportCommand(const std::vector<std::string>& arguments)
     std::vector<std::string> assumed;
     if (app.count("--measure") == 0) assumed.push_back("--measure " + std::to_string(measure));
     if (app.count("--cutoff") == 0) assumed.push_back("--cutoff " + formatDefault(cutOff));
-    const auto assumedValue = [&](const char* option, const std::string& value) {
-        return app.count(option) == 0 ? value + " (assumed)" : value;
-    };
     Provenance provenance{TARNEVO_VERSION, {"tarnevo", "report"}, {}, {}, std::nullopt, {}};
     provenance.command.insert(provenance.command.end(), arguments.begin(), arguments.end());
     provenance.date = provenanceDate(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr));
@@ -156,11 +146,16 @@ int runReportCommand(const std::vector<std::string>& arguments)
     GenomeResults results;
     results.name = genomeNameOf(genome);
     results.version = TARNEVO_VERSION;
-    results.parameters = {{"measure", assumedValue("--measure", std::to_string(measure))},
-                          {"cutoff", assumedValue("--cutoff", formatDefault(cutOff))},
-                          {"from", "dialogue files in " + folder}};
-    results.records.push_back({results.name, sequence->length(), gcFraction(sequence->letters),
-                               gcTrack(sequence->letters, 5000)});
+    SessionSettings& settings = results.sessionSettings.emplace();
+    settings.measure = measure;
+    settings.measureAssumed = app.count("--measure") == 0;
+    settings.cutOffPValue = cutOff;
+    settings.cutOffAssumed = app.count("--cutoff") == 0;
+    settings.folder = folder;
+    // The session's genome as a record whose letters are its written positions.
+    const auto length = static_cast<long long>(sequence->letters.size());
+    const SequenceRecord record{results.name, {}, sequence->letters, length, {}};
+    results.records.push_back(recordResultOf(record));
 
     const auto firstRows = readSessionFile(named(firstResult, firstPhaseResultFileName(measure)), provenance, parseScanResult);
     if (!firstRows)
@@ -169,14 +164,13 @@ int runReportCommand(const std::vector<std::string>& arguments)
                       "; the first phase's scan result file is needed");
     const fs::path firstIslandsFile = named(firstIslands, firstPhaseIslandsFileName(measure));
     const auto firstPairs = readSessionFile(firstIslandsFile, provenance, parseIslandLines);
-    const auto length = static_cast<long long>(sequence->letters.size());
     if (firstPairs) checkIslandsInGenome(*firstPairs, length, firstIslandsFile, genome);
     if (firstRows->empty() && firstPairs && !firstPairs->empty())
         throw Failure(nameForMessages(named(firstResult, firstPhaseResultFileName(measure))) +
                       " holds no window, but " + nameForMessages(firstIslandsFile) + " lists " +
                       std::to_string(firstPairs->size()) +
                       " islands, which are made of such windows: the two files are not of one session");
-    addPhase(results, sequence->letters, IslandPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
+    addPhase(results, record, IslandPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
 
     const auto refinedRows = readSessionFile(named(refinementResult, refinementResultFileName(measure)), provenance,
                                             parseScanResult);
@@ -186,8 +180,8 @@ int runReportCommand(const std::vector<std::string>& arguments)
     results.refined = refinedRows || refinedPairs;
     if (results.refined) {
         if (app.count("--refine-cutoff") == 0) assumed.push_back("--refine-cutoff " + formatDefault(refineCutOff));
-        results.parameters.insert(results.parameters.end() - 1,
-                                  {"refine-cutoff", assumedValue("--refine-cutoff", formatDefault(refineCutOff))});
+        settings.refineCutOffPValue = refineCutOff;
+        settings.refineCutOffAssumed = app.count("--refine-cutoff") == 0;
     }
     results.provenance = std::move(provenance);
     if (!assumed.empty()) {
@@ -198,17 +192,15 @@ int runReportCommand(const std::vector<std::string>& arguments)
                          " (give the values the session used)\n";
     }
     if (results.refined)
-        addPhase(results, sequence->letters, IslandPhase::refined, refinedRows.value_or(std::vector<SignificantWindow>{}),
+        addPhase(results, record, IslandPhase::refined, refinedRows.value_or(std::vector<SignificantWindow>{}),
                  refinedPairs.value_or(IslandPairs{}), refineCutOff);
 
     numberIslands(results);
     const fs::path output = outputFolder.empty() ? fs::path(results.name + "-report") : fs::path(outputFolder);
     // Its own table, as a genome folder of tarnevo run has, so that
     // `tarnevo summarize` takes the folder; the settings it was not given are NA.
-    const auto bases = std::count_if(sequence->letters.begin(), sequence->letters.end(), [](char c) {
-        return std::string_view("ACGTacgt").find(c) != std::string_view::npos;
-    });
-    SummaryRow row = summaryRowOf(results, bases, gcFraction(sequence->letters), "report.html");
+    const RecordResult& whole = results.records.front();
+    SummaryRow row = summaryRowOf(results, whole.bases.bases, whole.gcFraction, "report.html");
     if (app.count("--measure") > 0) row.measure = std::to_string(measure);
     row.fdr = "-";
     if (app.count("--cutoff") > 0) row.cutoff = formatDefault(cutOff);

@@ -229,7 +229,7 @@ std::vector<IslandResult> placed(const std::vector<IslandResult>& islands, const
 {
     std::vector<Span> spans;
     for (const IslandResult& island : islands) spans.push_back(lettersOf(record, island));
-    const double recordGc = gcFraction(record.letters);
+    const double recordGc = results.records[recordIndex(results, record.name)].gcFraction;  // counted once, with the record
     std::vector<IslandResult> out;
     for (const PlacedIsland& place : placeEdges(record.letters, spans, genes, options.edges)) {
         IslandResult island;
@@ -264,7 +264,7 @@ std::vector<IslandResult> placed(const std::vector<IslandResult>& islands, const
             evidence.repeatAtGene = place.repeatAtGene;
         }
         for (const RnaGeneResult& gene : results.genes) {
-            if (gene.kind != "rRNA" || gene.record != record.name) continue;
+            if (gene.kind != RnaKind::rRNA || gene.record != record.name) continue;
             const std::int64_t shared = std::min(gene.end, island.end) - std::max(gene.start, island.start);
             if (shared <= 0) continue;
             evidence.rrnaLetters += shared;
@@ -328,7 +328,7 @@ RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const Evidence
         for (const RecordGene& found : task.found.genes) {
             const SequenceRecord& record = records[found.record];
             const RnaGene& gene = found.gene;
-            genes.push_back({record.name, std::string(rnaKindName(gene.kind)), record.writtenPosition(gene.start),
+            genes.push_back({record.name, gene.kind, record.writtenPosition(gene.start),
                              record.writtenEnd(gene.end), gene.strand, gene.product, gene.anticodon});
         }
     }
@@ -366,8 +366,7 @@ void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& 
         std::vector<RnaGeneResult> written;
         for (const RnaGeneResult& gene : results.genes) {
             if (gene.record != record.name) continue;
-            const RnaKind kind = gene.kind == "tRNA" ? RnaKind::tRNA : gene.kind == "tmRNA" ? RnaKind::tmRNA : RnaKind::rRNA;
-            letterGenes.push_back({kind, record.baseIndexAt(gene.start), record.baseIndexAt(gene.end),
+            letterGenes.push_back({gene.kind, record.baseIndexAt(gene.start), record.baseIndexAt(gene.end),
                                    gene.strand, gene.product, gene.anticodon});
             written.push_back(gene);
         }

@@ -4,16 +4,6 @@
 
 namespace tarnevo {
 
-std::string_view rnaKindName(RnaKind kind)
-{
-    switch (kind) {
-    case RnaKind::tRNA: return "tRNA";
-    case RnaKind::tmRNA: return "tmRNA";
-    case RnaKind::rRNA: return "rRNA";
-    }
-    return "rRNA";
-}
-
 std::string batchSequenceName(std::size_t sequence) { return "s" + std::to_string(sequence); }
 
 std::optional<std::size_t> batchSequenceNumber(std::string_view name)

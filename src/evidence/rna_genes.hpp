@@ -12,12 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "reports/genome_results.hpp"
+
 namespace tarnevo {
-
-enum class RnaKind { tRNA, tmRNA, rRNA };
-
-// "tRNA", "tmRNA", "rRNA".
-std::string_view rnaKindName(RnaKind kind);
 
 struct RnaGene {
     RnaKind kind = RnaKind::tRNA;

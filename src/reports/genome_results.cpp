@@ -10,13 +10,6 @@
 
 namespace tarnevo {
 
-namespace {
-
-struct BaseCounts {
-    std::int64_t gc = 0;
-    std::int64_t bases = 0;
-};
-
 // One pass without a branch: a letter folded to lower case by its 0x20 bit
 // (which maps no other byte onto a, c, g or t) is compared with the four bases,
 // so the loop runs in vector registers. The sums of a stretch of 2^20 letters
@@ -41,11 +34,13 @@ BaseCounts countBases(std::string_view letters)
     return counts;
 }
 
-double fractionOf(BaseCounts counts)
+double gcFraction(BaseCounts counts)
 {
     if (counts.bases == 0) return std::numeric_limits<double>::quiet_NaN();
     return static_cast<double>(counts.gc) / static_cast<double>(counts.bases);
 }
+
+namespace {
 
 // (G - C) / (G + C) over the letters, either case; NaN without G or C.
 TARNEVO_VECTOR_CLONES
@@ -69,6 +64,16 @@ std::int64_t overlap(const IslandResult& a, const IslandResult& b)
 
 }  // namespace
 
+std::string_view rnaKindName(RnaKind kind)
+{
+    switch (kind) {
+    case RnaKind::tRNA: return "tRNA";
+    case RnaKind::tmRNA: return "tmRNA";
+    case RnaKind::rRNA: return "rRNA";
+    }
+    return "rRNA";
+}
+
 std::string_view phaseName(IslandPhase phase)
 {
     return phase == IslandPhase::first ? "first" : "refined";
@@ -76,7 +81,7 @@ std::string_view phaseName(IslandPhase phase)
 
 double gcFraction(std::string_view letters)
 {
-    return fractionOf(countBases(letters));
+    return gcFraction(countBases(letters));
 }
 
 GcTrack gcTrack(std::string_view letters, const WrittenPosition& writtenPosition, std::int64_t binLetters)

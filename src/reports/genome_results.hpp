@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,11 +37,18 @@ struct GcTrack {
     std::vector<double> skews;
 };
 
+// The G+C letters and all A, C, G and T letters (either case) of a stretch.
+struct BaseCounts {
+    std::int64_t gc = 0;
+    std::int64_t bases = 0;
+};
+
 struct RecordResult {
     std::string name;
     std::int64_t length = 0;  // record length as written
     double gcFraction = 0.0;  // G+C over the A, C, G and T letters of the record
     GcTrack gc;
+    BaseCounts bases{};  // the record's letters counted, from which gcFraction comes; zero when not counted
 };
 
 // One significant window of either phase.
@@ -125,11 +133,18 @@ struct IslandResult {
     IslandEvidence evidence;
 };
 
+// The kinds of structural RNA gene: tRNA and tmRNA genes (by aragorn), rRNA
+// genes (by barrnap).
+enum class RnaKind { tRNA, tmRNA, rRNA };
+
+// "tRNA", "tmRNA", "rRNA": the kind's word in every file.
+std::string_view rnaKindName(RnaKind kind);
+
 // A structural RNA gene of a record: tRNA and tmRNA genes by aragorn, rRNA
 // genes by barrnap. Written positions, 0-based, end exclusive.
 struct RnaGeneResult {
     std::string record;
-    std::string kind;  // "tRNA", "tmRNA" or "rRNA"
+    RnaKind kind = RnaKind::tRNA;
     std::int64_t start = 0;
     std::int64_t end = 0;
     char strand = '+';
@@ -192,6 +207,60 @@ struct RelativeTrack {
     std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> covered;
 };
 
+// The settings of a `tarnevo run` that its files name: as given on the
+// command line, or their defaults.
+struct RunSettings {
+    int measure = 4;
+    int kmerLength = 4;
+    int windowSize = 5000;
+    int windowIncrement = 5000;
+    int windowStep = 2500;
+    int sampleCount = 30;
+    std::optional<double> cutOffPValue;  // unset: the first phase calls by the false discovery rate
+    int overlapWindowCount = 1;
+    struct Refinement {
+        int windowSize = 0;
+        int windowStep = 0;
+        std::optional<double> cutOffPValue;
+        int overlapWindowCount = 1;
+    };
+    std::optional<Refinement> refinement;  // unset: no refinement
+    bool byFdr = false;  // some phase calls by the false discovery rate, which is then named
+    double falseDiscoveryRate = 0.1;
+    std::optional<double> extendPValue;  // unset: islands of the cores alone
+    std::optional<long long> nullWindows;  // unset: not calibrated
+    bool empiricalNull = false;            // the calibration's empirical null rather than genomic control
+    bool eachRecordAReplicon = false;      // --replicons each
+    std::string islandsFile;               // the islands refined instead of the first phase's; empty for none
+    int replicates = 1;                    // scans in all
+    struct Relatives {
+        std::string preset;
+        double absentShare = 1;
+    };
+    std::optional<Relatives> relatives;  // unset: compared with none
+};
+
+// The settings of a dialogue session that `tarnevo report` was told, or
+// assumed where it was not (the session's files do not record them).
+struct SessionSettings {
+    int measure = 4;
+    bool measureAssumed = false;
+    double cutOffPValue = 0.1;
+    bool cutOffAssumed = false;
+    std::optional<double> refineCutOffPValue;  // unset: the session has no refinement
+    bool refineCutOffAssumed = false;
+    std::string folder;  // where the session's files were read, as given
+};
+
+// How one phase called its islands in one replicon when it called them by
+// the false discovery rate: the P-value its cores passed at.
+struct RepliconCalling {
+    IslandPhase phase = IslandPhase::first;
+    std::string replicon;  // the replicon's first record, when the genome has several
+    bool byFdr = false;    // false: by the fixed cut-off of the settings
+    std::optional<double> coreCutOff;  // unset: no window passed
+};
+
 struct GenomeResults {
     std::string name;
     std::vector<RecordResult> records;  // in the order of the sequence file
@@ -201,7 +270,11 @@ struct GenomeResults {
     // made by the island score (island_score.hpp); empty otherwise.
     std::vector<IslandResult> candidates;
     bool scoredCalls = false;  // the calls were made by the island score
-    std::vector<std::pair<std::string, std::string>> parameters;  // name, value as the user gave it
+    // The settings the results were made with: a run's, or a session's
+    // (tarnevo report); neither for a model made in memory.
+    std::optional<RunSettings> runSettings;
+    std::optional<SessionSettings> sessionSettings;
+    std::vector<RepliconCalling> callings;  // per phase and replicon scanned, in scan order
     std::uint32_t seed = 0;
     std::string version;
     double seconds = 0.0;  // run time
@@ -220,7 +293,7 @@ struct GenomeResults {
     std::vector<MobilityGeneResult> mobilityGenes;  // by record order, then start
     Provenance provenance;                    // how the results were made; absent for a model made in memory
     // Per record of records, the name of the first record of its replicon
-    // (the scan's unit, which per-replicon parameters name); empty when the
+    // (the scan's unit, which RepliconCalling and InflationResult name); empty when the
     // results do not say.
     std::vector<std::string> replicons;
     // How near a record's end an island's edge counts as at the end: the
@@ -240,6 +313,12 @@ struct GenomeResults {
 // G+C fraction of the A, C, G and T letters (either case) among letters; other
 // bytes are ignored. NaN when there is no such letter.
 double gcFraction(std::string_view letters);
+
+// The counts of letters, other bytes ignored, and their G+C fraction (NaN
+// without a base): sums of counts give the fraction of several stretches
+// exactly as of their letters end to end.
+BaseCounts countBases(std::string_view letters);
+double gcFraction(BaseCounts counts);
 
 // Maps the index of a letter in the letters given to gcTrack to its written
 // position (they differ when the reader dropped bytes such as N runs).

@@ -120,11 +120,12 @@ std::string evidenceAttributesOf(const GenomeResults& results, const IslandResul
 // SO names of the gene kinds: tRNA SO:0000253, tmRNA SO:0000584, rRNA SO:0000252.
 std::string geneLine(const RnaGeneResult& gene, int number)
 {
-    const std::string source = gene.kind == "rRNA" ? "barrnap" : "aragorn";
-    std::string attributes = "ID=" + gene.kind + "_" + std::to_string(number) + ";Name=" +
+    const std::string source = gene.kind == RnaKind::rRNA ? "barrnap" : "aragorn";
+    const std::string kind(rnaKindName(gene.kind));
+    std::string attributes = "ID=" + kind + "_" + std::to_string(number) + ";Name=" +
                              escapeGffAttribute(gene.product);
     if (!gene.anticodon.empty()) attributes += ";anticodon=" + escapeGffAttribute(gene.anticodon);
-    return escapeGffSeqid(gene.record) + '\t' + source + '\t' + gene.kind + '\t' + std::to_string(gene.start + 1) +
+    return escapeGffSeqid(gene.record) + '\t' + source + '\t' + kind + '\t' + std::to_string(gene.start + 1) +
            '\t' + std::to_string(gene.end) + "\t.\t" + gene.strand + "\t.\t" + attributes + '\n';
 }
 
@@ -207,7 +208,7 @@ std::string islandsGff3Text(const GenomeResults& results)
             if (rna && (!mobile || !before(results.mobilityGenes[mobility],
                                            recordIndex(results, results.genes[gene].record),
                                            results.genes[gene].start + 1))) {
-                text += geneLine(results.genes[gene], ++numbers[results.genes[gene].kind]);
+                text += geneLine(results.genes[gene], ++numbers[std::string(rnaKindName(results.genes[gene].kind))]);
                 ++gene;
             } else {
                 text += mobilityGeneLine(results.mobilityGenes[mobility], ++numbers["mobility"]);

@@ -10,6 +10,7 @@
 
 #include "core/text_lines.hpp"
 #include "reports/result_text.hpp"
+#include "reports/settings_text.hpp"
 
 namespace tarnevo {
 
@@ -353,51 +354,6 @@ std::vector<std::string> wrap(const std::vector<std::string>& pieces, std::strin
     return lines;
 }
 
-// The P-value cut-off island cores of a phase were called with on a record:
-// the fixed --cutoff / --refine-cutoff when given, else the false-discovery
-// cut-off of the record's replicon (or of the genome, when it is one
-// replicon). None when the results do not record one or no window passed it.
-struct Threshold {
-    double pValue = 0;
-    bool byFdr = false;
-};
-
-std::optional<double> parameterValue(const GenomeResults& results, const std::string& name)
-{
-    for (const auto& [key, value] : results.parameters) {
-        if (key != name) continue;
-        double parsed = 0;
-        if (parseFiniteField(value, parsed) && parsed > 0 && parsed <= 1) return parsed;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-bool hasParameter(const GenomeResults& results, const std::string& name)
-{
-    return std::ranges::any_of(results.parameters, [&](const auto& p) { return p.first == name; });
-}
-
-std::optional<Threshold> thresholdOf(const GenomeResults& results, std::size_t record, IslandPhase phase)
-{
-    const bool first = phase == IslandPhase::first;
-    const std::string fixed = first ? "cutoff" : "refine-cutoff";
-    if (hasParameter(results, fixed)) {
-        const auto p = parameterValue(results, fixed);
-        return p ? std::optional<Threshold>({*p, false}) : std::nullopt;
-    }
-    const std::string fdr = first ? "fdr-cutoff" : "refine-fdr-cutoff";
-    const std::string replicon =
-        record < results.replicons.size() && !results.replicons[record].empty() ? results.replicons[record]
-                                                                                : results.records[record].name;
-    for (const std::string& name : {fdr + " " + replicon, fdr}) {
-        if (!hasParameter(results, name)) continue;
-        const auto p = parameterValue(results, name);
-        return p ? std::optional<Threshold>({*p, true}) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
 // Whether the genome is a draft: a replicon of several records (contigs).
 bool isDraft(const GenomeResults& results)
 {
@@ -480,11 +436,11 @@ public:
         // The drawn thresholds' lines are part of the data: the scale reaches them.
         drawn_ = plottedRecords(results);
         for (const std::size_t r : drawn_) {
-            if (const auto t = thresholdOf(results, r, IslandPhase::first)) {
+            if (const auto t = callingThreshold(results, r, IslandPhase::first)) {
                 firstLargest = std::max(firstLargest, minusLog10(t->pValue));
                 thresholds_ = true;
             }
-            if (const auto t = thresholdOf(results, r, IslandPhase::refined)) {
+            if (const auto t = callingThreshold(results, r, IslandPhase::refined)) {
                 refinedLargest = std::max(refinedLargest, minusLog10(t->pValue));
                 thresholds_ = true;
             }
@@ -554,8 +510,8 @@ private:
     // Below a zoom, a legend of every mark it can hold.
     void zoomLegend(std::size_t index, const IslandResult& island, const View& view)
     {
-        const bool threshold = thresholdOf(results_, index, IslandPhase::first) ||
-                               (results_.refined && thresholdOf(results_, index, IslandPhase::refined));
+        const bool threshold = callingThreshold(results_, index, IslandPhase::first) ||
+                               (results_.refined && callingThreshold(results_, index, IslandPhase::refined));
         bool anyKnown = false;
         for (const KnownIsland& known : results_.known)
             anyKnown = anyKnown || (known.record == island.record && known.end > view.from && known.start < view.to);
@@ -836,7 +792,7 @@ private:
     void thresholdLine(std::size_t record, IslandPhase phase, const View& view, double top, double height,
                        const PScale& scale)
     {
-        const auto threshold = thresholdOf(results_, record, phase);
+        const auto threshold = callingThreshold(results_, record, phase);
         if (!threshold) return;
         const double value = minusLog10(threshold->pValue);
         const double y = top + height - (height - 2) * std::min(value, scale.top) / scale.top;
@@ -891,13 +847,13 @@ private:
         yLabel(view, y + islandRow / 2.0, "RNA genes");
         for (const RnaGeneResult& gene : results_.genes) {
             if (gene.record != record.name || gene.end <= view.from || gene.start >= view.to) continue;
-            const bool ribosomal = gene.kind == "rRNA";
+            const bool ribosomal = gene.kind == RnaKind::rRNA;
             const double x = view.xOf(gene.start);
             const double w = std::max(1.5, view.xOf(gene.end) - x);
             const std::string tip = gene.product + (gene.anticodon.empty() ? "" : "(" + gene.anticodon + ")") + ": " +
                                     formatThousands(gene.start + 1) + "-" + formatThousands(gene.end) + " " +
                                     gene.strand;
-            body_ += "<rect class=\"gene " + gene.kind + "\" x=\"" + number(x) + "\" y=\"" +
+            body_ += "<rect class=\"gene " + std::string(rnaKindName(gene.kind)) + "\" x=\"" + number(x) + "\" y=\"" +
                      number(y + (ribosomal ? 0 : 3)) + "\" width=\"" + number(w) + "\" height=\"" +
                      number(ribosomal ? islandRow - 2 : islandRow - 8) + "\" fill=\"" +
                      (ribosomal ? ribosomalGeneColour : transferGeneColour) + "\"><title>" + escapeXml(tip) +
@@ -1141,7 +1097,7 @@ private:
     void footer()
     {
         std::vector<std::string> pieces;
-        for (const auto& [name, value] : results_.parameters) pieces.push_back(name + " = " + value);
+        for (const auto& [name, value] : settingRows(results_)) pieces.push_back(name + " = " + value);
         pieces.push_back("seed " + std::to_string(results_.seed));
         pieces.push_back("tarnevo " + results_.version);
         pieces.push_back("run time " + formatFixed(results_.seconds, 1) + " s");

@@ -23,7 +23,7 @@
 // the cut-off line, when higher), in two to five steps; a window with P = 0 (an
 // underflow) is drawn at the top. The P-value cut-off the phase called its
 // island cores with (the fixed --cutoff, or the false-discovery cut-off of the
-// record's replicon, from the parameters) is a dashed line, class
+// record's replicon: callingThreshold) is a dashed line, class
 // "threshold first" or "threshold refined", its label on the track's title
 // line, above the data. Windows and bins are reduced to one
 // value per pixel column (the largest -log10 P, the mean G+C and skew), so the

@@ -9,6 +9,7 @@
 
 #include "reports/plot_svg.hpp"
 #include "reports/result_text.hpp"
+#include "reports/settings_text.hpp"
 
 namespace tarnevo {
 
@@ -156,9 +157,10 @@ std::string summary(const GenomeResults& results)
 
 std::string parameters(const GenomeResults& results)
 {
-    if (results.parameters.empty()) return "<p class=\"note\">No parameters recorded.</p>\n";
+    const std::vector<SettingRow> settings = settingRows(results);
+    if (settings.empty()) return "<p class=\"note\">No parameters recorded.</p>\n";
     std::string rows;
-    for (const auto& [name, value] : results.parameters) rows += summaryRow(name, value);
+    for (const auto& [name, value] : settings) rows += summaryRow(name, value);
     return "<table class=\"summary\" id=\"parameters\">\n" + rows + "</table>\n";
 }
 

@@ -17,6 +17,7 @@
 #include "core/failure.hpp"
 #include "formats/result_file_names.hpp"
 #include "reports/result_text.hpp"
+#include "reports/settings_text.hpp"
 #include "formats/scan_result_file.hpp"
 #include "islands/island_caller.hpp"
 #include "scan/first_phase.hpp"
@@ -69,13 +70,13 @@ protected:
 std::vector<std::string> parameterNames(const GenomeResults& results)
 {
     std::vector<std::string> names;
-    for (const auto& [name, value] : results.parameters) names.push_back(name);
+    for (const auto& [name, value] : settingRows(results)) names.push_back(name);
     return names;
 }
 
 std::string parameter(const GenomeResults& results, const std::string& name)
 {
-    for (const auto& [key, value] : results.parameters)
+    for (const auto& [key, value] : settingRows(results))
         if (key == name) return value;
     return "(absent)";
 }

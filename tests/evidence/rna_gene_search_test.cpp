@@ -46,7 +46,7 @@ std::vector<Gene> genesOf(const RnaGenes& found)
 {
     std::vector<Gene> genes;
     for (const RnaGeneResult& gene : found.genes)
-        genes.emplace_back(gene.record, gene.kind, gene.start, gene.end, gene.strand, gene.product);
+        genes.emplace_back(gene.record, std::string(rnaKindName(gene.kind)), gene.start, gene.end, gene.strand, gene.product);
     return genes;
 }
 

@@ -168,7 +168,7 @@ GenomeResults resultsWithMobilityGenes()
         island.evidence.present = true;
         island.evidence.confidence = "low";
     }
-    results.genes = {{"chr2", "tRNA", 9000, 9076, '+', "tRNA-Leu", "caa"}};
+    results.genes = {{"chr2", RnaKind::tRNA, 9000, 9076, '+', "tRNA-Leu", "caa"}};
     results.mobilityGenes = {{"chr2", 1300, 2200, '-', false, "Phage_integrase", "PF00589.18", 190.5, true},
                              {"chr2", 9000, 10200, '+', false, "DDE_Tnp_1", "PF01609.17", 80.25, false},
                              {"chr10", 7100, 8000, '+', true, "Odd;family=1", "-", 30, false}};

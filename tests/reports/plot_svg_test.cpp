@@ -152,7 +152,7 @@ TEST(PlotSvg, TextIsEscapedAndNeverSmallerThanElevenPixels)
 {
     const std::string svg = plotSvgElement(testing_support::sampleResults(), PlotFooter::parameters);
     EXPECT_NE(svg.find("Genomic islands in Sample &lt;genome&gt; &amp; &quot;co&quot;"), std::string::npos);
-    EXPECT_NE(svg.find("note = a &lt; b &amp; c"), std::string::npos);
+    EXPECT_NE(svg.find("islands = a &lt; b &amp; c"), std::string::npos);
     EXPECT_NE(svg.find("seed 4242"), std::string::npos);
     EXPECT_EQ(svg.find("<genome>"), std::string::npos);
     const std::regex size(R"(font-size="(\d+))");
@@ -270,7 +270,10 @@ TEST(PlotSvg, EachPhaseHasItsOwnFittedAxis)
 
 struct ThresholdCase {
     std::string name;
-    std::vector<std::pair<std::string, std::string>> parameters;
+    std::optional<double> cutoff;        // the run's fixed cut-offs
+    std::optional<double> refineCutoff;
+    std::vector<RepliconCalling> callings;
+    std::optional<SessionSettings> session;  // a session's settings instead of the run's
     std::vector<std::string> lines;  // the threshold lines, as "record phase P", in panel order
 };
 
@@ -300,7 +303,14 @@ std::vector<std::string> thresholdLines(const std::string& svg)
 TEST_P(PlotThreshold, TheCoresCutOffIsDrawnAsALine)
 {
     GenomeResults results = testing_support::sampleResults();
-    results.parameters = GetParam().parameters;
+    const ThresholdCase& c = GetParam();
+    results.runSettings->cutOffPValue = c.cutoff;
+    if (c.refineCutoff) results.runSettings->refinement = RunSettings::Refinement{5000, 1000, c.refineCutoff, 1};
+    results.callings = c.callings;
+    if (c.session) {
+        results.runSettings.reset();
+        results.sessionSettings = c.session;
+    }
     results.replicons = {"chr2", "chr10", "chr10"};
     EXPECT_EQ(thresholdLines(plotSvgElement(results, PlotFooter::parameters)), GetParam().lines);
 }
@@ -308,24 +318,36 @@ TEST_P(PlotThreshold, TheCoresCutOffIsDrawnAsALine)
 INSTANTIATE_TEST_SUITE_P(
     Parameters, PlotThreshold,
     testing::Values(
-        ThresholdCase{"none", {{"k", "4"}}, {}},
-        ThresholdCase{"fixedBoth",
-                      {{"cutoff", "0.01"}, {"refine-cutoff", "1e-06"}},
+        ThresholdCase{"none", {}, {}, {}, {}, {}},
+        ThresholdCase{"fixedBoth", 0.01, 1e-06, {}, {},
                       {"chr2 first 0.01", "chr2 refined 1e-06", "chr10 first 0.01", "chr10 refined 1e-06",
                        "tiny first 0.01", "tiny refined 1e-06"}},
-        ThresholdCase{"fdrOfTheGenome",
-                      {{"fdr-cutoff", "0.00123"}},
+        // A fixed cut-off is drawn as its setting writes it, to six digits.
+        ThresholdCase{"fixedAsWritten", 0.0123456789, {}, {}, {},
+                      {"chr2 first 0.0123457", "chr10 first 0.0123457", "tiny first 0.0123457"}},
+        ThresholdCase{"fixedZeroIsNotDrawn", 0.0, {}, {}, {}, {}},
+        ThresholdCase{"fdrOfTheGenome", {}, {}, {{IslandPhase::first, "", true, 0.00123}}, {},
                       {"chr2 first 0.00123", "chr10 first 0.00123", "tiny first 0.00123"}},
-        ThresholdCase{"fdrPerReplicon",
-                      {{"fdr-cutoff chr2", "0.001"}, {"fdr-cutoff chr10", "none"},
-                       {"refine-fdr-cutoff chr2", "1e-05"}, {"refine-fdr-cutoff chr10", "2e-07"}},
-                      {"chr2 first 0.001", "chr2 refined 1e-05", "chr10 refined 2e-07", "tiny refined 2e-07"}}),
+        ThresholdCase{"fdrPerReplicon", {}, {},
+                      {{IslandPhase::first, "chr2", true, 0.001},
+                       {IslandPhase::first, "chr10", true, std::nullopt},
+                       {IslandPhase::refined, "chr2", true, 1e-05},
+                       {IslandPhase::refined, "chr10", true, 2e-07}},
+                      {},
+                      {"chr2 first 0.001", "chr2 refined 1e-05", "chr10 refined 2e-07", "tiny refined 2e-07"}},
+        // A phase called by its fixed cut-off in a replicon draws no FDR line there.
+        ThresholdCase{"fixedInAReplicon", {}, {}, {{IslandPhase::first, "chr2", false, 0.001}}, {}, {}},
+        // A session's cut-off is drawn when the report was given it, not when it assumed it.
+        ThresholdCase{"sessionGiven", {}, {}, {}, SessionSettings{4, true, 0.01, false, 0.001, true, "."},
+                      {"chr2 first 0.01", "chr10 first 0.01", "tiny first 0.01"}},
+        ThresholdCase{"sessionAssumed", {}, {}, {}, SessionSettings{4, false, 0.01, true, 0.001, false, "."},
+                      {"chr2 refined 0.001", "chr10 refined 0.001", "tiny refined 0.001"}}),
     [](const testing::TestParamInfo<ThresholdCase>& info) { return info.param.name; });
 
 TEST(PlotSvg, TheThresholdLineLiesAtItsMinusLog10POnTheAxis)
 {
     GenomeResults results = testing_support::sampleResults();
-    results.parameters = {{"cutoff", "0.01"}};  // -log10 = 2 on an axis of 0 to 4
+    results.runSettings->cutOffPValue = 0.01;  // -log10 = 2 on an axis of 0 to 4
     const std::string svg = plotSvgElement(results, PlotFooter::parameters);
     const std::size_t panel = svg.find("data-record=\"chr2\"");
     const std::regex frame(R"re(<rect x="84.0" y="([0-9.]+)" width="988.0" height="84.0")re");
@@ -348,8 +370,7 @@ GenomeResults withEvidence()
     results.evidence = true;
     results.transferRnaSearch = GeneSearch::searched;
     results.ribosomalRnaSearch = GeneSearch::searched;
-    results.parameters.push_back({"fdr-cutoff", "0.001"});
-    results.parameters.push_back({"refine-fdr-cutoff", "1e-05"});
+    results.callings = {{IslandPhase::first, "", true, 0.001}, {IslandPhase::refined, "", true, 1e-05}};
     const char* classes[] = {"high", "medium", "low", "rRNA"};
     for (std::size_t i = 0; i < results.islands.size(); ++i) {
         IslandEvidence& e = results.islands[i].evidence;
@@ -365,7 +386,7 @@ GenomeResults withEvidence()
     first.repeatRightStart = 4982;
     first.leftPlaced = true;
     first.compositionalStart = 1200;
-    results.genes = {{"chr2", "tRNA", 990, 1080, '+', "tRNA-Leu", "caa"}};
+    results.genes = {{"chr2", RnaKind::tRNA, 990, 1080, '+', "tRNA-Leu", "caa"}};
     return results;
 }
 

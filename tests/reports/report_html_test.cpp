@@ -240,7 +240,8 @@ TEST(ReportHtml, ChromiumShowsTheCutOffLinesFittedAxesKnownIslandsAndZooms)
 {
     TARNEVO_REQUIRE_TOOL("chromium");
     GenomeResults results = testing_support::sampleResults();
-    results.parameters = {{"fdr-cutoff", "0.001"}, {"refine-cutoff", "1e-06"}};
+    results.callings = {{IslandPhase::first, "", true, 0.001}};
+    results.runSettings->refinement = RunSettings::Refinement{5000, 1000, 1e-06, 1};
     results.knownFile = "known.bed";
     results.known = {{"chr2", 2000, 6000, "PAI-1", 1}};
     ScratchDirectory scratch;
@@ -339,7 +340,7 @@ TEST(ReportHtml, SummaryCountsIslandsAndTheirBasesPerPhase)
     EXPECT_NE(html.find("<th>refinement: bases in islands</th><td>6,300 bp (22.3 %)</td>"),
               std::string::npos);
     EXPECT_NE(html.find("<th>seed</th><td>4242</td>"), std::string::npos);
-    EXPECT_NE(html.find("<th>note</th><td>a &lt; b &amp; c</td>"), std::string::npos);
+    EXPECT_NE(html.find("<th>islands</th><td>a &lt; b &amp; c</td>"), std::string::npos);
 }
 
 TEST(ReportHtml, TheMobilityColumnSaysWhatLiesInAndBesideEachIslandAndSortsByTheirNumber)

@@ -22,7 +22,7 @@ inline GenomeResults sampleResults()
     results.version = "1.2.3";
     results.seconds = 2.5;
     results.refined = true;
-    results.parameters = {{"k", "4"}, {"window", "5000"}, {"note", "a < b & c"}};
+    results.runSettings.emplace().islandsFile = "a < b & c";  // a setting of free text, to be escaped
     const auto record = [](std::string name, std::int64_t length, double gc) {
         RecordResult result{name, length, gc, {}};
         result.gc.binLength = 1000;
