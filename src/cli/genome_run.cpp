@@ -21,7 +21,7 @@
 #include "core/owned_file.hpp"
 #include "core/parallel_for.hpp"
 #include "core/sha256.hpp"
-#include "dialogue/dialogue_phases.hpp"
+#include "wording/engine_facts.hpp"
 #include "reports/bed_file.hpp"
 #include "reports/genome_report.hpp"
 #include "reports/known_islands.hpp"
@@ -131,7 +131,7 @@ public:
     {
     }
 
-    void phaseStarted(int scan, GenomePhaseKind phase, long long windows) override
+    void phaseStarted(int scan, ScanPhase phase, long long windows) override
     {
         progress_.phaseStarted(genome_.name, phaseWords(phase) + label(scan), windows);
     }
@@ -151,7 +151,7 @@ public:
             progress_.detail("tarnevo: " + genome_.name + label(scan) + ": " + line);
     }
 
-    void inflationMeasured(int /*scan*/, GenomePhaseKind phase, int replicon, int size,
+    void inflationMeasured(int /*scan*/, ScanPhase phase, int replicon, int size,
                            const Inflation& inflation) override
     {
         const bool empirical = inflation.model == NullModel::empirical;
@@ -175,12 +175,12 @@ public:
             progress_.detail(text);
     }
 
-    void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) override { progress_.phaseFinished(); }
+    void phaseFinished(int /*scan*/, ScanPhase /*phase*/) override { progress_.phaseFinished(); }
 
 private:
-    static std::string phaseWords(GenomePhaseKind phase)
+    static std::string phaseWords(ScanPhase phase)
     {
-        return phase == GenomePhaseKind::first ? "first phase" : "refinement";
+        return phase == ScanPhase::first ? "first phase" : "refinement";
     }
     // Which of the replicate scans runs: the first is the run's own.
     std::string label(int scan) const
@@ -251,7 +251,7 @@ Provenance provenanceOf(const RunOptions& options, const std::filesystem::path& 
     return provenance;
 }
 
-void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
+void addIslands(GenomeResults& results, const SequenceRecord& record, ScanPhase phase,
                 const std::vector<Island>& islands)
 {
     for (const Island& island : islands) {
@@ -265,11 +265,11 @@ void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhas
     }
 }
 
-void addWindows(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
+void addWindows(GenomeResults& results, const SequenceRecord& record, ScanPhase phase,
                 const std::vector<SignificantWindow>& windows)
 {
     for (const SignificantWindow& window : windows) {
-        const auto start = static_cast<std::int64_t>(windowStart(window, phase == IslandPhase::refined));
+        const auto start = static_cast<std::int64_t>(windowStart(window, phase == ScanPhase::refinement));
         results.windows.push_back({record.name, phase, window.size, record.writtenPosition(start),
                                    record.writtenEnd(start + window.size), writtenCentre(record, window.centre),
                                    pValueAsRead(window.pValue)});
@@ -278,7 +278,7 @@ void addWindows(GenomeResults& results, const SequenceRecord& record, IslandPhas
 
 // The null models one phase fitted in one replicon, among the results and
 // their parameters.
-void addInflations(GenomeResults& results, IslandPhase phase, const std::string& replicon,
+void addInflations(GenomeResults& results, ScanPhase phase, const std::string& replicon,
                    const std::vector<SizeInflation>& inflations)
 {
     const std::string named = replicon.empty() ? "" : " " + replicon;
@@ -288,14 +288,14 @@ void addInflations(GenomeResults& results, IslandPhase phase, const std::string&
                                       empirical, inflation.fitted, inflation.location, inflation.scale, replicon});
         if (empirical) {
             results.parameters.push_back(
-                {std::string(phase == IslandPhase::first ? "null " : "refine-null ") + std::to_string(size) + named,
+                {std::string(phase == ScanPhase::first ? "null " : "refine-null ") + std::to_string(size) + named,
                  inflation.fitted ? "location " + formatFixed(inflation.location, 3) + " scale " +
                                         formatFixed(inflation.scale, 3)
                                   : std::string("not fitted")});
             continue;
         }
         results.parameters.push_back(
-            {std::string(phase == IslandPhase::first ? "lambda " : "refine-lambda ") + std::to_string(size) + named,
+            {std::string(phase == ScanPhase::first ? "lambda " : "refine-lambda ") + std::to_string(size) + named,
              formatFixed(inflation.lambda, 3)});
     }
 }
@@ -411,7 +411,7 @@ SummaryRow summaryRowOf(const GenomeResults& results, std::int64_t letters, doub
     row.refinedIslands = results.refined ? 0 : notRefined;
     row.refinedIslandBases = results.refined ? 0 : notRefined;
     for (const IslandResult& island : results.islands) {
-        if (island.phase == IslandPhase::first) {
+        if (island.phase == ScanPhase::first) {
             ++row.firstIslands;
             row.firstIslandBases += island.end - island.start;
         } else {
@@ -502,7 +502,7 @@ public:
         if (!relativeFiles.empty()) tasks.emplace_back([&] { compared = compareWith(relativeFiles); });
         parallelFor(tasks.size(), static_cast<int>(tasks.size()), [&](std::size_t task, int) { tasks[task](); });
         // One line per replicon and phase, from the first scan that met it.
-        std::set<std::pair<int, GenomePhaseKind>> told;
+        std::set<std::pair<int, ScanPhase>> told;
         for (std::size_t i = 0; i < scans.size(); ++i)
             for (const UnjudgedReplicon& left : scans[i].unjudged)
                 if (told.insert({left.replicon, left.phase}).second)
@@ -513,7 +513,7 @@ public:
         // The stretches the relatives lack join every scan's calls of the last
         // phase, so that the evidence merges them with the composition's.
         std::vector<std::vector<CoveredStretch>> comparative;
-        const IslandPhase last = options_.refine ? IslandPhase::refined : IslandPhase::first;
+        const ScanPhase last = options_.refine ? ScanPhase::refinement : ScanPhase::first;
         if (!relativeFiles.empty()) {
             std::vector<std::int64_t> lengths;
             for (const RecordResult& record : run_.results.records) lengths.push_back(record.length);
@@ -672,7 +672,7 @@ private:
         return "tarnevo: " + path_.string() + ": replicon " + shortenedForMessages(name) +
                ": the t-test cannot be evaluated on its windows (" + left.reason + ")" + which +
                ", as on a sequence of low complexity: " +
-               (left.phase == GenomePhaseKind::first ? "it is not scanned" : "its islands are not refined") +
+               (left.phase == ScanPhase::first ? "it is not scanned" : "its islands are not refined") +
                ", and the other replicons' results are written";
     }
 
@@ -683,13 +683,13 @@ private:
     {
         run_.firstWindowsJudged = scan.first.windowsJudged;
         run_.refinedWindowsJudged = scan.refinement.windowsJudged;
-        addPhase(scan, scan.first, IslandPhase::first);
-        addPhase(scan, scan.refinement, IslandPhase::refined);
+        addPhase(scan, scan.first, ScanPhase::first);
+        addPhase(scan, scan.refinement, ScanPhase::refinement);
     }
 
-    void addPhase(const GenomeScan& scan, const PhaseScan& phase, IslandPhase which)
+    void addPhase(const GenomeScan& scan, const PhaseScan& phase, ScanPhase which)
     {
-        const bool first = which == IslandPhase::first;
+        const bool first = which == ScanPhase::first;
         const DistanceMeasure measure = options_.first.measure;
         GenomeResults& results = run_.results;
         for (const RepliconPhase& replicon : phase.replicons) {
@@ -722,8 +722,8 @@ private:
     std::vector<IslandResult> islandsOf(const GenomeScan& scan) const
     {
         GenomeResults results;
-        for (const auto& [phase, which] : {std::pair{&scan.first, IslandPhase::first},
-                                           std::pair{&scan.refinement, IslandPhase::refined}})
+        for (const auto& [phase, which] : {std::pair{&scan.first, ScanPhase::first},
+                                           std::pair{&scan.refinement, ScanPhase::refinement}})
             for (const RepliconPhase& replicon : phase->replicons)
                 for (const int r : genome_.replicons[static_cast<std::size_t>(replicon.replicon)])
                     if (scan.scanned[static_cast<std::size_t>(r)])

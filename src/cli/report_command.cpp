@@ -67,14 +67,14 @@ void checkIslandsInGenome(const IslandPairs& islands, long long length, const fs
     }
 }
 
-void addPhase(GenomeResults& results, const std::string& letters, IslandPhase phase,
+void addPhase(GenomeResults& results, const std::string& letters, ScanPhase phase,
               const std::vector<SignificantWindow>& rows, const IslandPairs& islands,
               double cutOffPValue)
 {
     const std::string& record = results.records.front().name;
     const auto length = static_cast<long long>(letters.size());
     for (const SignificantWindow& row : rows) {
-        const double start = windowStart(row, phase == IslandPhase::refined);
+        const double start = windowStart(row, phase == ScanPhase::refinement);
         const auto first = std::clamp(static_cast<long long>(start), 0LL, length);
         results.windows.push_back({record, phase, row.size, first, std::min(first + row.size, length),
                                    row.centre, row.pValue});
@@ -176,7 +176,7 @@ int runReportCommand(const std::vector<std::string>& arguments)
                       " holds no window, but " + nameForMessages(firstIslandsFile) + " lists " +
                       std::to_string(firstPairs->size()) +
                       " islands, which are made of such windows: the two files are not of one session");
-    addPhase(results, sequence->letters, IslandPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
+    addPhase(results, sequence->letters, ScanPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
 
     const auto refinedRows = readSessionFile(named(refinementResult, refinementResultFileName(measure)), provenance,
                                             parseScanResult);
@@ -198,7 +198,7 @@ int runReportCommand(const std::vector<std::string>& arguments)
                          " (give the values the session used)\n";
     }
     if (results.refined)
-        addPhase(results, sequence->letters, IslandPhase::refined, refinedRows.value_or(std::vector<SignificantWindow>{}),
+        addPhase(results, sequence->letters, ScanPhase::refinement, refinedRows.value_or(std::vector<SignificantWindow>{}),
                  refinedPairs.value_or(IslandPairs{}), refineCutOff);
 
     numberIslands(results);

@@ -77,9 +77,9 @@ int bedScore(double pValue)
     return static_cast<int>(std::min(1000.0, score));
 }
 
-IslandPhase finalPhase(const GenomeResults& results)
+ScanPhase finalPhase(const GenomeResults& results)
 {
-    return results.refined ? IslandPhase::refined : IslandPhase::first;
+    return results.refined ? ScanPhase::refinement : ScanPhase::first;
 }
 
 std::string islandsBedText(const GenomeResults& results)
@@ -87,7 +87,7 @@ std::string islandsBedText(const GenomeResults& results)
     return islandsBedText(results, finalPhase(results));
 }
 
-std::string islandsBedText(const GenomeResults& results, IslandPhase phase)
+std::string islandsBedText(const GenomeResults& results, ScanPhase phase)
 {
     const bool final = phase == finalPhase(results);
     const std::string file = final ? "islands.bed" : "islands-first.bed";
@@ -101,7 +101,7 @@ std::string islandsBedText(const GenomeResults& results, IslandPhase phase)
     });
 
     const std::string which =
-        phase == IslandPhase::refined
+        phase == ScanPhase::refinement
             ? (results.firstPhaseScanned
                    ? ", refined (the final calls; the first-phase islands are in islands-first.bed)"
                    : ", refined (the final calls) from the islands given")

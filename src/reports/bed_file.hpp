@@ -43,12 +43,12 @@ bool readAsBedHeader(std::string_view recordName);
 std::string bedName(const GenomeResults& results, const IslandResult& island);
 
 // The phase whose islands are the final calls: the refinement when it ran.
-IslandPhase finalPhase(const GenomeResults& results);
+ScanPhase finalPhase(const GenomeResults& results);
 
 // The file of one phase's islands as text: islands.bed for finalPhase,
 // islands-first.bed for the first phase of a refined run. A Failure when a
 // record name holds a blank or a control character, which BED cannot carry.
-std::string islandsBedText(const GenomeResults& results, IslandPhase phase);
+std::string islandsBedText(const GenomeResults& results, ScanPhase phase);
 
 // islands.bed: islandsBedText of the final phase.
 std::string islandsBedText(const GenomeResults& results);

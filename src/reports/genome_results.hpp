@@ -13,16 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "findings/scan_phase.hpp"
 #include "reports/provenance.hpp"
 
 namespace tarnevo {
 
-// The two passes of a scan: the first phase tries several window sizes over the
-// whole genome; the refinement rescans with one fixed window.
-enum class IslandPhase { first, refined };
-
 // "first" or "refined": the word used for a phase in every file.
-std::string_view phaseName(IslandPhase phase);
+std::string_view phaseName(ScanPhase phase);
 
 // G+C content of a record in consecutive bins. starts[i] is the written
 // position of the first letter of bin i; fractions[i] its G+C fraction over the
@@ -46,7 +43,7 @@ struct RecordResult {
 // One significant window of either phase.
 struct WindowResult {
     std::string record;
-    IslandPhase phase = IslandPhase::first;
+    ScanPhase phase = ScanPhase::first;
     int size = 0;            // window length in letters
     std::int64_t start = 0;  // 0-based, included
     std::int64_t end = 0;    // excluded
@@ -114,7 +111,7 @@ struct IslandEvidence {
 
 struct IslandResult {
     std::string record;
-    IslandPhase phase = IslandPhase::first;
+    ScanPhase phase = ScanPhase::first;
     std::int64_t start = 0;  // 0-based, included
     std::int64_t end = 0;    // excluded
     int windows = 0;         // significant windows merged into the island
@@ -160,7 +157,7 @@ enum class GeneSearch { off, searched };
 // measured on null windows for one phase and window size, and took out of
 // every window's test before its P-value was recorded.
 struct InflationResult {
-    IslandPhase phase = IslandPhase::first;
+    ScanPhase phase = ScanPhase::first;
     int size = 0;            // window length in letters
     double lambda = 1.0;     // at least 1
     long long nullWindows = 0;  // how many null windows it was measured on

@@ -204,7 +204,7 @@ View wholeRecord(const RecordResult& record)
     return {0, record.length, left, columns};
 }
 
-Columns windowMaxima(const GenomeResults& results, const RecordResult& record, IslandPhase phase,
+Columns windowMaxima(const GenomeResults& results, const RecordResult& record, ScanPhase phase,
                      std::optional<int> size, const View& view)
 {
     Columns values(static_cast<std::size_t>(view.columns));
@@ -378,9 +378,9 @@ bool hasParameter(const GenomeResults& results, const std::string& name)
     return std::ranges::any_of(results.parameters, [&](const auto& p) { return p.first == name; });
 }
 
-std::optional<Threshold> thresholdOf(const GenomeResults& results, std::size_t record, IslandPhase phase)
+std::optional<Threshold> thresholdOf(const GenomeResults& results, std::size_t record, ScanPhase phase)
 {
-    const bool first = phase == IslandPhase::first;
+    const bool first = phase == ScanPhase::first;
     const std::string fixed = first ? "cutoff" : "refine-cutoff";
     if (hasParameter(results, fixed)) {
         const auto p = parameterValue(results, fixed);
@@ -472,19 +472,19 @@ public:
         double firstLargest = 0.0;
         double refinedLargest = 0.0;
         for (const WindowResult& window : results.windows) {
-            if (window.phase == IslandPhase::first) sizes_.insert(window.size);
+            if (window.phase == ScanPhase::first) sizes_.insert(window.size);
             if (window.pValue <= 0) continue;
-            double& largest = window.phase == IslandPhase::first ? firstLargest : refinedLargest;
+            double& largest = window.phase == ScanPhase::first ? firstLargest : refinedLargest;
             largest = std::max(largest, minusLog10(window.pValue));
         }
         // The drawn thresholds' lines are part of the data: the scale reaches them.
         drawn_ = plottedRecords(results);
         for (const std::size_t r : drawn_) {
-            if (const auto t = thresholdOf(results, r, IslandPhase::first)) {
+            if (const auto t = thresholdOf(results, r, ScanPhase::first)) {
                 firstLargest = std::max(firstLargest, minusLog10(t->pValue));
                 thresholds_ = true;
             }
-            if (const auto t = thresholdOf(results, r, IslandPhase::refined)) {
+            if (const auto t = thresholdOf(results, r, ScanPhase::refinement)) {
                 refinedLargest = std::max(refinedLargest, minusLog10(t->pValue));
                 thresholds_ = true;
             }
@@ -554,8 +554,8 @@ private:
     // Below a zoom, a legend of every mark it can hold.
     void zoomLegend(std::size_t index, const IslandResult& island, const View& view)
     {
-        const bool threshold = thresholdOf(results_, index, IslandPhase::first) ||
-                               (results_.refined && thresholdOf(results_, index, IslandPhase::refined));
+        const bool threshold = thresholdOf(results_, index, ScanPhase::first) ||
+                               (results_.refined && thresholdOf(results_, index, ScanPhase::refinement));
         bool anyKnown = false;
         for (const KnownIsland& known : results_.known)
             anyKnown = anyKnown || (known.record == island.record && known.end > view.from && known.start < view.to);
@@ -598,7 +598,7 @@ private:
         int first = 0;
         int refined = 0;
         for (const IslandResult& island : results_.islands)
-            (island.phase == IslandPhase::first ? first : refined)++;
+            (island.phase == ScanPhase::first ? first : refined)++;
         std::string line = std::to_string(results_.records.size()) +
                            (results_.records.size() == 1 ? " record, " : " records, ") +
                            formatThousands(genomeLength(results_)) + " bp, mean G+C " + percent(meanGc_, 1) +
@@ -833,7 +833,7 @@ private:
         }
     }
 
-    void thresholdLine(std::size_t record, IslandPhase phase, const View& view, double top, double height,
+    void thresholdLine(std::size_t record, ScanPhase phase, const View& view, double top, double height,
                        const PScale& scale)
     {
         const auto threshold = thresholdOf(results_, record, phase);
@@ -860,12 +860,12 @@ private:
         pAxis(view, top, firstHeight, firstScale_);
         std::size_t i = 0;
         for (int size : sizes_) {
-            const Columns values = windowMaxima(results_, record, IslandPhase::first, size, view);
+            const Columns values = windowMaxima(results_, record, ScanPhase::first, size, view);
             body_ += "<path class=\"windows first\" data-size=\"" + std::to_string(size) + "\" d=\"" +
                      stepPath(values, view, top + firstHeight, top + 2, firstScale_.top) +
                      "\" fill=\"none\" stroke=\"" + sizeColour(i++) + "\" stroke-width=\"1.5\"/>\n";
         }
-        thresholdLine(index, IslandPhase::first, view, top, firstHeight, firstScale_);
+        thresholdLine(index, ScanPhase::first, view, top, firstHeight, firstScale_);
         y_ += firstHeight + trackGap;
     }
 
@@ -876,12 +876,12 @@ private:
         const double top = y_;
         frame(view, top, refinedHeight);
         pAxis(view, top, refinedHeight, refinedScale_);
-        const Columns values = windowMaxima(results_, record, IslandPhase::refined, std::nullopt, view);
+        const Columns values = windowMaxima(results_, record, ScanPhase::refinement, std::nullopt, view);
         body_ += "<path class=\"windows refined\" d=\"" +
                  stepPath(values, view, top + refinedHeight, top + 2, refinedScale_.top) + " Z\" fill=\"" +
                  refinedWindowColour + "\" fill-opacity=\"0.45\" stroke=\"" + refinedWindowColour +
                  "\" stroke-width=\"1\"/>\n";
-        thresholdLine(index, IslandPhase::refined, view, top, refinedHeight, refinedScale_);
+        thresholdLine(index, ScanPhase::refinement, view, top, refinedHeight, refinedScale_);
         y_ += refinedHeight + trackGap;
     }
 
@@ -947,7 +947,7 @@ private:
         if (island.evidence.present)
             for (const ClassColour& colour : classColours)
                 if (island.evidence.confidence == colour.confidence) return colour.fill;
-        return island.phase == IslandPhase::first ? firstIslandColour : refinedIslandColour;
+        return island.phase == ScanPhase::first ? firstIslandColour : refinedIslandColour;
     }
 
     int islandRows() const
@@ -1013,7 +1013,7 @@ private:
         std::string bands;
         for (const IslandResult& island : results_.islands) {
             if (island.record != record.name || island.end <= view.from || island.start >= view.to) continue;
-            const bool first = island.phase == IslandPhase::first;
+            const bool first = island.phase == ScanPhase::first;
             if (!first && !results_.refined) continue;
             const double x = view.xOf(island.start);
             const double w = std::max(2.0, view.xOf(island.end) - x);
@@ -1088,7 +1088,7 @@ private:
         std::map<std::string_view, RecordIslands> islandCounts;
         for (const IslandResult& island : results_.islands) {
             auto& counts = islandCounts[island.record];
-            (island.phase == IslandPhase::first ? counts.first : counts.refined)++;
+            (island.phase == ScanPhase::first ? counts.first : counts.refined)++;
         }
         struct Listed {
             std::string piece;

@@ -78,10 +78,10 @@ TEST(IslandsBed, OneLinePerIslandOfItsPhaseSortedByRecordNameThenStart)
                                    "chr2\t1000\t5000\tfirst_1\t400\t.\n"
                                    "chr2\t9000\t12000\tfirst_2\t200\t.\n"
                                    "tiny\t10\t200\tfirst_4\t140\t.\n";
-    EXPECT_EQ(islandsBedText(results, IslandPhase::first),
+    EXPECT_EQ(islandsBedText(results, ScanPhase::first),
               "# tarnevo islands of Sample <genome> & \"co\", first phase (the refined islands, the final calls, "
               "are in islands.bed)" + score + firstLines);
-    std::erase_if(results.islands, [](const IslandResult& island) { return island.phase == IslandPhase::refined; });
+    std::erase_if(results.islands, [](const IslandResult& island) { return island.phase == ScanPhase::refinement; });
     results.refined = false;
     EXPECT_EQ(islandsBedText(results),
               "# tarnevo islands of Sample <genome> & \"co\", first phase (no refinement)" + score + firstLines);
@@ -223,7 +223,7 @@ TEST(IslandsBed, BedtoolsSortLeavesBothFilesUnchanged)
     TARNEVO_REQUIRE_TOOL("bedtools");
     ScratchDirectory scratch;
     scratch.write("islands.bed", islandsBedText(testing_support::sampleResults()));
-    scratch.write("islands-first.bed", islandsBedText(testing_support::sampleResults(), IslandPhase::first));
+    scratch.write("islands-first.bed", islandsBedText(testing_support::sampleResults(), ScanPhase::first));
     for (const char* file : {"islands.bed", "islands-first.bed"}) {
         const auto run =
             testing_support::runTool({"bedtools", "sort", "-header", "-i", (scratch / file).string()}, scratch.path());

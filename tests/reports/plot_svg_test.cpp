@@ -106,8 +106,8 @@ TEST(PlotSvg, WithoutRefinementOnlyFirstPhaseBarsAndNoRefinementTrack)
     TARNEVO_REQUIRE_TOOL("xmllint");
     GenomeResults results = testing_support::sampleResults();
     results.refined = false;
-    std::erase_if(results.islands, [](const IslandResult& i) { return i.phase == IslandPhase::refined; });
-    std::erase_if(results.windows, [](const WindowResult& w) { return w.phase == IslandPhase::refined; });
+    std::erase_if(results.islands, [](const IslandResult& i) { return i.phase == ScanPhase::refinement; });
+    std::erase_if(results.windows, [](const WindowResult& w) { return w.phase == ScanPhase::refinement; });
     ScratchDirectory scratch;
     scratch.write("plot.svg", plotSvgText(results));
     EXPECT_EQ(xpathCount(scratch, "plot.svg", islandBars("first")), 4);
@@ -173,7 +173,7 @@ TEST(PlotSvg, ManySmallRecordsAreCappedWithThoseWithIslandsFirst)
     GenomeResults results = testing_support::sampleResults();
     for (int i = 0; i < 5000; ++i) results.records.push_back({"c" + std::to_string(i), 100, 0.5, {}});
     for (int i = 0; i < 30; ++i)
-        results.islands.push_back({"c" + std::to_string(4000 + i), IslandPhase::first, 10, 90, 1, 0.01, 0.5, "", "", {}});
+        results.islands.push_back({"c" + std::to_string(4000 + i), ScanPhase::first, 10, 90, 1, 0.01, 0.5, "", "", {}});
     numberIslands(results);
     const std::vector<std::size_t> drawn = plottedRecords(results);
     ASSERT_EQ(drawn.size(), 24u);
@@ -242,7 +242,7 @@ TEST_P(PlotAxis, TheTopTickIsFittedToTheLargestValue)
 {
     GenomeResults results = testing_support::sampleResults();
     for (WindowResult& window : results.windows)
-        if (window.phase == IslandPhase::first && window.pValue > 0) window.pValue = 0.5;
+        if (window.phase == ScanPhase::first && window.pValue > 0) window.pValue = 0.5;
     results.windows[0].pValue = std::pow(10.0, -GetParam().largestMinusLog10);
     const std::vector<double> ticks = pTicks(plotSvgElement(results, PlotFooter::parameters), "chr2", "first");
     ASSERT_GE(ticks.size(), 3u);
@@ -460,8 +460,8 @@ TEST(PlotSvg, ADraftIsDrawnWholeThenOnlyItsContigsWithIslands)
         results.records.push_back(record);
         results.replicons.push_back("contig_1");
     }
-    results.islands = {{"contig_2", IslandPhase::first, 0, 4000, 2, 1e-5, 0.6, "", "", {}},
-                       {"contig_2", IslandPhase::refined, 500, 3500, 2, 1e-7, 0.6, "", "", {}}};
+    results.islands = {{"contig_2", ScanPhase::first, 0, 4000, 2, 1e-5, 0.6, "", "", {}},
+                       {"contig_2", ScanPhase::refinement, 500, 3500, 2, 1e-7, 0.6, "", "", {}}};
     numberIslands(results);
     const std::string svg = plotSvgElement(results, PlotFooter::parameters);
     const std::regex panel(R"re(<g class="panel" data-record="([^"]*)")re");
@@ -550,7 +550,7 @@ TEST(PlotSvg, ZoomedIslandsAreTheFiftyOfSmallestBestP)
     GenomeResults results = testing_support::sampleResults();
     EXPECT_EQ(zoomedIslands(results).size(), results.islands.size());
     for (int i = 0; i < 60; ++i)
-        results.islands.push_back({"chr2", IslandPhase::first, 100 * i, 100 * i + 50, 1, 0.5 + i / 1000.0, 0.5, "", "", {}});
+        results.islands.push_back({"chr2", ScanPhase::first, 100 * i, 100 * i + 50, 1, 0.5 + i / 1000.0, 0.5, "", "", {}});
     numberIslands(results);
     const std::vector<std::size_t> zoomed = zoomedIslands(results);
     ASSERT_EQ(zoomed.size(), 50u);

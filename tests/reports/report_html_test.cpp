@@ -269,7 +269,7 @@ TEST(ReportHtml, ZoomsStopAtFiftyAndSaySo)
 {
     GenomeResults results = testing_support::sampleResults();
     for (int i = 0; i < 60; ++i)
-        results.islands.push_back({"chr2", IslandPhase::first, 100 * i, 100 * i + 50, 1, 0.5, 0.5, "", "", {}});
+        results.islands.push_back({"chr2", ScanPhase::first, 100 * i, 100 * i + 50, 1, 0.5, 0.5, "", "", {}});
     numberIslands(results);
     const std::string html = reportHtmlText(results);
     EXPECT_EQ(countOf(html, "<figure class=\"zoom\""), 50u);
