@@ -20,7 +20,7 @@
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "core/sha256.hpp"
-#include "reports/provenance.hpp"
+#include "results/provenance.hpp"
 #include "reports/result_text.hpp"
 #include "reports/genome_report.hpp"
 #include "formats/islands_file.hpp"

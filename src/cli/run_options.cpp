@@ -18,7 +18,7 @@
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "reports/known_islands.hpp"
-#include "reports/provenance.hpp"
+#include "results/provenance.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/sequence_file.hpp"
 #include "formats/sequence_names.hpp"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/sequence_file.hpp"
 

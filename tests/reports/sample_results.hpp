@@ -10,7 +10,7 @@
 //   tiny  (300 bp)     first_4 [10, 200)
 #pragma once
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo::testing_support {
 

@@ -1,7 +1,7 @@
 // The model's helpers: G+C over A, C, G and T in either case, the bins of a G+C
 // track with their written positions, and the numbering of islands with the
 // first-phase island each refined one lies in.
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 #include <gtest/gtest.h>
 

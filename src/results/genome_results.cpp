@@ -1,4 +1,4 @@
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "findings/scan_phase.hpp"
-#include "reports/provenance.hpp"
+#include "results/provenance.hpp"
 
 namespace tarnevo {
 
