@@ -17,7 +17,7 @@
 #include "cli/option_parsing.hpp"
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
-#include "reports/known_islands.hpp"
+#include "results/known_islands.hpp"
 #include "results/provenance.hpp"
 #include "formats/scan_result_file.hpp"
 #include "formats/sequence_file.hpp"
