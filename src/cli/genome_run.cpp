@@ -684,11 +684,11 @@ private:
     {
         run_.firstWindowsJudged = scan.first.windowsJudged;
         run_.refinedWindowsJudged = scan.refinement.windowsJudged;
-        addPhase(scan, scan.first, ScanPhase::first);
-        addPhase(scan, scan.refinement, ScanPhase::refinement);
+        addScannedPhase(scan, scan.first, ScanPhase::first);
+        addScannedPhase(scan, scan.refinement, ScanPhase::refinement);
     }
 
-    void addPhase(const GenomeScan& scan, const PhaseScan& phase, ScanPhase which)
+    void addScannedPhase(const GenomeScan& scan, const PhaseScan& phase, ScanPhase which)
     {
         const bool first = which == ScanPhase::first;
         const DistanceMeasure measure = options_.first.measure;

@@ -67,9 +67,9 @@ void checkIslandsInGenome(const IslandPairs& islands, long long length, const fs
     }
 }
 
-void addPhase(GenomeResults& results, const std::string& letters, ScanPhase phase,
-              const std::vector<SignificantWindow>& rows, const IslandPairs& islands,
-              double cutOffPValue)
+void addSessionPhase(GenomeResults& results, const std::string& letters, ScanPhase phase,
+                     const std::vector<SignificantWindow>& rows, const IslandPairs& islands,
+                     double cutOffPValue)
 {
     const std::string& record = results.records.front().name;
     const auto length = static_cast<long long>(letters.size());
@@ -176,7 +176,8 @@ int runReportCommand(const std::vector<std::string>& arguments)
                       " holds no window, but " + nameForMessages(firstIslandsFile) + " lists " +
                       std::to_string(firstPairs->size()) +
                       " islands, which are made of such windows: the two files are not of one session");
-    addPhase(results, sequence->letters, ScanPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
+    addSessionPhase(results, sequence->letters, ScanPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}),
+                    cutOff);
 
     const auto refinedRows = readSessionFile(named(refinementResult, refinementResultFileName(measure)), provenance,
                                             parseScanResult);
@@ -198,8 +199,9 @@ int runReportCommand(const std::vector<std::string>& arguments)
                          " (give the values the session used)\n";
     }
     if (results.refined)
-        addPhase(results, sequence->letters, ScanPhase::refinement, refinedRows.value_or(std::vector<SignificantWindow>{}),
-                 refinedPairs.value_or(IslandPairs{}), refineCutOff);
+        addSessionPhase(results, sequence->letters, ScanPhase::refinement,
+                        refinedRows.value_or(std::vector<SignificantWindow>{}), refinedPairs.value_or(IslandPairs{}),
+                        refineCutOff);
 
     numberIslands(results);
     const fs::path output = outputFolder.empty() ? fs::path(results.name + "-report") : fs::path(outputFolder);
