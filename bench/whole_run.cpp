@@ -52,7 +52,7 @@
 
 #include "formats/plain_genome_file.hpp"
 #include "composition/kmer_dictionary.hpp"
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "core/failure.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "formats/islands_file.hpp"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "scan/scan_parameters.hpp"
 
 namespace tarnevo {

@@ -11,7 +11,7 @@
 
 #include "composition/genome_sequence.hpp"
 #include "composition/kmer_dictionary.hpp"
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "findings/scan_phase.hpp"
 #include "scan/paired_t_test.hpp"
 #include "scan/refinement.hpp"

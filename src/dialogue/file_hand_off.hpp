@@ -10,7 +10,7 @@
 #include "composition/distance_measure.hpp"
 #include "composition/kmer_count_index.hpp"
 #include "composition/kmer_dictionary.hpp"
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "formats/profile_file.hpp"
 #include "findings/scan_phase.hpp"
 #include "scan/profile_hand_off.hpp"

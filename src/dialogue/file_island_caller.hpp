@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 
 namespace tarnevo {
 

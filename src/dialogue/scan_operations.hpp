@@ -3,7 +3,7 @@
 // builds it and a refinement after it finds every word in place.
 #pragma once
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "dialogue/dialogue.hpp"
 #include "dialogue/dialogue_phases.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "core/failure.hpp"
 #include "dialogue/dialogue.hpp"
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "formats/result_file_names.hpp"
 #include "dialogue/file_island_caller.hpp"
