@@ -6,7 +6,6 @@
 #include <limits>
 #include <sstream>
 #include <numeric>
-#include <optional>
 #include <ostream>
 #include <type_traits>
 

@@ -20,9 +20,8 @@ namespace tarnevo {
 // qualified one that starts at or before the end of the island held back
 // before it extends that island's end; otherwise the held-back island is
 // passed on and the new one is held back in its place. Returns the islands
-// that qualify, in that order.
-// Each row's centre is taken truncated toward zero, as the dialogue's table
-// holds it.
+// that qualify, in that order. Each row's centre is taken truncated toward
+// zero, as the dialogue's table holds it.
 std::vector<Island> mergeRows(std::span<const SignificantWindow> rows, int overlapWindowCount);
 
 // Island calling in memory: the rows at or under the cut-off, ordered by
