@@ -52,14 +52,14 @@
 
 #include "formats/plain_genome_file.hpp"
 #include "composition/kmer_dictionary.hpp"
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "core/failure.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
 #include "formats/scan_result_file.hpp"
 #include "islands/genome_scan.hpp"
-#include "islands/island_caller.hpp"
+#include "dialogue/file_island_caller.hpp"
 #include "scan/first_phase.hpp"
 #include "scan/profile_hand_off.hpp"
 #include "scan/refinement.hpp"
@@ -261,8 +261,8 @@ void runThroughFiles(const fs::path& folder, const std::string& genomePath)
 
     started = Clock::now();
     const std::string islandsFile = firstPhaseIslandsFileName(sessionMeasure);
-    callIslands(environment, overlapWindowCount, cutOffPValue, firstPhaseResultFileName(sessionMeasure),
-                islandsFile);
+    callFirstPhaseIslandsOnFiles(environment, overlapWindowCount, cutOffPValue,
+                                 firstPhaseResultFileName(sessionMeasure), islandsFile);
     report.set("islands.seconds", secondsSince(started));
 
     const RefinementParameters refinement = refinementParameters(genomePath, islandsFile);
@@ -271,8 +271,8 @@ void runThroughFiles(const fs::path& folder, const std::string& genomePath)
     report.set("refinement.seconds", secondsSince(started));
 
     started = Clock::now();
-    callRefinedIslands(environment, cutOffPValue, refinementResultFileName(sessionMeasure),
-                       refinementIslandsFileName(sessionMeasure));
+    callRefinementIslandsOnFiles(environment, cutOffPValue, refinementResultFileName(sessionMeasure),
+                                 refinementIslandsFileName(sessionMeasure));
     report.set("refinedIslands.seconds", secondsSince(started));
 
     // The windows probed follow from the geometry and the islands file.
@@ -299,17 +299,17 @@ void runThroughFiles(const fs::path& folder, const std::string& genomePath)
 // Every window each phase judged, and when each phase began and ended.
 class SessionObserver final : public GenomeScanObserver {
 public:
-    void phaseStarted(int /*scan*/, GenomePhaseKind phase, long long /*windows*/) override
+    void phaseStarted(int /*scan*/, ScanPhase phase, long long /*windows*/) override
     {
         started_ = Clock::now();
-        current_ = phase == GenomePhaseKind::first ? &first : &refinement;
+        current_ = phase == ScanPhase::first ? &first : &refinement;
     }
     void windowJudged(int /*scan*/, int /*record*/, const WindowOutcome& outcome) override
     {
         current_->outcomes.push_back(outcome);
     }
     void notice(int /*scan*/, const std::string& line) override { std::cerr << "memory: " << line << '\n'; }
-    void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) override
+    void phaseFinished(int /*scan*/, ScanPhase /*phase*/) override
     {
         current_->seconds = secondsSince(started_);
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
-#include "reports/bed_file.hpp"
+#include "formats/given_islands.hpp"
 #include "formats/sequence_file.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
-#include "reports/known_islands.hpp"
+#include "results/known_islands.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

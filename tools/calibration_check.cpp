@@ -176,18 +176,18 @@ Figures runOnce(const Options& options, const Case& c, int measure, int b, bool 
     figures.tested = result.firstWindowsJudged;
     figures.seconds = result.results.seconds;
     for (const WindowResult& window : result.results.windows) {
-        if (window.phase != IslandPhase::first) continue;
+        if (window.phase != ScanPhase::first) continue;
         if (window.pValue <= 0.1) ++figures.atTenth;
         if (window.pValue <= 0.01) ++figures.atHundredth;
     }
     for (const InflationResult& inflation : result.results.inflations) {
         char text[32];
         std::snprintf(text, sizeof text, "%s%.2f", figures.lambdas.empty() ? "" : " ", inflation.lambda);
-        figures.lambdas += (inflation.phase == IslandPhase::refined ? " r" : "") + std::string(text);
+        figures.lambdas += (inflation.phase == ScanPhase::refinement ? " r" : "") + std::string(text);
     }
     std::vector<bool> found(c.planted.size(), false);
     for (const IslandResult& island : result.results.islands) {
-        if (island.phase == IslandPhase::first) {
+        if (island.phase == ScanPhase::first) {
             ++figures.firstIslands;
             continue;
         }

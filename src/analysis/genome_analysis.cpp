@@ -9,14 +9,14 @@
 #include "core/failure.hpp"
 #include "core/parallel_for.hpp"
 #include "formats/scan_result_file.hpp"
-#include "reports/known_islands.hpp"
+#include "results/known_islands.hpp"
 
 namespace tarnevo {
 namespace {
 
 constexpr std::int64_t gcBinLetters = 5000;
 
-void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
+void addIslands(GenomeResults& results, const SequenceRecord& record, ScanPhase phase,
                 const std::vector<Island>& islands)
 {
     for (const Island& island : islands) {
@@ -31,12 +31,12 @@ void addIslands(GenomeResults& results, const SequenceRecord& record, IslandPhas
     }
 }
 
-void addWindows(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
+void addWindows(GenomeResults& results, const SequenceRecord& record, ScanPhase phase,
                 const std::vector<SignificantWindow>& windows)
 {
     for (const SignificantWindow& window : windows) {
         const auto start = std::clamp<std::int64_t>(
-            static_cast<std::int64_t>(windowStart(window, phase == IslandPhase::refined)), 0, record.baseCount());
+            static_cast<std::int64_t>(windowStart(window, phase == ScanPhase::refinement)), 0, record.baseCount());
         const std::int64_t end = std::min<std::int64_t>(start + window.size, record.baseCount());
         results.windows.push_back({record.name, phase, window.size, record.writtenPosition(start),
                                    record.writtenEnd(end), writtenCentre(record, window.centre), window.pValue});
@@ -44,7 +44,7 @@ void addWindows(GenomeResults& results, const SequenceRecord& record, IslandPhas
 }
 
 // The null models one phase fitted in one replicon, among the results.
-void addInflations(GenomeResults& results, IslandPhase phase, const std::string& replicon,
+void addInflations(GenomeResults& results, ScanPhase phase, const std::string& replicon,
                    const std::vector<SizeInflation>& inflations)
 {
     for (const auto& [size, inflation] : inflations)
@@ -123,7 +123,7 @@ public:
         parallelFor(tasks.size(), static_cast<int>(tasks.size()), [&](std::size_t task, int) { tasks[task](); });
         GenomeResults& results = analysis_.results;
         // One report per replicon and phase, from the first scan that met it.
-        std::set<std::pair<int, GenomePhaseKind>> told;
+        std::set<std::pair<int, ScanPhase>> told;
         for (std::size_t i = 0; i < scans.size(); ++i)
             for (const UnjudgedReplicon& left : scans[i].unjudged)
                 if (told.insert({left.replicon, left.phase}).second) observer_.repliconUnjudged(left, i, scans.size());
@@ -133,7 +133,7 @@ public:
         // The stretches the relatives lack join every scan's calls of the last
         // phase, so that the evidence merges them with the composition's.
         std::vector<std::vector<CoveredStretch>> comparative;
-        const IslandPhase last = request_.refinement ? IslandPhase::refined : IslandPhase::first;
+        const ScanPhase last = request_.refinement ? ScanPhase::refinement : ScanPhase::first;
         if (withRelatives) {
             std::vector<std::int64_t> lengths;
             for (const RecordResult& record : results.records) lengths.push_back(record.length);
@@ -262,13 +262,13 @@ private:
     // windows and islands.
     void addScan(const GenomeScan& scan)
     {
-        addPhase(scan, scan.first, IslandPhase::first);
-        addPhase(scan, scan.refinement, IslandPhase::refined);
+        addPhase(scan, scan.first, ScanPhase::first);
+        addPhase(scan, scan.refinement, ScanPhase::refinement);
     }
 
-    void addPhase(const GenomeScan& scan, const PhaseScan& phase, IslandPhase which)
+    void addPhase(const GenomeScan& scan, const PhaseScan& phase, ScanPhase which)
     {
-        const bool first = which == IslandPhase::first;
+        const bool first = which == ScanPhase::first;
         GenomeResults& results = analysis_.results;
         for (const RepliconPhase& replicon : phase.replicons) {
             const std::string name = repliconName(replicon.replicon);
@@ -288,8 +288,8 @@ private:
     std::vector<IslandResult> islandsOf(const GenomeScan& scan) const
     {
         GenomeResults results;
-        for (const auto& [phase, which] : {std::pair{&scan.first, IslandPhase::first},
-                                           std::pair{&scan.refinement, IslandPhase::refined}})
+        for (const auto& [phase, which] : {std::pair{&scan.first, ScanPhase::first},
+                                           std::pair{&scan.refinement, ScanPhase::refinement}})
             for (const RepliconPhase& replicon : phase->replicons)
                 for (const int r : request_.replicons[static_cast<std::size_t>(replicon.replicon)])
                     if (scan.scanned[static_cast<std::size_t>(r)])
@@ -323,7 +323,7 @@ RecordResult recordResultOf(const SequenceRecord& record)
             bases};
 }
 
-void addRecordPhase(GenomeResults& results, const SequenceRecord& record, IslandPhase phase, const RecordPhase& found)
+void addRecordPhase(GenomeResults& results, const SequenceRecord& record, ScanPhase phase, const RecordPhase& found)
 {
     addWindows(results, record, phase, found.windows);
     addIslands(results, record, phase, found.islands);

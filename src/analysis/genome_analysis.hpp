@@ -23,8 +23,8 @@
 #include "evidence/relatives.hpp"
 #include "formats/sequence_file.hpp"
 #include "islands/genome_scan.hpp"
-#include "reports/genome_results.hpp"
-#include "reports/provenance.hpp"
+#include "results/genome_results.hpp"
+#include "results/provenance.hpp"
 
 namespace tarnevo {
 
@@ -110,7 +110,7 @@ RecordResult recordResultOf(const SequenceRecord& record);
 // scan or a session's files give them; the windows' P-values as the files
 // give them back) among the results, in written positions. Islands that
 // clamping to the record leaves empty are left out.
-void addRecordPhase(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
+void addRecordPhase(GenomeResults& results, const SequenceRecord& record, ScanPhase phase,
                     const RecordPhase& found);
 
 // An island's bounds in the record as written. Letter bounds are clamped to

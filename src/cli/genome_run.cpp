@@ -15,7 +15,8 @@
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"
 #include "core/sha256.hpp"
-#include "dialogue/dialogue_phases.hpp"
+#include "formats/given_islands.hpp"
+#include "wording/engine_facts.hpp"
 #include "reports/bed_file.hpp"
 #include "reports/genome_report.hpp"
 #include "formats/islands_file.hpp"
@@ -111,7 +112,7 @@ public:
     {
     }
 
-    void phaseStarted(int scan, GenomePhaseKind phase, long long windows) override
+    void phaseStarted(int scan, ScanPhase phase, long long windows) override
     {
         progress_.phaseStarted(genome_.name, phaseWords(phase) + label(scan), windows);
     }
@@ -131,7 +132,7 @@ public:
             progress_.detail("tarnevo: " + genome_.name + label(scan) + ": " + line);
     }
 
-    void inflationMeasured(int /*scan*/, GenomePhaseKind phase, int replicon, int size,
+    void inflationMeasured(int /*scan*/, ScanPhase phase, int replicon, int size,
                            const Inflation& inflation) override
     {
         const bool empirical = inflation.model == NullModel::empirical;
@@ -155,7 +156,7 @@ public:
             progress_.detail(text);
     }
 
-    void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) override { progress_.phaseFinished(); }
+    void phaseFinished(int /*scan*/, ScanPhase /*phase*/) override { progress_.phaseFinished(); }
 
     // Lines whose record is none of the genome's may belong to another genome
     // of the run; they are named in a warning when the run has no other
@@ -182,7 +183,7 @@ public:
         progress_.warning("tarnevo: " + path_.string() + ": replicon " + shortenedForMessages(name) +
                           ": the t-test cannot be evaluated on its windows (" + left.reason + ")" + which +
                           ", as on a sequence of low complexity: " +
-                          (left.phase == GenomePhaseKind::first ? "it is not scanned" : "its islands are not refined") +
+                          (left.phase == ScanPhase::first ? "it is not scanned" : "its islands are not refined") +
                           ", and the other replicons' results are written");
     }
 
@@ -198,9 +199,9 @@ public:
     }
 
 private:
-    static std::string phaseWords(GenomePhaseKind phase)
+    static std::string phaseWords(ScanPhase phase)
     {
-        return phase == GenomePhaseKind::first ? "first phase" : "refinement";
+        return phase == ScanPhase::first ? "first phase" : "refinement";
     }
     // Which of the replicate scans runs: the first is the run's own.
     std::string label(int scan) const
@@ -365,7 +366,7 @@ SummaryRow summaryRowOf(const GenomeResults& results, std::int64_t letters, doub
     row.refinedIslands = results.refined ? 0 : notRefined;
     row.refinedIslandBases = results.refined ? 0 : notRefined;
     for (const IslandResult& island : results.islands) {
-        if (island.phase == IslandPhase::first) {
+        if (island.phase == ScanPhase::first) {
             ++row.firstIslands;
             row.firstIslandBases += island.end - island.start;
         } else {

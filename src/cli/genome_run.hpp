@@ -15,7 +15,7 @@
 #include "cli/progress.hpp"
 #include "cli/run_options.hpp"
 #include "evidence/mobility_genes.hpp"
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 #include "reports/summary_table.hpp"
 
 namespace tarnevo {

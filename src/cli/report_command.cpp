@@ -21,7 +21,7 @@
 #include "core/owned_file.hpp"
 #include "core/sha256.hpp"
 #include "analysis/genome_analysis.hpp"
-#include "reports/provenance.hpp"
+#include "results/provenance.hpp"
 #include "reports/result_text.hpp"
 #include "reports/genome_report.hpp"
 #include "formats/islands_file.hpp"
@@ -71,7 +71,7 @@ void checkIslandsInGenome(const IslandPairs& islands, long long length, const fs
 // A phase of the session among the results, through the engine's own step:
 // each island with the windows at or under the cut-off that its merge took
 // (the islands file keeps only its bounds).
-void addPhase(GenomeResults& results, const SequenceRecord& record, IslandPhase phase,
+void addSessionPhase(GenomeResults& results, const SequenceRecord& record, ScanPhase phase,
               const std::vector<SignificantWindow>& rows, const IslandPairs& islands, double cutOffPValue)
 {
     RecordPhase found{rows, {}};
@@ -170,7 +170,7 @@ int runReportCommand(const std::vector<std::string>& arguments)
                       " holds no window, but " + nameForMessages(firstIslandsFile) + " lists " +
                       std::to_string(firstPairs->size()) +
                       " islands, which are made of such windows: the two files are not of one session");
-    addPhase(results, record, IslandPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
+    addSessionPhase(results, record, ScanPhase::first, *firstRows, firstPairs.value_or(IslandPairs{}), cutOff);
 
     const auto refinedRows = readSessionFile(named(refinementResult, refinementResultFileName(measure)), provenance,
                                             parseScanResult);
@@ -192,7 +192,7 @@ int runReportCommand(const std::vector<std::string>& arguments)
                          " (give the values the session used)\n";
     }
     if (results.refined)
-        addPhase(results, record, IslandPhase::refined, refinedRows.value_or(std::vector<SignificantWindow>{}),
+        addSessionPhase(results, record, ScanPhase::refinement, refinedRows.value_or(std::vector<SignificantWindow>{}),
                  refinedPairs.value_or(IslandPairs{}), refineCutOff);
 
     numberIslands(results);

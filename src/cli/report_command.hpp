@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 

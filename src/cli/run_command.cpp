@@ -41,7 +41,7 @@ std::string summaryLine(const GenomeRun& run)
 {
     const GenomeResults& results = run.results;
     int first = 0, refined = 0;
-    for (const IslandResult& island : results.islands) (island.phase == IslandPhase::first ? first : refined)++;
+    for (const IslandResult& island : results.islands) (island.phase == ScanPhase::first ? first : refined)++;
     std::string line = "tarnevo: " + results.name + ": " +
                        counted(static_cast<long long>(results.records.size()), "record") + ", " +
                        counted(run.letters, "letter") + ", " + counted(first, "first-phase island");

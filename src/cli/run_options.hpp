@@ -13,7 +13,7 @@
 #include "evidence/island_evidence.hpp"
 #include "evidence/island_score.hpp"
 #include "evidence/relatives.hpp"
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 #include "scan/null_windows.hpp"
 #include "scan/replicons.hpp"
 #include "scan/scan_parameters.hpp"

@@ -153,7 +153,7 @@ std::string callIslandsUntilSettled(Console& console, DialogueOperations& operat
     for (;;) {
         const double cutOffPValue = askNumber(console, cutOffPrompt);
         const int overlapWindowCount = askWholeNumber(console, "No. of overlapping windows:");
-        operations.callIslands(overlapWindowCount, cutOffPValue, scanFileName, islandsFileName);
+        operations.callFirstPhaseIslands(overlapWindowCount, cutOffPValue, scanFileName, islandsFileName);
         if (askYesNo(console, "Do you want to use other values?[Y/N]:") != 'y') return islandsFileName;
         clearScreen(console);  // the next pass shows the prompts without the heading
     }
@@ -170,7 +170,7 @@ void refineAndCallIslands(Console& console, DialogueOperations& operations,
     say(console, cutOffHeading);
     const double cutOffPValue = askNumber(console, cutOffPrompt);
     const std::string islandsFileName = refinementIslandsFileName(parameters.measure);
-    operations.callRefinedIslands(cutOffPValue, refinementResultFileName(parameters.measure),
+    operations.callRefinementIslands(cutOffPValue, refinementResultFileName(parameters.measure),
                                   islandsFileName);
     say(console, "Refinement phase islands file " + islandsFileName + " is prepared");
 }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "scan/scan_parameters.hpp"
 
 namespace tarnevo {
@@ -23,13 +23,13 @@ public:
     virtual bool runFirstPhase(const FirstPhaseParameters& parameters) = 0;
     // Keeps the first-phase windows at or under cutOffPValue and merges them into
     // islands of at least overlapWindowCount windows, rewriting islandsFileName.
-    virtual void callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
-                             const std::string& islandsFileName) = 0;
+    virtual void callFirstPhaseIslands(int overlapWindowCount, double cutOffPValue,
+                                       const std::string& scanFileName, const std::string& islandsFileName) = 0;
     // Island-II: one fixed window size inside every island of parameters.islandsFileName.
     virtual void runRefinement(const RefinementParameters& parameters) = 0;
     // Island calling on the refinement scan result, rewriting islandsFileName.
-    virtual void callRefinedIslands(double cutOffPValue, const std::string& scanFileName,
-                                    const std::string& islandsFileName) = 0;
+    virtual void callRefinementIslands(double cutOffPValue, const std::string& scanFileName,
+                                       const std::string& islandsFileName) = 0;
 };
 
 // Runs one whole session on console: at most one first phase and one refinement.

@@ -16,6 +16,7 @@
 #include "formats/scan_result_file.hpp"
 #include "scan/first_phase.hpp"
 #include "scan/refinement.hpp"
+#include "wording/engine_facts.hpp"
 
 namespace tarnevo {
 namespace {
@@ -119,26 +120,14 @@ std::string describeProblem(const ParameterProblem& problem, bool refinement)
     return "A parameter is out of range: " + value + ".";
 }
 
-std::string describeProblem(const NumericalFailure& problem)
-{
-    return "Numerical Recipes run-time error...\n" + problem.message + "\n...now exiting to system...";
-}
-
-std::string describeProblem(const BackgroundTooShort& problem)
-{
-    return "The background outside the islands holds no stretch of " + std::to_string(problem.windowSize() + 2) +
-           " letters within one record (the longest holds " + std::to_string(problem.longestStretch()) +
-           "), so the refinement cannot draw sample windows of " + std::to_string(problem.windowSize()) + ".";
-}
-
-GenomeSequence loadGenome(const Environment& environment, const std::string& fileName, GenomePhase phase)
+GenomeSequence loadGenome(const Environment& environment, const std::string& fileName, ScanPhase phase)
 {
     auto genome = readGenomeFile(environment.pathOf(fileName));
     if (!genome) {
         const int error = errno;  // keep it before any other call can change it
         Console& console = environment.console;
         console.out << "Cannot open sequence file";
-        if (phase == GenomePhase::firstPhase) console.out << '\n';
+        if (phase == ScanPhase::first) console.out << '\n';
         console.out << std::flush;
         throw Failure("The sequence file \"" + echoedName(fileName) +
                       "\" cannot be opened for reading: " + systemReason(error));
@@ -154,9 +143,9 @@ bool checkGenomeLength(Console& console, const GenomeSequence& genome, int initi
 }
 
 const GenomeSequence& SessionGenome::load(const Environment& environment, const std::string& fileName,
-                                          GenomePhase phase)
+                                          ScanPhase phase)
 {
-    if (phase == GenomePhase::refinement && genome_ && fileName == fileName_) return *genome_;
+    if (phase == ScanPhase::refinement && genome_ && fileName == fileName_) return *genome_;
     genome_.reset();  // a genome that fails to load leaves none behind
     genome_ = loadGenome(environment, fileName, phase);
     fileName_ = fileName;
@@ -181,7 +170,7 @@ bool runFirstPhase(const Environment& environment, KmerDictionary& dictionary,
                    const FirstPhaseParameters& parameters, SessionGenome& sessionGenome)
 {
     checkParameters(parameterProblems(parameters), false);
-    const GenomeSequence& genome = sessionGenome.load(environment, parameters.genomeFileName, GenomePhase::firstPhase);
+    const GenomeSequence& genome = sessionGenome.load(environment, parameters.genomeFileName, ScanPhase::first);
 
     const std::string resultFileName = firstPhaseResultFileName(parameters.measure);
     checkNamesToWrite(environment,
@@ -207,7 +196,7 @@ void runRefinement(const Environment& environment, KmerDictionary& dictionary,
     Console& console = environment.console;
     checkParameters(parameterProblems(parameters), true);
     const GenomeSequence& genome =
-        sessionGenome.load(environment, parameters.genomeFileName, GenomePhase::refinement);
+        sessionGenome.load(environment, parameters.genomeFileName, ScanPhase::refinement);
 
     // The islands file is checked quietly before anything changes; the reading
     // passes below then report a missing file as they always have.

@@ -11,14 +11,13 @@
 
 #include "composition/genome_sequence.hpp"
 #include "composition/kmer_dictionary.hpp"
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
+#include "findings/scan_phase.hpp"
 #include "scan/paired_t_test.hpp"
 #include "scan/refinement.hpp"
 #include "scan/scan_parameters.hpp"
 
 namespace tarnevo {
-
-enum class GenomePhase { firstPhase, refinement };
 
 // The genome a session has read. A refinement that follows the first phase in
 // the same session, on the same file name, scans the letters the first phase
@@ -29,7 +28,7 @@ class SessionGenome {
 public:
     // The genome of fileName for phase: the kept one when a first phase read
     // that name, otherwise read with loadGenome (below) and kept.
-    const GenomeSequence& load(const Environment& environment, const std::string& fileName, GenomePhase phase);
+    const GenomeSequence& load(const Environment& environment, const std::string& fileName, ScanPhase phase);
 
 private:
     std::string fileName_;
@@ -56,7 +55,7 @@ void runRefinement(const Environment& environment, KmerDictionary& dictionary,
 // open sequence file" on standard output (with a line end in the first phase,
 // without one in the refinement) and throws a Failure that says which file
 // could not be opened and why.
-GenomeSequence loadGenome(const Environment& environment, const std::string& fileName, GenomePhase phase);
+GenomeSequence loadGenome(const Environment& environment, const std::string& fileName, ScanPhase phase);
 
 // The first phase's length check: unless the genome is longer than the initial
 // window, prints "Check the Window size [Sugg: Minimize it]\n" and returns false.
@@ -65,13 +64,7 @@ bool checkGenomeLength(Console& console, const GenomeSequence& genome, int initi
 // The dialogue's wording of the first problem, as one line.
 std::string describeProblem(const ParameterProblem& problem, bool refinement);
 
-// The wording of a refinement that cannot draw its sample windows, as one
-// line; `tarnevo run` says it the same way.
-std::string describeProblem(const BackgroundTooShort& problem);
-
-// The end of a run whose t-test could not be evaluated, in the numerical
-// kit's three lines ("Numerical Recipes run-time error...", the message,
-// "...now exiting to system..."); `tarnevo run` says it the same way.
-std::string describeProblem(const NumericalFailure& problem);
+// The facts of the scan that stop a phase (BackgroundTooShort,
+// NumericalFailure) are worded in wording/engine_facts, for both front ends.
 
 }  // namespace tarnevo

@@ -10,8 +10,9 @@
 #include "composition/distance_measure.hpp"
 #include "composition/kmer_count_index.hpp"
 #include "composition/kmer_dictionary.hpp"
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "formats/profile_file.hpp"
+#include "findings/scan_phase.hpp"
 #include "scan/profile_hand_off.hpp"
 
 namespace tarnevo {
@@ -19,8 +20,6 @@ namespace tarnevo {
 // The profile files, in the working folder.
 inline constexpr char windowProfileFileName[] = "freqOutgp";
 inline constexpr char sampleProfileFileName[] = "freqOther";
-
-enum class ScanPhase { first, refinement };
 
 // The dialogue's hand-off. Both files are removed when the phase starts, so
 // nothing an earlier run left mixes in. freqOutgp is created new for every

@@ -1,6 +1,6 @@
 #include "dialogue/scan_operations.hpp"
 
-#include "islands/island_caller.hpp"
+#include "dialogue/file_island_caller.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "dialogue/interruption.hpp"
 
@@ -14,11 +14,11 @@ bool ScanOperations::runFirstPhase(const FirstPhaseParameters& parameters)
     return tarnevo::runFirstPhase(environment_, dictionary_, parameters, genome_);
 }
 
-void ScanOperations::callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
-                                 const std::string& islandsFileName)
+void ScanOperations::callFirstPhaseIslands(int overlapWindowCount, double cutOffPValue,
+                                           const std::string& scanFileName, const std::string& islandsFileName)
 {
     const WorkInProgress work;
-    tarnevo::callIslands(environment_, overlapWindowCount, cutOffPValue, scanFileName, islandsFileName);
+    callFirstPhaseIslandsOnFiles(environment_, overlapWindowCount, cutOffPValue, scanFileName, islandsFileName);
 }
 
 void ScanOperations::runRefinement(const RefinementParameters& parameters)
@@ -26,11 +26,11 @@ void ScanOperations::runRefinement(const RefinementParameters& parameters)
     tarnevo::runRefinement(environment_, dictionary_, parameters, genome_);
 }
 
-void ScanOperations::callRefinedIslands(double cutOffPValue, const std::string& scanFileName,
-                                        const std::string& islandsFileName)
+void ScanOperations::callRefinementIslands(double cutOffPValue, const std::string& scanFileName,
+                                           const std::string& islandsFileName)
 {
     const WorkInProgress work;
-    tarnevo::callRefinedIslands(environment_, cutOffPValue, scanFileName, islandsFileName);
+    callRefinementIslandsOnFiles(environment_, cutOffPValue, scanFileName, islandsFileName);
 }
 
 }  // namespace tarnevo

@@ -3,7 +3,7 @@
 // builds it and a refinement after it finds every word in place.
 #pragma once
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "dialogue/dialogue.hpp"
 #include "dialogue/dialogue_phases.hpp"
@@ -15,11 +15,11 @@ public:
     explicit ScanOperations(Environment environment) : environment_(std::move(environment)) {}
 
     bool runFirstPhase(const FirstPhaseParameters& parameters) override;
-    void callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
-                     const std::string& islandsFileName) override;
+    void callFirstPhaseIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
+                               const std::string& islandsFileName) override;
     void runRefinement(const RefinementParameters& parameters) override;
-    void callRefinedIslands(double cutOffPValue, const std::string& scanFileName,
-                            const std::string& islandsFileName) override;
+    void callRefinementIslands(double cutOffPValue, const std::string& scanFileName,
+                               const std::string& islandsFileName) override;
 
 private:
     Environment environment_;

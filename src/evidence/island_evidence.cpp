@@ -163,7 +163,7 @@ std::string geneName(const RnaGeneResult& gene)
 // edge placement take them.
 struct Group {
     std::string record;
-    IslandPhase phase;
+    ScanPhase phase;
     std::vector<std::vector<const IslandResult*>> scans;  // scan 0 is results' own
 };
 
@@ -171,7 +171,7 @@ std::vector<Group> groupsOf(const GenomeResults& results, const std::vector<std:
 {
     std::vector<Group> groups;
     const std::size_t scanCount = 1 + otherScans.size();
-    for (const IslandPhase phase : {IslandPhase::first, IslandPhase::refined})
+    for (const ScanPhase phase : {ScanPhase::first, ScanPhase::refinement})
         for (const RecordResult& record : results.records) {
             Group group{record.name, phase, std::vector<std::vector<const IslandResult*>>(scanCount)};
             for (std::size_t s = 0; s < scanCount; ++s)

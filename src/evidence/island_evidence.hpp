@@ -10,8 +10,8 @@
 
 #include "evidence/child_process.hpp"
 #include "evidence/edge_placement.hpp"
-#include "reports/provenance.hpp"
-#include "reports/genome_results.hpp"
+#include "results/provenance.hpp"
+#include "results/genome_results.hpp"
 #include "formats/sequence_file.hpp"
 
 namespace tarnevo {

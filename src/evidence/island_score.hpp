@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "formats/sequence_file.hpp"
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 

@@ -20,7 +20,7 @@
 #include "evidence/child_process.hpp"
 #include "evidence/island_evidence.hpp"
 #include "formats/sequence_file.hpp"
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 

@@ -359,7 +359,7 @@ std::vector<std::vector<CoveredStretch>> comparativeStretches(const std::vector<
 
 std::vector<IslandResult> comparativeIslands(const GenomeResults& results,
                                              const std::vector<std::vector<CoveredStretch>>& stretches,
-                                             IslandPhase phase)
+                                             ScanPhase phase)
 {
     std::vector<IslandResult> islands;
     for (std::size_t r = 0; r < stretches.size() && r < results.records.size(); ++r)
@@ -375,7 +375,7 @@ std::vector<IslandResult> comparativeIslands(const GenomeResults& results,
 }
 
 void markComparative(GenomeResults& results, const std::vector<std::vector<CoveredStretch>>& stretches,
-                     IslandPhase phase)
+                     ScanPhase phase)
 {
     for (IslandResult& island : results.islands) {
         if (island.phase != phase) continue;

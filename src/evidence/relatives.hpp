@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "formats/sequence_file.hpp"
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 
@@ -151,11 +151,11 @@ std::vector<std::vector<CoveredStretch>> comparativeStretches(const std::vector<
 // with the composition's islands.
 std::vector<IslandResult> comparativeIslands(const GenomeResults& results,
                                              const std::vector<std::vector<CoveredStretch>>& stretches,
-                                             IslandPhase phase);
+                                             ScanPhase phase);
 
 // Marks the islands of the phase that hold letters of a comparative stretch.
 void markComparative(GenomeResults& results, const std::vector<std::vector<CoveredStretch>>& stretches,
-                     IslandPhase phase);
+                     ScanPhase phase);
 
 // The cover as the results keep it for the picture.
 RelativeTrack trackOf(const RelativeCover& cover);

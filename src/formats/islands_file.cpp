@@ -13,16 +13,6 @@
 
 namespace tarnevo {
 
-std::int64_t writtenIslandStart(std::int64_t start)
-{
-    return start == 0 ? 1 : start;
-}
-
-std::int64_t mergeStartOf(std::int64_t writtenStart)
-{
-    return writtenStart == 1 ? 0 : writtenStart;
-}
-
 namespace {
 
 std::string islandLine(std::int64_t start, std::int64_t end)
@@ -37,18 +27,6 @@ std::string islandsFileText(const std::vector<Island>& islands)
     std::string text;
     for (const Island& island : islands) text += islandLine(island.start, island.end);
     return text;
-}
-
-IslandList islandsAsRead(const std::vector<Island>& islands, int recordLength)
-{
-    std::vector<int> integers;
-    for (const Island& island : islands) {
-        integers.push_back(static_cast<int>(writtenIslandStart(island.start)));
-        integers.push_back(static_cast<int>(std::min<std::int64_t>(island.end, std::numeric_limits<int>::max())));
-    }
-    const IslandIntegers read{integers, true};
-    if (const auto problem = islandListProblem(read, recordLength)) throw Failure("first-phase islands: " + *problem);
-    return makeIslandList(integers, recordLength);
 }
 
 IslandsFile::IslandsFile(const std::filesystem::path& file) : file_(file) {}
@@ -126,24 +104,7 @@ std::optional<std::string> islandListProblem(const IslandIntegers& read, int gen
     if (!read.wholeFile)
         return "after " + std::to_string(integers.size()) +
                " integers it holds something that is not an integer";
-    if (integers.size() % 2 != 0)
-        return "it holds an odd number of integers (" + std::to_string(integers.size()) +
-               "), not start and end pairs";
-    const std::size_t islands = integers.size() / 2;
-    for (std::size_t i = 0; i < islands; ++i) {
-        const int start = integers[2 * i];
-        const int end = integers[2 * i + 1];
-        const std::string which = "island " + std::to_string(i + 1) + " (" + std::to_string(start) + " to " +
-                                  std::to_string(end) + ")";
-        if (start > end) return which + " starts after its end";
-        if (start < 0 || start > genomeLength)
-            return which + " starts outside the genome of " + std::to_string(genomeLength) + " letters";
-        if (i + 1 < islands && end > genomeLength)
-            return which + " ends outside the genome of " + std::to_string(genomeLength) + " letters";
-        if (i > 0 && start < integers[2 * i - 1])
-            return which + " is out of order or overlaps the island before it";
-    }
-    return std::nullopt;
+    return islandPairsProblem(integers, genomeLength);
 }
 
 }  // namespace tarnevo

@@ -15,29 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "islands/island_list.hpp"
+#include "findings/island_list.hpp"
+#include "findings/read_back.hpp"
 
 namespace tarnevo {
 
-// The start an islands file holds for an island that starts at start: island
-// calling writes a start of 0 as 1; every other start as it is.
-std::int64_t writtenIslandStart(std::int64_t start);
-
-// Where an island merged from windows began, given the start its islands file
-// holds: the file's 1 may have been a 0 (a window at the genome's start), and
-// that is the wider one.
-std::int64_t mergeStartOf(std::int64_t writtenStart);
-
 // The lines of an islands file of these islands, start TAB end, the start as
-// writtenIslandStart gives it and the end as it is.
+// writtenIslandStart (findings/read_back) gives it and the end as it is.
 std::string islandsFileText(const std::vector<Island>& islands);
-
-// Called islands as the refinement takes them back from their islands file:
-// the starts as written, the ends as int values read them, checked by
-// islandListProblem and the last end clamped to the record (makeIslandList).
-// Throws Failure "first-phase islands: <problem>" when they cannot describe
-// islands of the record.
-IslandList islandsAsRead(const std::vector<Island>& islands, int recordLength);
 
 class IslandsFile {
 public:
@@ -86,10 +71,10 @@ std::optional<IslandIntegers> readIslandIntegers(const std::filesystem::path& fi
 IslandIntegers parseIslandIntegers(std::string_view text);
 
 // Why the integers of an islands file cannot describe islands of a genome of
-// genomeLength letters (an odd count, a start above its end, islands out of
-// order or overlapping, positions outside the genome, text that is not an
-// integer, a file that is not a regular file or is longer than
-// longestInputFile; the last end may reach past the genome); nothing when they can.
+// genomeLength letters: text that is not an integer, a file that is not a
+// regular file or is longer than longestInputFile, and what
+// islandPairsProblem (findings/read_back) finds in the pairs; nothing when
+// they can.
 std::optional<std::string> islandListProblem(const IslandIntegers& read, int genomeLength);
 
 }  // namespace tarnevo

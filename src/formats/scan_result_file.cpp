@@ -3,7 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <istream>
 #include <limits>
 #include <system_error>
@@ -16,8 +15,8 @@ namespace tarnevo {
 
 namespace {
 
-// Long enough for any double in either notation ("-1.7976931348623157e+308",
-// or a whole number of up to 309 digits in fixed notation).
+// Long enough for any double in fixed notation (a whole number of up to
+// 309 digits).
 using NumberBuffer = std::array<char, 400>;
 
 }  // namespace
@@ -31,16 +30,6 @@ std::string formatCentre(double centre)
     return {buffer.data(), result.ptr};
 }
 
-std::string formatDefault(double value)
-{
-    NumberBuffer buffer;
-    // The general notation with precision 6 is the one printf's %g and an
-    // output stream's default both use.
-    const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 6);
-    return {buffer.data(), result.ptr};
-}
-
 std::string formatScanLine(const SignificantWindow& window)
 {
     std::string line = std::to_string(window.size);
@@ -50,19 +39,6 @@ std::string formatScanLine(const SignificantWindow& window)
     line += formatDefault(window.pValue);
     line += '\n';
     return line;
-}
-
-double pValueAsRead(double pValue)
-{
-    // The reader's conversion (strtod, as an input stream's) of the written
-    // digits: correctly rounded, so the line's value comes back exactly.
-    const std::string written = formatDefault(pValue);
-    return std::strtod(written.c_str(), nullptr);
-}
-
-SignificantWindow windowAsRead(const SignificantWindow& window)
-{
-    return {window.size, window.centre, pValueAsRead(window.pValue)};
 }
 
 std::vector<SignificantWindow> parseScanResult(std::string_view text, const std::string& fileName)

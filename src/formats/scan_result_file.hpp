@@ -1,8 +1,8 @@
 // The scan result file: one significant window per line, window size TAB
 // centre TAB P-value. Both phases use the same layout. This module owns the
 // line's writer, its two readers (the strict one of `tarnevo report`, the
-// lenient stream of island calling in the dialogue) and what a window
-// becomes once written and read back.
+// lenient stream of island calling in the dialogue); what a window becomes
+// once written and read back is findings/read_back's.
 #pragma once
 
 #include <filesystem>
@@ -11,30 +11,19 @@
 #include <string_view>
 #include <vector>
 
-#include "islands/significant_window.hpp"
+#include "findings/read_back.hpp"
+#include "findings/significant_window.hpp"
 
 namespace tarnevo {
 
 // The line of a window, line end included. The centre is written exactly
 // (1234567, 700.5), never rounded to six digits; the P-value in the stream's
-// default notation (0.0234567, 2e-05, 0).
+// default notation (formatDefault: 0.0234567, 2e-05, 0).
 std::string formatScanLine(const SignificantWindow& window);
-
-// A P-value as a scan result file gives it back: rounded to the six
-// significant digits of its line. Island calling decides on these, in the
-// dialogue and in `tarnevo run` alike.
-double pValueAsRead(double pValue);
-
-// A window as its line reads back: the centre exact, the P-value as read.
-SignificantWindow windowAsRead(const SignificantWindow& window);
 
 // A centre as an exact decimal: whole numbers without a point, others with the
 // shortest fraction that gives the value back.
 std::string formatCentre(double centre);
-
-// A value as an output stream writes it by default: six significant digits,
-// exponent form below 1e-4 or from 1e6 on, trailing zeros dropped.
-std::string formatDefault(double value);
 
 // The windows of a scan result file's text, as `tarnevo report` reads a
 // dialogue session's files: one window per line, window size, centre and

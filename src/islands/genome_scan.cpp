@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/failure.hpp"
-#include "formats/islands_file.hpp"
-#include "formats/scan_result_file.hpp"
+#include "findings/read_back.hpp"
+#include "islands/island_caller.hpp"
 #include "scan/first_phase.hpp"
 #include "scan/profile_hand_off.hpp"
 #include "scan/refinement.hpp"
@@ -61,7 +61,7 @@ private:
 // on with the genome's record index, the significant ones kept per record.
 class RepliconObserver final : public ScanObserver {
 public:
-    RepliconObserver(GenomeScanObserver& observer, int scan, GenomePhaseKind phase, int replicon,
+    RepliconObserver(GenomeScanObserver& observer, int scan, ScanPhase phase, int replicon,
                      const std::vector<int>& records, PhaseScan& result)
         : observer_(observer),
           scan_(scan),
@@ -95,7 +95,7 @@ public:
 private:
     GenomeScanObserver& observer_;
     int scan_;
-    GenomePhaseKind phase_;
+    ScanPhase phase_;
     int replicon_;
     const std::vector<int>& records_;
     PhaseScan& result_;
@@ -149,7 +149,7 @@ private:
                 lengths.push_back(request_.recordLengths[static_cast<std::size_t>(r)]);
             windows += firstPhaseWindowCount(request_.first, lengths);
         }
-        observer_.phaseStarted(scan_, GenomePhaseKind::first, windows);
+        observer_.phaseStarted(scan_, ScanPhase::first, windows);
         std::vector<IslandList> refinementIslands(request_.recordLengths.size());
         int judged = 0;
         std::optional<NumericalFailure> lastFailure;
@@ -159,20 +159,20 @@ private:
                 continue;
             const RepliconLetters letters(request_, offsets_, replicon);
             MemoryHandOff handOff(request_.first.measure);
-            RepliconObserver observer(observer_, scan_, GenomePhaseKind::first, static_cast<int>(i), replicon,
+            RepliconObserver observer(observer_, scan_, ScanPhase::first, static_cast<int>(i), replicon,
                                       phase);
             FirstPhaseSummary summary;
             try {
                 summary = scanFirstPhase(letters.sequence(), request_.first, seed_, request_.threads, handOff,
                                          observer, request_.calibration);
             } catch (const NumericalFailure& failure) {
-                leaveOut(phase, static_cast<int>(i), GenomePhaseKind::first, failure);
+                leaveOut(phase, static_cast<int>(i), ScanPhase::first, failure);
                 for (const int r : replicon) result_.scanned[static_cast<std::size_t>(r)] = false;
                 if (!lastFailure) lastFailure = failure;
                 continue;
             }
             ++judged;
-            callIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
+            callRepliconIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
                         request_.firstCalling);
             for (const int r : replicon)
                 if (scanned(r))
@@ -181,13 +181,13 @@ private:
                                       request_.recordLengths[static_cast<std::size_t>(r)]);
         }
         if (judged == 0 && lastFailure) throw *lastFailure;  // nothing of the genome could be judged
-        observer_.phaseFinished(scan_, GenomePhaseKind::first);
+        observer_.phaseFinished(scan_, ScanPhase::first);
         return refinementIslands;
     }
 
     // A replicon whose phase stopped at a t-test that cannot be evaluated:
     // whatever it had found is dropped, and the fact kept.
-    void leaveOut(PhaseScan& phase, int repliconIndex, GenomePhaseKind kind, const NumericalFailure& failure)
+    void leaveOut(PhaseScan& phase, int repliconIndex, ScanPhase kind, const NumericalFailure& failure)
     {
         for (const int r : request_.replicons[static_cast<std::size_t>(repliconIndex)])
             phase.records[static_cast<std::size_t>(r)] = {};
@@ -201,7 +201,7 @@ private:
         const RefinementParameters& parameters = *request_.refinement;
         PhaseScan& phase = result_.refinement;
         phase.records.resize(request_.recordLengths.size());
-        observer_.phaseStarted(scan_, GenomePhaseKind::refinement,
+        observer_.phaseStarted(scan_, ScanPhase::refinement,
                                refinementWindowCount(islands, parameters.windowSize, parameters.windowStep));
         for (std::size_t i = 0; i < request_.replicons.size(); ++i) {
             const std::vector<int>& replicon = request_.replicons[i];
@@ -211,20 +211,20 @@ private:
                 continue;
             const RepliconLetters letters(request_, offsets_, replicon);
             MemoryHandOff handOff(parameters.measure);
-            RepliconObserver observer(observer_, scan_, GenomePhaseKind::refinement, static_cast<int>(i),
+            RepliconObserver observer(observer_, scan_, ScanPhase::refinement, static_cast<int>(i),
                                       replicon, phase);
             RefinementSummary summary;
             try {
                 summary = scanRefinement(letters.sequence(), own, parameters, seed_, request_.threads, handOff,
                                          observer, request_.calibration);
             } catch (const NumericalFailure& failure) {
-                leaveOut(phase, static_cast<int>(i), GenomePhaseKind::refinement, failure);
+                leaveOut(phase, static_cast<int>(i), ScanPhase::refinement, failure);
                 continue;
             }
-            callIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
+            callRepliconIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
                         request_.refinementCalling);
         }
-        observer_.phaseFinished(scan_, GenomePhaseKind::refinement);
+        observer_.phaseFinished(scan_, ScanPhase::refinement);
     }
 
     // Island calling of one phase over the scanned records of one replicon:
@@ -234,7 +234,7 @@ private:
     // count as P = 1), extended through the windows at or under the extension
     // level. No threshold keeps no window. Every P-value is taken as the scan
     // result file gives it back, so that the calls are the dialogue's.
-    void callIslands(PhaseScan& phase, int repliconIndex, long long judged,
+    void callRepliconIslands(PhaseScan& phase, int repliconIndex, long long judged,
                      std::vector<SizeInflation> inflations, const PhaseCalling& calling)
     {
         const std::vector<int>& replicon = request_.replicons[static_cast<std::size_t>(repliconIndex)];

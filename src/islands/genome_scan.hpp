@@ -16,17 +16,15 @@
 #include <string_view>
 #include <vector>
 
-#include "islands/island_caller.hpp"
-#include "islands/island_list.hpp"
-#include "islands/significant_window.hpp"
+#include "findings/island_list.hpp"
+#include "findings/scan_phase.hpp"
+#include "findings/significant_window.hpp"
 #include "scan/calibration.hpp"
 #include "scan/null_windows.hpp"
 #include "scan/scan_parameters.hpp"
 #include "scan/window_scanner.hpp"
 
 namespace tarnevo {
-
-enum class GenomePhaseKind { first, refinement };
 
 // How one phase calls its islands from its significant windows.
 struct PhaseCalling {
@@ -83,7 +81,7 @@ struct PhaseScan {
 // it; the other replicons are scanned as usual.
 struct UnjudgedReplicon {
     int replicon = 0;  // index into GenomeScanRequest::replicons
-    GenomePhaseKind phase = GenomePhaseKind::first;
+    ScanPhase phase = ScanPhase::first;
     std::string reason;  // the t-test's own words ("Bad x in routine betai")
 };
 
@@ -103,19 +101,19 @@ class GenomeScanObserver {
 public:
     virtual ~GenomeScanObserver() = default;
     // A phase begins, with this many probing windows in all.
-    virtual void phaseStarted(int /*scan*/, GenomePhaseKind /*phase*/, long long /*windows*/) {}
+    virtual void phaseStarted(int /*scan*/, ScanPhase /*phase*/, long long /*windows*/) {}
     // A window of record (an index of the genome's records) was judged.
     virtual void windowJudged(int /*scan*/, int /*record*/, const WindowOutcome& /*outcome*/) {}
     // A line about the scan itself (windows skipped, a size that cannot be sampled).
     virtual void notice(int /*scan*/, const std::string& /*line*/) {}
     // A calibrated scan measured this inflation for a replicon (an index of
     // the request's replicons) and window size.
-    virtual void inflationMeasured(int /*scan*/, GenomePhaseKind /*phase*/, int /*replicon*/, int /*size*/,
+    virtual void inflationMeasured(int /*scan*/, ScanPhase /*phase*/, int /*replicon*/, int /*size*/,
                                    const Inflation& /*inflation*/)
     {
     }
     // A phase's windows are judged and its islands called.
-    virtual void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) {}
+    virtual void phaseFinished(int /*scan*/, ScanPhase /*phase*/) {}
 };
 
 // Scans the genome once per seed, in order. A replicon on whose windows the

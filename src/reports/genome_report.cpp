@@ -25,7 +25,7 @@ std::vector<FolderFile> genomeReportTexts(const GenomeResults& results)
 {
     const bool firstBed = hasFirstPhaseBed(results);
     std::string texts[] = {islandsBedText(results),
-                           firstBed ? islandsBedText(results, IslandPhase::first) : std::string(),
+                           firstBed ? islandsBedText(results, ScanPhase::first) : std::string(),
                            islandsGff3Text(results),
                            windowsTsvText(results),
                            windowsBedGraphText(results),

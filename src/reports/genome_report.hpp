@@ -9,7 +9,7 @@
 
 #include "core/atomic_file.hpp"
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 

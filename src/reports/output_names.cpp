@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "formats/bed_reader.hpp"
 #include "reports/bed_file.hpp"
 #include "reports/genome_report.hpp"
 #include "formats/sequence_names.hpp"
@@ -58,7 +59,7 @@ std::optional<std::string> recordNameProblem(std::string_view recordName)
     if (folder.size() > longestFolderName)
         return "its folder name would be " + std::to_string(folder.size()) +
                " bytes long; a folder name can have at most " + std::to_string(longestFolderName);
-    if (readAsBedHeader(recordName))
+    if (beginsBedHeader(recordName))
         return "BED readers (bedtools, genome browsers) take a line beginning with '#', \"track\" or \"browser\" "
                "for a header and would drop its islands; rename the record";
     return std::nullopt;

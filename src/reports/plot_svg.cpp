@@ -205,7 +205,7 @@ View wholeRecord(const RecordResult& record)
     return {0, record.length, left, columns};
 }
 
-Columns windowMaxima(const GenomeResults& results, const RecordResult& record, IslandPhase phase,
+Columns windowMaxima(const GenomeResults& results, const RecordResult& record, ScanPhase phase,
                      std::optional<int> size, const View& view)
 {
     Columns values(static_cast<std::size_t>(view.columns));
@@ -428,19 +428,19 @@ public:
         double firstLargest = 0.0;
         double refinedLargest = 0.0;
         for (const WindowResult& window : results.windows) {
-            if (window.phase == IslandPhase::first) sizes_.insert(window.size);
+            if (window.phase == ScanPhase::first) sizes_.insert(window.size);
             if (window.pValue <= 0) continue;
-            double& largest = window.phase == IslandPhase::first ? firstLargest : refinedLargest;
+            double& largest = window.phase == ScanPhase::first ? firstLargest : refinedLargest;
             largest = std::max(largest, minusLog10(window.pValue));
         }
         // The drawn thresholds' lines are part of the data: the scale reaches them.
         drawn_ = plottedRecords(results);
         for (const std::size_t r : drawn_) {
-            if (const auto t = callingThreshold(results, r, IslandPhase::first)) {
+            if (const auto t = callingThreshold(results, r, ScanPhase::first)) {
                 firstLargest = std::max(firstLargest, minusLog10(t->pValue));
                 thresholds_ = true;
             }
-            if (const auto t = callingThreshold(results, r, IslandPhase::refined)) {
+            if (const auto t = callingThreshold(results, r, ScanPhase::refinement)) {
                 refinedLargest = std::max(refinedLargest, minusLog10(t->pValue));
                 thresholds_ = true;
             }
@@ -510,8 +510,8 @@ private:
     // Below a zoom, a legend of every mark it can hold.
     void zoomLegend(std::size_t index, const IslandResult& island, const View& view)
     {
-        const bool threshold = callingThreshold(results_, index, IslandPhase::first) ||
-                               (results_.refined && callingThreshold(results_, index, IslandPhase::refined));
+        const bool threshold = callingThreshold(results_, index, ScanPhase::first) ||
+                               (results_.refined && callingThreshold(results_, index, ScanPhase::refinement));
         bool anyKnown = false;
         for (const KnownIsland& known : results_.known)
             anyKnown = anyKnown || (known.record == island.record && known.end > view.from && known.start < view.to);
@@ -554,7 +554,7 @@ private:
         int first = 0;
         int refined = 0;
         for (const IslandResult& island : results_.islands)
-            (island.phase == IslandPhase::first ? first : refined)++;
+            (island.phase == ScanPhase::first ? first : refined)++;
         std::string line = std::to_string(results_.records.size()) +
                            (results_.records.size() == 1 ? " record, " : " records, ") +
                            formatThousands(genomeLength(results_)) + " bp, mean G+C " + percent(meanGc_, 1) +
@@ -789,7 +789,7 @@ private:
         }
     }
 
-    void thresholdLine(std::size_t record, IslandPhase phase, const View& view, double top, double height,
+    void thresholdLine(std::size_t record, ScanPhase phase, const View& view, double top, double height,
                        const PScale& scale)
     {
         const auto threshold = callingThreshold(results_, record, phase);
@@ -816,12 +816,12 @@ private:
         pAxis(view, top, firstHeight, firstScale_);
         std::size_t i = 0;
         for (int size : sizes_) {
-            const Columns values = windowMaxima(results_, record, IslandPhase::first, size, view);
+            const Columns values = windowMaxima(results_, record, ScanPhase::first, size, view);
             body_ += "<path class=\"windows first\" data-size=\"" + std::to_string(size) + "\" d=\"" +
                      stepPath(values, view, top + firstHeight, top + 2, firstScale_.top) +
                      "\" fill=\"none\" stroke=\"" + sizeColour(i++) + "\" stroke-width=\"1.5\"/>\n";
         }
-        thresholdLine(index, IslandPhase::first, view, top, firstHeight, firstScale_);
+        thresholdLine(index, ScanPhase::first, view, top, firstHeight, firstScale_);
         y_ += firstHeight + trackGap;
     }
 
@@ -832,12 +832,12 @@ private:
         const double top = y_;
         frame(view, top, refinedHeight);
         pAxis(view, top, refinedHeight, refinedScale_);
-        const Columns values = windowMaxima(results_, record, IslandPhase::refined, std::nullopt, view);
+        const Columns values = windowMaxima(results_, record, ScanPhase::refinement, std::nullopt, view);
         body_ += "<path class=\"windows refined\" d=\"" +
                  stepPath(values, view, top + refinedHeight, top + 2, refinedScale_.top) + " Z\" fill=\"" +
                  refinedWindowColour + "\" fill-opacity=\"0.45\" stroke=\"" + refinedWindowColour +
                  "\" stroke-width=\"1\"/>\n";
-        thresholdLine(index, IslandPhase::refined, view, top, refinedHeight, refinedScale_);
+        thresholdLine(index, ScanPhase::refinement, view, top, refinedHeight, refinedScale_);
         y_ += refinedHeight + trackGap;
     }
 
@@ -903,7 +903,7 @@ private:
         if (island.evidence.present)
             for (const ClassColour& colour : classColours)
                 if (island.evidence.confidence == colour.confidence) return colour.fill;
-        return island.phase == IslandPhase::first ? firstIslandColour : refinedIslandColour;
+        return island.phase == ScanPhase::first ? firstIslandColour : refinedIslandColour;
     }
 
     int islandRows() const
@@ -969,7 +969,7 @@ private:
         std::string bands;
         for (const IslandResult& island : results_.islands) {
             if (island.record != record.name || island.end <= view.from || island.start >= view.to) continue;
-            const bool first = island.phase == IslandPhase::first;
+            const bool first = island.phase == ScanPhase::first;
             if (!first && !results_.refined) continue;
             const double x = view.xOf(island.start);
             const double w = std::max(2.0, view.xOf(island.end) - x);
@@ -1044,7 +1044,7 @@ private:
         std::map<std::string_view, RecordIslands> islandCounts;
         for (const IslandResult& island : results_.islands) {
             auto& counts = islandCounts[island.record];
-            (island.phase == IslandPhase::first ? counts.first : counts.refined)++;
+            (island.phase == ScanPhase::first ? counts.first : counts.refined)++;
         }
         struct Listed {
             std::string piece;

@@ -48,7 +48,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 

@@ -94,7 +94,7 @@ std::string percent(double fraction)
 }
 
 // Bases covered by the islands of one phase, overlaps counted once.
-std::int64_t coveredBases(const GenomeResults& results, IslandPhase phase)
+std::int64_t coveredBases(const GenomeResults& results, ScanPhase phase)
 {
     std::vector<const IslandResult*> islands;
     for (const IslandResult& island : results.islands)
@@ -134,8 +134,8 @@ std::string summary(const GenomeResults& results)
     std::string rows = summaryRow("records", std::to_string(results.records.size())) +
                        summaryRow("length", formatThousands(length) + " bp") +
                        summaryRow("G+C", percent(gcLength > 0 ? gcWeighted / gcLength : std::nan("")));
-    for (IslandPhase phase : {IslandPhase::first, IslandPhase::refined}) {
-        if (phase == IslandPhase::refined && !results.refined) {
+    for (ScanPhase phase : {ScanPhase::first, ScanPhase::refinement}) {
+        if (phase == ScanPhase::refinement && !results.refined) {
             rows += summaryRow("refinement", "not run");
             continue;
         }
@@ -145,7 +145,7 @@ std::string summary(const GenomeResults& results)
         const std::int64_t covered = coveredBases(results, phase);
         const std::string share =
             length > 0 ? " (" + percent(static_cast<double>(covered) / length) + ")" : "";
-        const std::string label = phase == IslandPhase::first ? "first phase" : "refinement";
+        const std::string label = phase == ScanPhase::first ? "first phase" : "refinement";
         rows += summaryRow(label + ": islands", std::to_string(count));
         rows += summaryRow(label + ": bases in islands", formatThousands(covered) + " bp" + share);
     }
@@ -327,7 +327,7 @@ std::vector<IslandColumn> islandColumns(const GenomeResults& results)
                            }});
     columns.push_back({"phase", false, false, Place::details,
                        [](const GenomeResults&, const IslandResult& island, std::size_t) {
-                           return IslandCell{std::string(phaseName(island.phase)), island.phase == IslandPhase::first ? "0" : "1"};
+                           return IslandCell{std::string(phaseName(island.phase)), island.phase == ScanPhase::first ? "0" : "1"};
                        }});
     columns.push_back({"G+C", true, false, Place::details,
                        [](const GenomeResults&, const IslandResult& island, std::size_t) {

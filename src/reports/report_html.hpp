@@ -22,7 +22,7 @@
 
 #include <string>
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 

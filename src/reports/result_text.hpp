@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 

@@ -55,7 +55,7 @@ void addSessionSettings(std::vector<SettingRow>& rows, const SessionSettings& s)
 // The null models a phase fitted in a replicon, then its cores' cut-off.
 void addCalling(std::vector<SettingRow>& rows, const GenomeResults& results, const RepliconCalling& calling)
 {
-    const bool first = calling.phase == IslandPhase::first;
+    const bool first = calling.phase == ScanPhase::first;
     const std::string named = calling.replicon.empty() ? "" : " " + calling.replicon;
     for (const InflationResult& inflation : results.inflations) {
         if (inflation.phase != calling.phase || inflation.replicon != calling.replicon) continue;
@@ -92,9 +92,9 @@ std::vector<SettingRow> settingRows(const GenomeResults& results)
     return rows;
 }
 
-std::optional<CallingThreshold> callingThreshold(const GenomeResults& results, std::size_t record, IslandPhase phase)
+std::optional<CallingThreshold> callingThreshold(const GenomeResults& results, std::size_t record, ScanPhase phase)
 {
-    const bool first = phase == IslandPhase::first;
+    const bool first = phase == ScanPhase::first;
     // A fixed cut-off, as its setting writes it.
     if (const RunSettings* run = results.runSettings ? &*results.runSettings : nullptr) {
         const std::optional<double> fixed =

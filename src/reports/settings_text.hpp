@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 
@@ -33,6 +33,6 @@ struct CallingThreshold {
     double pValue = 0;
     bool byFdr = false;
 };
-std::optional<CallingThreshold> callingThreshold(const GenomeResults& results, std::size_t record, IslandPhase phase);
+std::optional<CallingThreshold> callingThreshold(const GenomeResults& results, std::size_t record, ScanPhase phase);
 
 }  // namespace tarnevo

@@ -139,7 +139,7 @@ std::string windowsBedGraphText(const GenomeResults& results)
         const std::string& name = results.records[index].name;
         std::vector<const WindowResult*> windows;
         for (const WindowResult& window : results.windows)
-            if (window.phase == IslandPhase::refined && window.record == name) windows.push_back(&window);
+            if (window.phase == ScanPhase::refinement && window.record == name) windows.push_back(&window);
         for (const Piece& piece : maximumPieces(std::move(windows)))
             text += name + '\t' + std::to_string(piece.start) + '\t' + std::to_string(piece.end) + '\t' +
                     piece.value + '\n';

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "islands/island_list.hpp"
+#include "findings/island_list.hpp"
 #include "scan/null_windows.hpp"
 #include "scan/profile_hand_off.hpp"
 #include "scan/scan_parameters.hpp"

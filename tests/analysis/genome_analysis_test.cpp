@@ -38,7 +38,7 @@ TEST_P(RecordPhaseIslands, AreInWrittenPositionsClampedToTheRecord)
     const SequenceRecord record = recordWithGaps(std::string(300, 'g'));
     GenomeResults results;
     results.records.push_back(recordResultOf(record));
-    addRecordPhase(results, record, IslandPhase::first, {{}, {GetParam().island}});
+    addRecordPhase(results, record, ScanPhase::first, {{}, {GetParam().island}});
     if (GetParam().writtenStart < 0) {
         EXPECT_TRUE(results.islands.empty());
         return;
@@ -68,7 +68,7 @@ TEST(AddRecordPhase, WindowsAreInWrittenPositions)
     const SequenceRecord record = recordWithGaps(std::string(300, 'a'));
     GenomeResults results;
     const SignificantWindow window{40, 120.5, 0.00123456789};  // letters 100..139 (first phase: centre - size / 2)
-    addRecordPhase(results, record, IslandPhase::first, {{window}, {}});
+    addRecordPhase(results, record, ScanPhase::first, {{window}, {}});
     ASSERT_EQ(results.windows.size(), 1u);
     EXPECT_EQ(results.windows[0].start, 110);
     EXPECT_EQ(results.windows[0].end, 150);
@@ -127,7 +127,7 @@ public:
         leftOut = records;
         anyKept = kept;
     }
-    void phaseStarted(int, GenomePhaseKind, long long) override { ++phases; }
+    void phaseStarted(int, ScanPhase, long long) override { ++phases; }
 };
 
 // The whole analysis in one call: the scans of every seed, the replicates'
@@ -149,14 +149,14 @@ TEST(AnalyseGenome, ReturnsTheNumberedResultsWithTheirSettingsAndTellsTheObserve
     EXPECT_EQ(results.seed, 20261225u);
     EXPECT_TRUE(results.refined);
     ASSERT_EQ(results.callings.size(), 2u);
-    EXPECT_EQ(results.callings[0].phase, IslandPhase::first);
+    EXPECT_EQ(results.callings[0].phase, ScanPhase::first);
     EXPECT_TRUE(results.callings[0].byFdr);
     EXPECT_TRUE(results.callings[0].coreCutOff.has_value());
-    EXPECT_EQ(results.callings[1].phase, IslandPhase::refined);
+    EXPECT_EQ(results.callings[1].phase, ScanPhase::refinement);
     // The stretch is found in both phases and numbered.
     int first = 0, refined = 0;
     for (const IslandResult& island : results.islands) {
-        (island.phase == IslandPhase::first ? first : refined) += 1;
+        (island.phase == ScanPhase::first ? first : refined) += 1;
         EXPECT_FALSE(island.id.empty());
         EXPECT_LT(island.start, 24000);
         EXPECT_GT(island.end, 16000);

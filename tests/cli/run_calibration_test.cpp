@@ -99,12 +99,12 @@ TEST_F(CalibratedRun, EachNullModelHasItsHeaderAndParametersAndNoneHasNone)
                                                     "0.05", "--refine-cutoff", "0.01", "-n", "2"});
     ASSERT_EQ(calibrated.results.inflations.size(), 2u);  // the one first-phase size and the refinement
     const InflationResult& first = calibrated.results.inflations[0];
-    EXPECT_EQ(first.phase, IslandPhase::first);
+    EXPECT_EQ(first.phase, ScanPhase::first);
     EXPECT_EQ(first.size, 5000);
     EXPECT_EQ(first.nullWindows, 400);
     EXPECT_FALSE(first.empirical);
     EXPECT_GT(first.lambda, 1.0);
-    EXPECT_EQ(calibrated.results.inflations[1].phase, IslandPhase::refined);
+    EXPECT_EQ(calibrated.results.inflations[1].phase, ScanPhase::refinement);
     EXPECT_EQ(parameter(calibrated.results, "lambda 5000"), formatFixed(first.lambda, 3));
     EXPECT_EQ(parameter(calibrated.results, "null-windows"), "400");
     EXPECT_EQ(parameter(calibrated.results, "null-model"), "(absent)");

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "core/failure.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "e2e/run_binary.hpp"

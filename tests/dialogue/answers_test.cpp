@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "core/failure.hpp"
 #include "dialogue/dialogue.hpp"
 
@@ -84,9 +84,9 @@ public:
         first = parameters;
         return false;
     }
-    void callIslands(int, double, const std::string&, const std::string&) override {}
+    void callFirstPhaseIslands(int, double, const std::string&, const std::string&) override {}
     void runRefinement(const RefinementParameters&) override {}
-    void callRefinedIslands(double, const std::string&, const std::string&) override {}
+    void callRefinementIslands(double, const std::string&, const std::string&) override {}
     FirstPhaseParameters first;
 };
 

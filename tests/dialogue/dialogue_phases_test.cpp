@@ -29,15 +29,15 @@ struct ScratchRun {
 
 }  // namespace
 
-// The phase's name; in the namespace of GenomePhase, where GoogleTest looks for it.
-void PrintTo(GenomePhase phase, std::ostream* os)
+// The phase's name; in the namespace of ScanPhase, where GoogleTest looks for it.
+void PrintTo(ScanPhase phase, std::ostream* os)
 {
-    *os << (phase == GenomePhase::firstPhase ? "first phase" : "refinement");
+    *os << (phase == ScanPhase::first ? "first phase" : "refinement");
 }
 
 namespace {
 
-class LoadGenome : public testing::TestWithParam<GenomePhase> {};
+class LoadGenome : public testing::TestWithParam<ScanPhase> {};
 
 TEST_P(LoadGenome, GivesTheLettersOfTheFileAndSaysNothing)
 {
@@ -51,13 +51,13 @@ TEST_P(LoadGenome, GivesTheLettersOfTheFileAndSaysNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, LoadGenome,
-                         testing::Values(GenomePhase::firstPhase, GenomePhase::refinement),
-                         [](const testing::TestParamInfo<GenomePhase>& info) {
-                             return info.param == GenomePhase::firstPhase ? "firstPhase" : "refinement";
+                         testing::Values(ScanPhase::first, ScanPhase::refinement),
+                         [](const testing::TestParamInfo<ScanPhase>& info) {
+                             return info.param == ScanPhase::first ? "firstPhase" : "refinement";
                          });
 
 struct MissingCase {
-    GenomePhase phase;
+    ScanPhase phase;
     std::string out;
 };
 
@@ -86,10 +86,10 @@ TEST_P(MissingGenome, SaysSoAndEndsTheRunWithStatusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, MissingGenome,
-                         testing::Values(MissingCase{GenomePhase::firstPhase, "Cannot open sequence file\n"},
-                                         MissingCase{GenomePhase::refinement, "Cannot open sequence file"}),
+                         testing::Values(MissingCase{ScanPhase::first, "Cannot open sequence file\n"},
+                                         MissingCase{ScanPhase::refinement, "Cannot open sequence file"}),
                          [](const testing::TestParamInfo<MissingCase>& info) {
-                             return info.param.phase == GenomePhase::firstPhase ? "firstPhase" : "refinement";
+                             return info.param.phase == ScanPhase::first ? "firstPhase" : "refinement";
                          });
 
 struct LengthCase {
@@ -127,25 +127,6 @@ INSTANTIATE_TEST_SUITE_P(Lengths, GenomeLengthCheck,
                                          LengthCase{"emptyGenomeWindowZero", 0, 0, true},
                                          LengthCase{"oneLetterWindowZero", 1, 0, false}),
                          [](const testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
-
-}  // namespace
-}  // namespace tarnevo
-
-namespace tarnevo {
-namespace {
-
-TEST(DescribeProblem, ABackgroundTooShortForASampleWindowNamesTheStretchesAndTheWindow)
-{
-    EXPECT_EQ(describeProblem(BackgroundTooShort(5000, 4210)),
-              "The background outside the islands holds no stretch of 5002 letters within one record (the "
-              "longest holds 4210), so the refinement cannot draw sample windows of 5000.");
-}
-
-TEST(DescribeProblem, ATestThatCannotBeEvaluatedEndsInTheNumericalKitsThreeLines)
-{
-    EXPECT_EQ(describeProblem(NumericalFailure{"Bad x in routine betai"}),
-              "Numerical Recipes run-time error...\nBad x in routine betai\n...now exiting to system...");
-}
 
 }  // namespace
 }  // namespace tarnevo

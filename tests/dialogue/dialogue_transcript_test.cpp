@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "core/failure.hpp"
 #include "dialogue/dialogue.hpp"
 
@@ -65,7 +65,7 @@ const std::string firstPhaseRuns =
 const std::string cutOffPass =
     "Cut off P-value:\n"
     "No. of overlapping windows:\n"
-    "<callIslands>\n"
+    "<callFirstPhaseIslands>\n"
     "Do you want to use other values?[Y/N]:\n";
 
 std::string firstIslandsPrepared(const std::string& islandsFileName)
@@ -92,7 +92,7 @@ const std::string islandTwoAlonePrompts =
 std::string refinementRuns(const std::string& islandsFileName)
 {
     return cls + "<runRefinement>\n" + cls + "Refinement phase of Tarnevo completed\n" + cutOffHeading +
-           "Cut off P-value:\n" + "<callRefinedIslands>\n" + "Refinement phase islands file " +
+           "Cut off P-value:\n" + "<callRefinementIslands>\n" + "Refinement phase islands file " +
            islandsFileName + " is prepared\n";
 }
 
@@ -111,10 +111,10 @@ public:
              ", windowIncrement=", p.windowIncrement, ", genome=", p.genomeFileName, ", measure=", p.measure.number());
         return true;
     }
-    void callIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
-                     const std::string& islandsFileName) override
+    void callFirstPhaseIslands(int overlapWindowCount, double cutOffPValue, const std::string& scanFileName,
+                               const std::string& islandsFileName) override
     {
-        note("callIslands", "overlapWindowCount=", overlapWindowCount, ", cutOffPValue=", cutOffPValue,
+        note("callFirstPhaseIslands", "overlapWindowCount=", overlapWindowCount, ", cutOffPValue=", cutOffPValue,
              ", scan=", scanFileName, ", islands=", islandsFileName);
     }
     void runRefinement(const RefinementParameters& p) override
@@ -123,10 +123,10 @@ public:
              ", sampleCount=", p.sampleCount, ", windowStep=", p.windowStep, ", genome=", p.genomeFileName,
              ", islands=", p.islandsFileName, ", measure=", p.measure.number());
     }
-    void callRefinedIslands(double cutOffPValue, const std::string& scanFileName,
-                            const std::string& islandsFileName) override
+    void callRefinementIslands(double cutOffPValue, const std::string& scanFileName,
+                               const std::string& islandsFileName) override
     {
-        note("callRefinedIslands", "cutOffPValue=", cutOffPValue, ", scan=", scanFileName,
+        note("callRefinementIslands", "cutOffPValue=", cutOffPValue, ", scan=", scanFileName,
              ", islands=", islandsFileName);
     }
 
@@ -215,7 +215,7 @@ const std::string firstPhaseOfMeasure1 =
     "runFirstPhase(k=4, windowSize=5000, sampleCount=10, windowStep=2500, windowIncrement=1000, "
     "genome=genome.txt, measure=1)";
 const std::string islandsOfMeasure1 =
-    "callIslands(overlapWindowCount=2, cutOffPValue=0.05, scan=Absolute-first.txt, "
+    "callFirstPhaseIslands(overlapWindowCount=2, cutOffPValue=0.05, scan=Absolute-first.txt, "
     "islands=Ab-first-Islands.txt)";
 const std::string firstPhaseAnswers = "1\n1\n4\n5000\n10\n2500\n1000\ngenome.txt\n0.05\n2\n";
 
@@ -240,9 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             {"runFirstPhase(k=3, windowSize=800, sampleCount=4, windowStep=400, windowIncrement=100, "
              "genome=g.txt, measure=2)",
-             "callIslands(overlapWindowCount=1, cutOffPValue=0.1, scan=Euclidean-first.txt, "
+             "callFirstPhaseIslands(overlapWindowCount=1, cutOffPValue=0.1, scan=Euclidean-first.txt, "
              "islands=Eu-first-Islands.txt)",
-             "callIslands(overlapWindowCount=3, cutOffPValue=0.001, scan=Euclidean-first.txt, "
+             "callFirstPhaseIslands(overlapWindowCount=3, cutOffPValue=0.001, scan=Euclidean-first.txt, "
              "islands=Eu-first-Islands.txt)"}},
         TranscriptCase{"noLeavesItsOAsTheRefinementAnswer",
                        "3 1\n4 5000 10 2500 1000 genome.txt\n0.05 2\nno\n",
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                        0,
                        {"runFirstPhase(k=4, windowSize=5000, sampleCount=10, windowStep=2500, "
                         "windowIncrement=1000, genome=genome.txt, measure=3)",
-                        "callIslands(overlapWindowCount=2, cutOffPValue=0.05, scan=KL-first.txt, "
+                        "callFirstPhaseIslands(overlapWindowCount=2, cutOffPValue=0.05, scan=KL-first.txt, "
                         "islands=KL-first-Islands.txt)"}},
         TranscriptCase{"refinementAnsweredX",
                        firstPhaseAnswers + "n\nx\n",
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
             {firstPhaseOfMeasure1, islandsOfMeasure1,
              "runRefinement(k=4, windowSize=2000, sampleCount=5, windowStep=1000, genome=genome.txt, "
              "islands=Ab-first-Islands.txt, measure=1)",
-             "callRefinedIslands(cutOffPValue=0.001, scan=Absolute-refinement.txt, "
+             "callRefinementIslands(cutOffPValue=0.001, scan=Absolute-refinement.txt, "
              "islands=Ab-refinement-Islands.txt)"}},
         TranscriptCase{"refinementAloneAsksForEverything",
                        "6\n2\n3\n1500\n8\n500\nsequence.txt\nmy-islands.txt\n0.02\n",
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                        0,
                        {"runRefinement(k=3, windowSize=1500, sampleCount=8, windowStep=500, "
                         "genome=sequence.txt, islands=my-islands.txt, measure=6)",
-                        "callRefinedIslands(cutOffPValue=0.02, scan=KL-refinement.txt, "
+                        "callRefinementIslands(cutOffPValue=0.02, scan=KL-refinement.txt, "
                         "islands=KL-refinement-Islands.txt)"}},
         TranscriptCase{"namesOf79AndMoreLettersAreTakenWhole",
                        "4\n2\n2 100 2 50\n" + name79 + "\n" + name120 + "\n0.5\n",
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                        0,
                        {"runRefinement(k=2, windowSize=100, sampleCount=2, windowStep=50, genome=" + name79 +
                             ", islands=" + name120 + ", measure=4)",
-                        "callRefinedIslands(cutOffPValue=0.5, scan=Absolute-refinement.txt, "
+                        "callRefinementIslands(cutOffPValue=0.5, scan=Absolute-refinement.txt, "
                         "islands=Ab-refinement-Islands.txt)"}},
         TranscriptCase{"lettersAtTheMeasureMenu",
                        "four\n",
@@ -346,13 +346,13 @@ TEST(DialogueFileNames, FollowTheDistanceOfTheMeasure)
         const DialogueRun run =
             runWith(std::to_string(measure) + " 1 2 100 2 50 10 g.txt 0.1 1 n y 100 2 50 0.1\n", false);
         ASSERT_EQ(run.calls.size(), 4u);
-        EXPECT_EQ(run.calls[1], "callIslands(overlapWindowCount=1, cutOffPValue=0.1, scan=" +
+        EXPECT_EQ(run.calls[1], "callFirstPhaseIslands(overlapWindowCount=1, cutOffPValue=0.1, scan=" +
                                     names.firstScan + ", islands=" + names.firstIslands + ")");
         EXPECT_EQ(run.calls[2],
                   "runRefinement(k=2, windowSize=100, sampleCount=2, windowStep=50, genome=g.txt, "
                   "islands=" +
                       names.firstIslands + ", measure=" + std::to_string(measure) + ")");
-        EXPECT_EQ(run.calls[3], "callRefinedIslands(cutOffPValue=0.1, scan=" + names.refinementScan +
+        EXPECT_EQ(run.calls[3], "callRefinementIslands(cutOffPValue=0.1, scan=" + names.refinementScan +
                                     ", islands=" + names.refinementIslands + ")");
     }
 }

@@ -74,7 +74,7 @@ TEST(IslandScore, MoreEvidenceNeverLowersTheScore)
             }
 }
 
-IslandResult island(IslandPhase phase, std::int64_t start, std::string id, int mobility)
+IslandResult island(ScanPhase phase, std::int64_t start, std::string id, int mobility)
 {
     IslandResult result;
     result.record = "chromosome";
@@ -91,10 +91,10 @@ TEST(IslandScore, UncalledCandidatesAreSetApartWithTheirIds)
 {
     GenomeResults results;
     results.refined = true;
-    results.islands = {island(IslandPhase::first, 0, "first_1", 0), island(IslandPhase::first, 50000, "first_2", 4),
-                       island(IslandPhase::refined, 0, "refined_1", 0),
-                       island(IslandPhase::refined, 50000, "refined_2", 3),
-                       island(IslandPhase::refined, 90000, "refined_3", 0)};
+    results.islands = {island(ScanPhase::first, 0, "first_1", 0), island(ScanPhase::first, 50000, "first_2", 4),
+                       island(ScanPhase::refinement, 0, "refined_1", 0),
+                       island(ScanPhase::refinement, 50000, "refined_2", 3),
+                       island(ScanPhase::refinement, 90000, "refined_3", 0)};
     scoreIslands(results);
     setUncalledApart(results);
 
@@ -148,7 +148,7 @@ TEST(IslandScore, CalledIslandsReachTheirMobilityGenesOnEdgesCompositionPlaced)
     // gene, and one 21 kb right (beyond the flank); an island without
     // mobility genes.
     results.mobilityGenes = {gene(38000, 39000, true), gene(66000, 67000), gene(104000, 105000), gene(120000, 121000)};
-    IslandResult composition = island(IslandPhase::refined, 45000, "", 0);  // 45-55 kb
+    IslandResult composition = island(ScanPhase::refinement, 45000, "", 0);  // 45-55 kb
     composition.end = 57000;
     composition.evidence.mobilityFlanks = 2;
     IslandResult placed = composition;
@@ -156,7 +156,7 @@ TEST(IslandScore, CalledIslandsReachTheirMobilityGenesOnEdgesCompositionPlaced)
     placed.end = 99000;
     placed.evidence.mobilityFlanks = 1;
     placed.evidence.rightPlaced = true;
-    IslandResult plain = island(IslandPhase::refined, 150000, "", 0);
+    IslandResult plain = island(ScanPhase::refinement, 150000, "", 0);
     results.islands = {composition, placed, plain};
     scoreIslands(results);
     reachMobilityGenes(results, {record});
@@ -182,9 +182,9 @@ TEST(IslandScore, CalledIslandsThatComeToOverlapAreOneOfTheBetterClass)
     const SequenceRecord record = chromosome();
     GenomeResults results = resultsOn(record);
     results.mobilityGenes = {gene(58000, 59500), gene(61000, 62000, true)};
-    IslandResult left = island(IslandPhase::refined, 45000, "", 0);   // 45-55 kb, reaches 62 kb
+    IslandResult left = island(ScanPhase::refinement, 45000, "", 0);   // 45-55 kb, reaches 62 kb
     left.evidence.mobilityFlanks = 2;
-    IslandResult right = island(IslandPhase::refined, 63000, "", 0);  // 63-73 kb, reaches 58 kb
+    IslandResult right = island(ScanPhase::refinement, 63000, "", 0);  // 63-73 kb, reaches 58 kb
     right.evidence.mobilityFlanks = 2;
     right.evidence.leftGene = "tRNA-Leu(caa)";
     right.windows = 5;

@@ -20,36 +20,12 @@ TEST(IslandList, TheLastIslandsEndIsClampedToTheGenome)
     EXPECT_EQ(totalIslandLength(islands), 60);
 }
 
-// The one rule of the file's starts: island calling writes 0 as 1, and a 1
-// read back may have been the merge's 0.
+// The file's starts follow writtenIslandStart (findings/read_back).
 TEST(IslandsFileText, WritesAStartOfZeroAsOneAndEveryOtherBoundAsItIs)
 {
-    EXPECT_EQ(writtenIslandStart(0), 1);
-    EXPECT_EQ(writtenIslandStart(1), 1);
-    EXPECT_EQ(writtenIslandStart(-250), -250);
-    EXPECT_EQ(writtenIslandStart(4000), 4000);
-    EXPECT_EQ(mergeStartOf(1), 0);
-    EXPECT_EQ(mergeStartOf(0), 0);
-    EXPECT_EQ(mergeStartOf(4000), 4000);
     EXPECT_EQ(islandsFileText({{0, 6500, 3, 0.01}, {12500, 17500}, {3000000000, 3000000100}}),
               "1\t6500\n12500\t17500\n3000000000\t3000000100\n");
     EXPECT_EQ(islandsFileText({}), "");
-}
-
-TEST(IslandsAsRead, AreTheIslandsTheRefinementReadsBackFromTheirFile)
-{
-    // The start 0 comes back as 1, the last end clamped to the record.
-    EXPECT_EQ(islandsAsRead({{0, 6500, 3, 0.01}, {12500, 20100, 5, 0.001}}, 20000),
-              (IslandList{{1, 6500}, {12500, 20000}}));
-    EXPECT_TRUE(islandsAsRead({}, 20000).empty());
-    // What no islands file could hold is refused as the file would be.
-    try {
-        islandsAsRead({{100, 30000}, {30500, 31000}}, 20000);
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_STREQ(failure.what(),
-                     "first-phase islands: island 1 (100 to 30000) ends outside the genome of 20000 letters");
-    }
 }
 
 TEST(IslandList, AnIslandBeforeTheLastThatEndsPastTheGenomeIsAProblem)

@@ -48,29 +48,6 @@ TEST(FormatCentre, WritesWholeNumbersAndHalvesExactly)
     EXPECT_EQ(formatCentre(2147483647), "2147483647");
 }
 
-std::string streamDefault(double value)
-{
-    std::ostringstream stream;
-    stream << value;
-    return stream.str();
-}
-
-TEST(FormatDefault, WritesWhatAnOutputStreamWrites)
-{
-    const double values[] = {0,          -0.0,       1,           0.1,        1e-5,        2e-5,      1e-4,
-                             0.00012345, 0.0001,     9.999995e-5, 0.0234567,  0.09999999,  0.1000005, 0.5,
-                             1234567,    999999,     999999.5,    1e6,        123456.5,    2500,      1e-300,
-                             4.9e-324,   1e300,      3.14159265,  -2.5e-7,    0.123456789, 100,       1e15};
-    for (const double value : values) EXPECT_EQ(formatDefault(value), streamDefault(value)) << streamDefault(value);
-
-    // And over many magnitudes, with the rounding of the sixth digit in play.
-    double value = 1.0000005e-12;
-    for (int i = 0; i < 4000; ++i) {
-        ASSERT_EQ(formatDefault(value), streamDefault(value)) << std::hexfloat << value;
-        value *= 1.0123457;
-    }
-}
-
 TEST(AppendScanLine, AddsOneLinePerCall)
 {
     const ScratchDirectory directory;
@@ -160,10 +137,6 @@ TEST(WindowAsRead, IsWhatBothReadersGiveBackOfItsLine)
             EXPECT_EQ(parsed[0], asRead);
         }
     }
-    // Six significant digits: the seventh rounds.
-    EXPECT_EQ(pValueAsRead(0.0234567891), 0.0234568);
-    EXPECT_EQ(pValueAsRead(0.099999951), 0.1);
-    EXPECT_EQ(pValueAsRead(2e-5), 2e-5);
 }
 
 TEST(ReadScanWindow, TakesFieldsThreeAtATimeAndStopsAtTheFirstThatCannotBeRead)

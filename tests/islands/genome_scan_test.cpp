@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "formats/islands_file.hpp"
-#include "formats/scan_result_file.hpp"
+#include "findings/read_back.hpp"
+#include "islands/island_caller.hpp"
 #include "scan/first_phase.hpp"
 #include "scan/refinement.hpp"
 
@@ -227,7 +227,7 @@ TEST(GenomeScan, ReplicateScansDependOnTheirSeedAloneNeitherOnTheThreadsNorOnThe
 // Writes down everything the scan tells, in order.
 class TranscriptObserver final : public GenomeScanObserver {
 public:
-    void phaseStarted(int scan, GenomePhaseKind phase, long long windows) override
+    void phaseStarted(int scan, ScanPhase phase, long long windows) override
     {
         add(scan, "started " + name(phase) + " " + std::to_string(windows));
     }
@@ -237,21 +237,21 @@ public:
                       std::to_string(outcome.window.size) + " " + std::to_string(outcome.result.probability));
     }
     void notice(int scan, const std::string& line) override { add(scan, "notice " + line); }
-    void inflationMeasured(int scan, GenomePhaseKind phase, int replicon, int size,
+    void inflationMeasured(int scan, ScanPhase phase, int replicon, int size,
                            const Inflation& inflation) override
     {
         add(scan, "inflation " + name(phase) + " " + std::to_string(replicon) + " " + std::to_string(size) +
                       " " + std::to_string(inflation.location));
     }
-    void phaseFinished(int scan, GenomePhaseKind phase) override { add(scan, "finished " + name(phase)); }
+    void phaseFinished(int scan, ScanPhase phase) override { add(scan, "finished " + name(phase)); }
 
     std::vector<std::string> lines;
     std::thread::id caller = std::this_thread::get_id();
 
 private:
-    static std::string name(GenomePhaseKind phase)
+    static std::string name(ScanPhase phase)
     {
-        return phase == GenomePhaseKind::first ? "first" : "refinement";
+        return phase == ScanPhase::first ? "first" : "refinement";
     }
     void add(int scan, const std::string& line)
     {
@@ -279,10 +279,10 @@ TEST(GenomeScan, TellsTheScansInTurnOnTheCallersThreadWhateverTheThreads)
 // Counts what the scan tells.
 class CountingObserver final : public GenomeScanObserver {
 public:
-    void phaseStarted(int scan, GenomePhaseKind phase, long long windows) override
+    void phaseStarted(int scan, ScanPhase phase, long long windows) override
     {
         EXPECT_EQ(scan, 0);
-        announced[phase == GenomePhaseKind::first ? 0 : 1] += windows;
+        announced[phase == ScanPhase::first ? 0 : 1] += windows;
         open = true;
     }
     void windowJudged(int /*scan*/, int record, const WindowOutcome& outcome) override
@@ -291,17 +291,17 @@ public:
         ++judged[static_cast<std::size_t>(record)];
         sizes.push_back(outcome.window.size);
     }
-    void inflationMeasured(int /*scan*/, GenomePhaseKind phase, int replicon, int /*size*/,
+    void inflationMeasured(int /*scan*/, ScanPhase phase, int replicon, int /*size*/,
                            const Inflation& /*inflation*/) override
     {
         inflations.push_back({phase, replicon});
     }
-    void phaseFinished(int /*scan*/, GenomePhaseKind /*phase*/) override { open = false; }
+    void phaseFinished(int /*scan*/, ScanPhase /*phase*/) override { open = false; }
 
     long long announced[2] = {0, 0};
     std::vector<long long> judged = std::vector<long long>(3, 0);
     std::vector<int> sizes;
-    std::vector<std::pair<GenomePhaseKind, int>> inflations;
+    std::vector<std::pair<ScanPhase, int>> inflations;
     bool open = false;
 };
 
@@ -335,8 +335,8 @@ TEST(GenomeScan, ScansEachRepliconAsAGenomeOfItsOwnAndSkipsShortRecords)
     EXPECT_EQ(observer.judged[0] + observer.judged[2],
               scan.first.windowsJudged + scan.refinement.windowsJudged);
     EXPECT_EQ(observer.judged[1], 0);
-    EXPECT_EQ(observer.inflations, (std::vector<std::pair<GenomePhaseKind, int>>{
-                                       {GenomePhaseKind::first, 0}, {GenomePhaseKind::refinement, 0}}));
+    EXPECT_EQ(observer.inflations, (std::vector<std::pair<ScanPhase, int>>{
+                                       {ScanPhase::first, 0}, {ScanPhase::refinement, 0}}));
     EXPECT_TRUE(covers(scan.first.records[0].islands, 11000, 15000));
     EXPECT_GT(scan.refinement.windowsJudged, 0);
 

@@ -34,7 +34,7 @@ TEST(WriteGenomeReport, WritesTheSevenFilesIntoANewFolder)
     EXPECT_EQ(files, 7u);
     const auto read = [&](const char* name) { return scratch.read(std::string("out/sample/") + name); };
     EXPECT_EQ(read("islands.bed"), islandsBedText(results));
-    EXPECT_EQ(read("islands-first.bed"), islandsBedText(results, IslandPhase::first));
+    EXPECT_EQ(read("islands-first.bed"), islandsBedText(results, ScanPhase::first));
     EXPECT_EQ(read("islands.gff3"), islandsGff3Text(results));
     EXPECT_EQ(read("windows.tsv"), windowsTsvText(results));
     EXPECT_EQ(read("windows.bedgraph"), windowsBedGraphText(results));

@@ -63,7 +63,7 @@ TEST(IslandsGff3, EachFeatureStartsOnePastTheBedStartAndEndsAtTheBedEnd)
 {
     const GenomeResults results = testing_support::sampleResults();
     auto bed = featureColumns(islandsBedText(results));
-    for (auto& line : featureColumns(islandsBedText(results, IslandPhase::first))) bed.push_back(std::move(line));
+    for (auto& line : featureColumns(islandsBedText(results, ScanPhase::first))) bed.push_back(std::move(line));
     const auto gff = featureColumns(islandsGff3Text(results));
     ASSERT_EQ(bed.size(), results.islands.size());
     ASSERT_EQ(gff.size(), results.islands.size());

@@ -106,8 +106,8 @@ TEST(PlotSvg, WithoutRefinementOnlyFirstPhaseBarsAndNoRefinementTrack)
     TARNEVO_REQUIRE_TOOL("xmllint");
     GenomeResults results = testing_support::sampleResults();
     results.refined = false;
-    std::erase_if(results.islands, [](const IslandResult& i) { return i.phase == IslandPhase::refined; });
-    std::erase_if(results.windows, [](const WindowResult& w) { return w.phase == IslandPhase::refined; });
+    std::erase_if(results.islands, [](const IslandResult& i) { return i.phase == ScanPhase::refinement; });
+    std::erase_if(results.windows, [](const WindowResult& w) { return w.phase == ScanPhase::refinement; });
     ScratchDirectory scratch;
     scratch.write("plot.svg", plotSvgText(results));
     EXPECT_EQ(xpathCount(scratch, "plot.svg", islandBars("first")), 4);
@@ -173,7 +173,7 @@ TEST(PlotSvg, ManySmallRecordsAreCappedWithThoseWithIslandsFirst)
     GenomeResults results = testing_support::sampleResults();
     for (int i = 0; i < 5000; ++i) results.records.push_back({"c" + std::to_string(i), 100, 0.5, {}});
     for (int i = 0; i < 30; ++i)
-        results.islands.push_back({"c" + std::to_string(4000 + i), IslandPhase::first, 10, 90, 1, 0.01, 0.5, "", "", {}});
+        results.islands.push_back({"c" + std::to_string(4000 + i), ScanPhase::first, 10, 90, 1, 0.01, 0.5, "", "", {}});
     numberIslands(results);
     const std::vector<std::size_t> drawn = plottedRecords(results);
     ASSERT_EQ(drawn.size(), 24u);
@@ -242,7 +242,7 @@ TEST_P(PlotAxis, TheTopTickIsFittedToTheLargestValue)
 {
     GenomeResults results = testing_support::sampleResults();
     for (WindowResult& window : results.windows)
-        if (window.phase == IslandPhase::first && window.pValue > 0) window.pValue = 0.5;
+        if (window.phase == ScanPhase::first && window.pValue > 0) window.pValue = 0.5;
     results.windows[0].pValue = std::pow(10.0, -GetParam().largestMinusLog10);
     const std::vector<double> ticks = pTicks(plotSvgElement(results, PlotFooter::parameters), "chr2", "first");
     ASSERT_GE(ticks.size(), 3u);
@@ -326,17 +326,17 @@ INSTANTIATE_TEST_SUITE_P(
         ThresholdCase{"fixedAsWritten", 0.0123456789, {}, {}, {},
                       {"chr2 first 0.0123457", "chr10 first 0.0123457", "tiny first 0.0123457"}},
         ThresholdCase{"fixedZeroIsNotDrawn", 0.0, {}, {}, {}, {}},
-        ThresholdCase{"fdrOfTheGenome", {}, {}, {{IslandPhase::first, "", true, 0.00123}}, {},
+        ThresholdCase{"fdrOfTheGenome", {}, {}, {{ScanPhase::first, "", true, 0.00123}}, {},
                       {"chr2 first 0.00123", "chr10 first 0.00123", "tiny first 0.00123"}},
         ThresholdCase{"fdrPerReplicon", {}, {},
-                      {{IslandPhase::first, "chr2", true, 0.001},
-                       {IslandPhase::first, "chr10", true, std::nullopt},
-                       {IslandPhase::refined, "chr2", true, 1e-05},
-                       {IslandPhase::refined, "chr10", true, 2e-07}},
+                      {{ScanPhase::first, "chr2", true, 0.001},
+                       {ScanPhase::first, "chr10", true, std::nullopt},
+                       {ScanPhase::refinement, "chr2", true, 1e-05},
+                       {ScanPhase::refinement, "chr10", true, 2e-07}},
                       {},
                       {"chr2 first 0.001", "chr2 refined 1e-05", "chr10 refined 2e-07", "tiny refined 2e-07"}},
         // A phase called by its fixed cut-off in a replicon draws no FDR line there.
-        ThresholdCase{"fixedInAReplicon", {}, {}, {{IslandPhase::first, "chr2", false, 0.001}}, {}, {}},
+        ThresholdCase{"fixedInAReplicon", {}, {}, {{ScanPhase::first, "chr2", false, 0.001}}, {}, {}},
         // A session's cut-off is drawn when the report was given it, not when it assumed it.
         ThresholdCase{"sessionGiven", {}, {}, {}, SessionSettings{4, true, 0.01, false, 0.001, true, "."},
                       {"chr2 first 0.01", "chr10 first 0.01", "tiny first 0.01"}},
@@ -370,7 +370,7 @@ GenomeResults withEvidence()
     results.evidence = true;
     results.transferRnaSearch = GeneSearch::searched;
     results.ribosomalRnaSearch = GeneSearch::searched;
-    results.callings = {{IslandPhase::first, "", true, 0.001}, {IslandPhase::refined, "", true, 1e-05}};
+    results.callings = {{ScanPhase::first, "", true, 0.001}, {ScanPhase::refinement, "", true, 1e-05}};
     const char* classes[] = {"high", "medium", "low", "rRNA"};
     for (std::size_t i = 0; i < results.islands.size(); ++i) {
         IslandEvidence& e = results.islands[i].evidence;
@@ -481,8 +481,8 @@ TEST(PlotSvg, ADraftIsDrawnWholeThenOnlyItsContigsWithIslands)
         results.records.push_back(record);
         results.replicons.push_back("contig_1");
     }
-    results.islands = {{"contig_2", IslandPhase::first, 0, 4000, 2, 1e-5, 0.6, "", "", {}},
-                       {"contig_2", IslandPhase::refined, 500, 3500, 2, 1e-7, 0.6, "", "", {}}};
+    results.islands = {{"contig_2", ScanPhase::first, 0, 4000, 2, 1e-5, 0.6, "", "", {}},
+                       {"contig_2", ScanPhase::refinement, 500, 3500, 2, 1e-7, 0.6, "", "", {}}};
     numberIslands(results);
     const std::string svg = plotSvgElement(results, PlotFooter::parameters);
     const std::regex panel(R"re(<g class="panel" data-record="([^"]*)")re");
@@ -571,7 +571,7 @@ TEST(PlotSvg, ZoomedIslandsAreTheFiftyOfSmallestBestP)
     GenomeResults results = testing_support::sampleResults();
     EXPECT_EQ(zoomedIslands(results).size(), results.islands.size());
     for (int i = 0; i < 60; ++i)
-        results.islands.push_back({"chr2", IslandPhase::first, 100 * i, 100 * i + 50, 1, 0.5 + i / 1000.0, 0.5, "", "", {}});
+        results.islands.push_back({"chr2", ScanPhase::first, 100 * i, 100 * i + 50, 1, 0.5 + i / 1000.0, 0.5, "", "", {}});
     numberIslands(results);
     const std::vector<std::size_t> zoomed = zoomedIslands(results);
     ASSERT_EQ(zoomed.size(), 50u);

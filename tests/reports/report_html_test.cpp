@@ -240,7 +240,7 @@ TEST(ReportHtml, ChromiumShowsTheCutOffLinesFittedAxesKnownIslandsAndZooms)
 {
     TARNEVO_REQUIRE_TOOL("chromium");
     GenomeResults results = testing_support::sampleResults();
-    results.callings = {{IslandPhase::first, "", true, 0.001}};
+    results.callings = {{ScanPhase::first, "", true, 0.001}};
     results.runSettings->refinement = RunSettings::Refinement{5000, 1000, 1e-06, 1};
     results.knownFile = "known.bed";
     results.known = {{"chr2", 2000, 6000, "PAI-1", 1}};
@@ -270,7 +270,7 @@ TEST(ReportHtml, ZoomsStopAtFiftyAndSaySo)
 {
     GenomeResults results = testing_support::sampleResults();
     for (int i = 0; i < 60; ++i)
-        results.islands.push_back({"chr2", IslandPhase::first, 100 * i, 100 * i + 50, 1, 0.5, 0.5, "", "", {}});
+        results.islands.push_back({"chr2", ScanPhase::first, 100 * i, 100 * i + 50, 1, 0.5, 0.5, "", "", {}});
     numberIslands(results);
     const std::string html = reportHtmlText(results);
     EXPECT_EQ(countOf(html, "<figure class=\"zoom\""), 50u);

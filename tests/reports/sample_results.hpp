@@ -10,7 +10,7 @@
 //   tiny  (300 bp)     first_4 [10, 200)
 #pragma once
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo::testing_support {
 
@@ -35,28 +35,28 @@ inline GenomeResults sampleResults()
     };
     results.records = {record("chr2", 20000, 0.48), record("chr10", 8000, 0.55), record("tiny", 300, 0.5)};
     results.windows = {
-        {"chr2", IslandPhase::first, 2000, 1000, 3000, 2000, 1e-4},
-        {"chr2", IslandPhase::first, 2000, 3000, 5000, 4000, 2e-3},
-        {"chr2", IslandPhase::first, 4000, 1000, 5000, 3000, 5e-4},
-        {"chr2", IslandPhase::first, 2000, 9000, 11000, 10000, 0.01},
-        {"chr2", IslandPhase::first, 2000, 10000, 12000, 11000, 0.02},
-        {"chr2", IslandPhase::refined, 1000, 1500, 2500, 2000, 1e-9},
-        {"chr2", IslandPhase::refined, 1000, 2000, 3000, 2500, 1e-6},
-        {"chr2", IslandPhase::refined, 1000, 3500, 4500, 4000, 1e-5},
-        {"chr2", IslandPhase::refined, 1000, 15000, 16000, 15500, 1e-4},
-        {"chr10", IslandPhase::first, 3000, 0, 3000, 1500, 0.0},
-        {"chr10", IslandPhase::refined, 1000, 200, 1200, 700, 1e-12},
-        {"chr10", IslandPhase::refined, 1000, 1500, 2500, 2000, 1e-8},
-        {"tiny", IslandPhase::first, 190, 10, 200, 105, 0.04},
+        {"chr2", ScanPhase::first, 2000, 1000, 3000, 2000, 1e-4},
+        {"chr2", ScanPhase::first, 2000, 3000, 5000, 4000, 2e-3},
+        {"chr2", ScanPhase::first, 4000, 1000, 5000, 3000, 5e-4},
+        {"chr2", ScanPhase::first, 2000, 9000, 11000, 10000, 0.01},
+        {"chr2", ScanPhase::first, 2000, 10000, 12000, 11000, 0.02},
+        {"chr2", ScanPhase::refinement, 1000, 1500, 2500, 2000, 1e-9},
+        {"chr2", ScanPhase::refinement, 1000, 2000, 3000, 2500, 1e-6},
+        {"chr2", ScanPhase::refinement, 1000, 3500, 4500, 4000, 1e-5},
+        {"chr2", ScanPhase::refinement, 1000, 15000, 16000, 15500, 1e-4},
+        {"chr10", ScanPhase::first, 3000, 0, 3000, 1500, 0.0},
+        {"chr10", ScanPhase::refinement, 1000, 200, 1200, 700, 1e-12},
+        {"chr10", ScanPhase::refinement, 1000, 1500, 2500, 2000, 1e-8},
+        {"tiny", ScanPhase::first, 190, 10, 200, 105, 0.04},
     };
     results.islands = {
-        {"chr10", IslandPhase::refined, 200, 2500, 2, 1e-12, 0.61, "", "", {}},
-        {"chr2", IslandPhase::first, 9000, 12000, 2, 0.01, 0.44, "", "", {}},
-        {"chr2", IslandPhase::refined, 15000, 16000, 1, 1e-4, 0.40, "", "", {}},
-        {"tiny", IslandPhase::first, 10, 200, 1, 0.04, 0.5, "", "", {}},
-        {"chr2", IslandPhase::first, 1000, 5000, 3, 1e-4, 0.52, "", "", {}},
-        {"chr10", IslandPhase::first, 0, 3000, 1, 0.0, 0.6, "", "", {}},
-        {"chr2", IslandPhase::refined, 1500, 4500, 3, 1e-9, 0.53, "", "", {}},
+        {"chr10", ScanPhase::refinement, 200, 2500, 2, 1e-12, 0.61, "", "", {}},
+        {"chr2", ScanPhase::first, 9000, 12000, 2, 0.01, 0.44, "", "", {}},
+        {"chr2", ScanPhase::refinement, 15000, 16000, 1, 1e-4, 0.40, "", "", {}},
+        {"tiny", ScanPhase::first, 10, 200, 1, 0.04, 0.5, "", "", {}},
+        {"chr2", ScanPhase::first, 1000, 5000, 3, 1e-4, 0.52, "", "", {}},
+        {"chr10", ScanPhase::first, 0, 3000, 1, 0.0, 0.6, "", "", {}},
+        {"chr2", ScanPhase::refinement, 1500, 4500, 3, 1e-9, 0.53, "", "", {}},
     };
     numberIslands(results);
     return results;

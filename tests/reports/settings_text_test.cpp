@@ -40,12 +40,12 @@ TEST(SettingRows, ARunNamesItsSettingsThenEachRepliconsNullsAndCutOffThenTheCall
     s.islandsFile = "given.bed";
     s.replicates = 3;
     s.relatives = RunSettings::Relatives{"asm10", 0.5};
-    results.inflations = {{IslandPhase::first, 5000, 1.0, 1000, true, true, 0.01234, 1.5, "chr"},
-                          {IslandPhase::first, 10000, 1.0, 1000, true, false, 0, 1, "chr"},
-                          {IslandPhase::refined, 3000, 1.25, 500, false, true, 0, 1, "plasmid"}};
-    results.callings = {{IslandPhase::first, "chr", false, std::nullopt},
-                        {IslandPhase::refined, "plasmid", true, std::nullopt},
-                        {IslandPhase::refined, "chr", true, 1e-05}};
+    results.inflations = {{ScanPhase::first, 5000, 1.0, 1000, true, true, 0.01234, 1.5, "chr"},
+                          {ScanPhase::first, 10000, 1.0, 1000, true, false, 0, 1, "chr"},
+                          {ScanPhase::refinement, 3000, 1.25, 500, false, true, 0, 1, "plasmid"}};
+    results.callings = {{ScanPhase::first, "chr", false, std::nullopt},
+                        {ScanPhase::refinement, "plasmid", true, std::nullopt},
+                        {ScanPhase::refinement, "chr", true, 1e-05}};
     results.scoredCalls = true;
     EXPECT_EQ(rowTexts(results),
               (std::vector<std::string>{

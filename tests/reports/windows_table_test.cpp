@@ -49,7 +49,7 @@ TEST(WindowsTsv, WithEvidenceEachWindowNamesItsIslandAndItsConfidence)
     std::erase_if(results.islands, [](const IslandResult& island) { return island.record == "tiny"; });
     for (IslandResult& island : results.islands) {
         island.evidence.present = true;
-        island.evidence.confidence = island.phase == IslandPhase::first ? "medium" : "high";
+        island.evidence.confidence = island.phase == ScanPhase::first ? "medium" : "high";
     }
     std::istringstream lines(windowsTsvText(results));
     std::map<std::string, std::string> lastColumns;  // record, phase, start -> island, confidence
@@ -64,15 +64,15 @@ TEST(WindowsTsv, WithEvidenceEachWindowNamesItsIslandAndItsConfidence)
         lastColumns[fields[0] + ' ' + fields[1] + ' ' + fields[3]] = fields[7] + ' ' + fields[8];
     }
     // Each window lies in the island of its record and phase that it overlaps.
-    const auto idOf = [&](const std::string& record, IslandPhase phase, std::int64_t start) {
+    const auto idOf = [&](const std::string& record, ScanPhase phase, std::int64_t start) {
         for (const IslandResult& island : results.islands)
             if (island.record == record && island.phase == phase && island.start == start) return island.id;
         return std::string("?");
     };
-    EXPECT_EQ(lastColumns["chr2 first 1000"], idOf("chr2", IslandPhase::first, 1000) + " medium");
-    EXPECT_EQ(lastColumns["chr2 first 10000"], idOf("chr2", IslandPhase::first, 9000) + " medium");
-    EXPECT_EQ(lastColumns["chr2 refined 3500"], idOf("chr2", IslandPhase::refined, 1500) + " high");
-    EXPECT_EQ(lastColumns["chr10 refined 1500"], idOf("chr10", IslandPhase::refined, 200) + " high");
+    EXPECT_EQ(lastColumns["chr2 first 1000"], idOf("chr2", ScanPhase::first, 1000) + " medium");
+    EXPECT_EQ(lastColumns["chr2 first 10000"], idOf("chr2", ScanPhase::first, 9000) + " medium");
+    EXPECT_EQ(lastColumns["chr2 refined 3500"], idOf("chr2", ScanPhase::refinement, 1500) + " high");
+    EXPECT_EQ(lastColumns["chr10 refined 1500"], idOf("chr10", ScanPhase::refinement, 200) + " high");
     // A window outside every island of its phase: none.
     EXPECT_EQ(lastColumns["tiny first 10"], ". .");
 }
@@ -95,7 +95,7 @@ TEST(WindowsBedGraph, WithoutRefinementOnlyTheTrackLine)
 {
     GenomeResults results = testing_support::sampleResults();
     results.refined = false;
-    std::erase_if(results.windows, [](const WindowResult& w) { return w.phase == IslandPhase::refined; });
+    std::erase_if(results.windows, [](const WindowResult& w) { return w.phase == ScanPhase::refinement; });
     const std::string text = windowsBedGraphText(results);
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
     EXPECT_EQ(text.rfind("track type=bedGraph ", 0), 0u);
@@ -117,7 +117,7 @@ TEST(WindowsBedGraph, PiecesMatchTheLetterByLetterMaximumAndNeverOverlap)
         for (int i = 0; i < count; ++i) {
             const int s = start(random);
             results.windows.push_back(
-                {"r", IslandPhase::refined, 0, s, s + length(random), 0, std::pow(10.0, -exponent(random))});
+                {"r", ScanPhase::refinement, 0, s, s + length(random), 0, std::pow(10.0, -exponent(random))});
         }
         std::vector<std::string> expected(600);
         for (int position = 0; position < 600; ++position) {

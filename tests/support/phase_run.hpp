@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "core/failure.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "dialogue/dialogue_phases.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "composition/kmer_dictionary.hpp"
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "dialogue/file_hand_off.hpp"
 #include "formats/scan_result_file.hpp"
 #include "scan/first_phase.hpp"

@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 #include "dialogue/dialogue_phases.hpp"
 #include "formats/result_file_names.hpp"
-#include "islands/island_caller.hpp"
+#include "dialogue/file_island_caller.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo::testing_support::session_fixtures {
@@ -83,7 +83,8 @@ inline DialogueSession dialogueSession(DistanceMeasure measure)
                                      .genomeFileName = "genome.txt",
                                      .measure = measure};
     EXPECT_TRUE(runFirstPhase(environment, dictionary, first));
-    callIslands(environment, 2, 0.05, firstPhaseResultFileName(measure), firstPhaseIslandsFileName(measure));
+    callFirstPhaseIslandsOnFiles(environment, 2, 0.05, firstPhaseResultFileName(measure),
+                                 firstPhaseIslandsFileName(measure));
     const RefinementParameters refinement{.kmerLength = 3,
                                           .windowSize = 4001,
                                           .sampleCount = 8,
@@ -92,7 +93,8 @@ inline DialogueSession dialogueSession(DistanceMeasure measure)
                                           .islandsFileName = firstPhaseIslandsFileName(measure),
                                           .measure = measure};
     runRefinement(environment, dictionary, refinement);
-    callRefinedIslands(environment, 0.001, refinementResultFileName(measure), refinementIslandsFileName(measure));
+    callRefinementIslandsOnFiles(environment, 0.001, refinementResultFileName(measure),
+                                 refinementIslandsFileName(measure));
     session.files = {directory.read(firstPhaseResultFileName(measure)), directory.read(firstPhaseIslandsFileName(measure)),
                      directory.read(refinementResultFileName(measure)), directory.read(refinementIslandsFileName(measure))};
     return session;

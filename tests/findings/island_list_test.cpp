@@ -1,4 +1,4 @@
-#include "islands/island_list.hpp"
+#include "findings/island_list.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reports/provenance.hpp"
+#include "results/provenance.hpp"
 
 #include <charconv>
 

@@ -1,5 +1,5 @@
 // Where a significant window starts and what island calling merges of it.
-#include "islands/significant_window.hpp"
+#include "findings/significant_window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The model's helpers: G+C over A, C, G and T in either case, the bins of a G+C
 // track with their written positions, and the numbering of islands with the
 // first-phase island each refined one lies in.
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 #include <gtest/gtest.h>
 
@@ -116,20 +116,20 @@ TEST(NumberIslands, ARefinedIslandNamesTheFirstPhaseIslandItOverlapsMost)
     GenomeResults results;
     results.records = {{"a", 1000, 0.5, {}}, {"b", 1000, 0.5, {}}};
     results.islands = {
-        {"a", IslandPhase::first, 100, 200, 1, 0.01, 0.5, "", "", {}},
-        {"a", IslandPhase::first, 250, 400, 1, 0.01, 0.5, "", "", {}},
-        {"b", IslandPhase::first, 100, 400, 1, 0.01, 0.5, "", "", {}},
-        {"a", IslandPhase::refined, 150, 300, 1, 0.01, 0.5, "",
+        {"a", ScanPhase::first, 100, 200, 1, 0.01, 0.5, "", "", {}},
+        {"a", ScanPhase::first, 250, 400, 1, 0.01, 0.5, "", "", {}},
+        {"b", ScanPhase::first, 100, 400, 1, 0.01, 0.5, "", "", {}},
+        {"a", ScanPhase::refinement, 150, 300, 1, 0.01, 0.5, "",
          "", {}},  // 50 in first_1, 50 in first_2: the earlier
-        {"a", IslandPhase::refined, 180, 390, 1, 0.01, 0.5, "", "", {}},  // 20 in first_1, 140 in first_2
-        {"a", IslandPhase::refined, 500, 600, 1, 0.01, 0.5, "",
+        {"a", ScanPhase::refinement, 180, 390, 1, 0.01, 0.5, "", "", {}},  // 20 in first_1, 140 in first_2
+        {"a", ScanPhase::refinement, 500, 600, 1, 0.01, 0.5, "",
          "", {}},  // in none; b's island is on another record
-        {"a", IslandPhase::refined, 200, 250, 1, 0.01, 0.5, "", "", {}},  // touches both, overlaps neither
+        {"a", ScanPhase::refinement, 200, 250, 1, 0.01, 0.5, "", "", {}},  // touches both, overlaps neither
     };
     numberIslands(results);
     std::vector<std::string> parents;
     for (const IslandResult& island : results.islands)
-        if (island.phase == IslandPhase::refined) parents.push_back(island.id + "<" + island.parentFirst);
+        if (island.phase == ScanPhase::refinement) parents.push_back(island.id + "<" + island.parentFirst);
     EXPECT_EQ(parents, (std::vector<std::string>{"refined_1<first_1", "refined_2<first_2", "refined_3<",
                                                  "refined_4<"}));
 }
@@ -138,7 +138,7 @@ TEST(NumberIslands, AnIslandOfAnUnknownRecordIsAFailureNamingIt)
 {
     GenomeResults results;
     results.records = {{"a", 1000, 0.5, {}}};
-    results.islands = {{"zz", IslandPhase::first, 1, 2, 1, 0.01, 0.5, "", "", {}}};
+    results.islands = {{"zz", ScanPhase::first, 1, 2, 1, 0.01, 0.5, "", "", {}}};
     try {
         numberIslands(results);
         FAIL() << "no Failure";
@@ -164,7 +164,7 @@ TEST(ContigEdge, IsTheEndAnIslandReachesWithinTheMargin)
                           {10000, 27499, ContigEdge::none},     {0, 30000, ContigEdge::whole},
                           {2000, 28000, ContigEdge::whole},     {5000, 25000, ContigEdge::none}};
     for (const Case& c : cases) {
-        const IslandResult island{"contig_1", IslandPhase::first, c.start, c.end, 1, 0.01, 0.5, "first_1", "", {}};
+        const IslandResult island{"contig_1", ScanPhase::first, c.start, c.end, 1, 0.01, 0.5, "first_1", "", {}};
         EXPECT_EQ(contigEdgeOf(results, island), c.edge) << c.start << "-" << c.end;
     }
     EXPECT_EQ(contigEdgeWord(ContigEdge::end), "contig_end");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/failure.hpp"
-#include "reports/provenance.hpp"
+#include "results/provenance.hpp"
 
 namespace tarnevo {
 namespace {

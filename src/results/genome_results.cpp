@@ -1,4 +1,4 @@
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -74,9 +74,9 @@ std::string_view rnaKindName(RnaKind kind)
     return "rRNA";
 }
 
-std::string_view phaseName(IslandPhase phase)
+std::string_view phaseName(ScanPhase phase)
 {
-    return phase == IslandPhase::first ? "first" : "refined";
+    return phase == ScanPhase::first ? "first" : "refined";
 }
 
 double gcFraction(std::string_view letters)
@@ -127,15 +127,15 @@ void numberIslands(GenomeResults& results)
     int firstCount = 0;
     int refinedCount = 0;
     for (IslandResult& island : results.islands) {
-        const int number = island.phase == IslandPhase::first ? ++firstCount : ++refinedCount;
+        const int number = island.phase == ScanPhase::first ? ++firstCount : ++refinedCount;
         island.id = std::string(phaseName(island.phase)) + "_" + std::to_string(number);
         island.parentFirst.clear();
     }
     for (IslandResult& refined : results.islands) {
-        if (refined.phase != IslandPhase::refined) continue;
+        if (refined.phase != ScanPhase::refinement) continue;
         std::int64_t best = 0;
         for (const IslandResult& first : results.islands) {
-            if (first.phase != IslandPhase::first || first.record != refined.record) continue;
+            if (first.phase != ScanPhase::first || first.record != refined.record) continue;
             const std::int64_t shared = overlap(first, refined);
             if (shared > best) {
                 best = shared;

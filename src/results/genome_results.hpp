@@ -14,16 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "reports/provenance.hpp"
+#include "findings/scan_phase.hpp"
+#include "results/provenance.hpp"
 
 namespace tarnevo {
 
-// The two passes of a scan: the first phase tries several window sizes over the
-// whole genome; the refinement rescans with one fixed window.
-enum class IslandPhase { first, refined };
-
 // "first" or "refined": the word used for a phase in every file.
-std::string_view phaseName(IslandPhase phase);
+std::string_view phaseName(ScanPhase phase);
 
 // G+C content of a record in consecutive bins. starts[i] is the written
 // position of the first letter of bin i; fractions[i] its G+C fraction over the
@@ -54,7 +51,7 @@ struct RecordResult {
 // One significant window of either phase.
 struct WindowResult {
     std::string record;
-    IslandPhase phase = IslandPhase::first;
+    ScanPhase phase = ScanPhase::first;
     int size = 0;            // window length in letters
     std::int64_t start = 0;  // 0-based, included
     std::int64_t end = 0;    // excluded
@@ -122,7 +119,7 @@ struct IslandEvidence {
 
 struct IslandResult {
     std::string record;
-    IslandPhase phase = IslandPhase::first;
+    ScanPhase phase = ScanPhase::first;
     std::int64_t start = 0;  // 0-based, included
     std::int64_t end = 0;    // excluded
     int windows = 0;         // significant windows merged into the island
@@ -175,7 +172,7 @@ enum class GeneSearch { off, searched };
 // measured on null windows for one phase and window size, and took out of
 // every window's test before its P-value was recorded.
 struct InflationResult {
-    IslandPhase phase = IslandPhase::first;
+    ScanPhase phase = ScanPhase::first;
     int size = 0;            // window length in letters
     double lambda = 1.0;     // at least 1
     long long nullWindows = 0;  // how many null windows it was measured on
@@ -255,7 +252,7 @@ struct SessionSettings {
 // How one phase called its islands in one replicon when it called them by
 // the false discovery rate: the P-value its cores passed at.
 struct RepliconCalling {
-    IslandPhase phase = IslandPhase::first;
+    ScanPhase phase = ScanPhase::first;
     std::string replicon;  // the replicon's first record, when the genome has several
     bool byFdr = false;    // false: by the fixed cut-off of the settings
     std::optional<double> coreCutOff;  // unset: no window passed

@@ -1,7 +1,7 @@
 // The known islands of --known: BED lines read with their names, header and
 // blank lines skipped, every malformed line refused naming its number, and a
 // genome keeping the lines of its own records only.
-#include "reports/known_islands.hpp"
+#include "results/known_islands.hpp"
 
 #include <gtest/gtest.h>
 

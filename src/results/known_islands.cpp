@@ -1,45 +1,21 @@
-#include "reports/known_islands.hpp"
+#include "results/known_islands.hpp"
 
 #include <algorithm>
 
 #include "core/failure.hpp"
-#include "formats/sequence_names.hpp"
 #include "core/text_lines.hpp"
+#include "formats/bed_reader.hpp"
+#include "formats/sequence_names.hpp"
 
 namespace tarnevo {
-
-namespace {
-
-bool isHeader(std::string_view line)
-{
-    return line.front() == '#' || line.starts_with("track") || line.starts_with("browser");
-}
-
-std::vector<std::string_view> tabFields(std::string_view line)
-{
-    if (line.find('\t') == std::string_view::npos) return blankSeparatedFields(line);
-    std::vector<std::string_view> fields;
-    for (std::size_t from = 0;;) {
-        const std::size_t tab = line.find('\t', from);
-        fields.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
-        if (tab == std::string_view::npos) return fields;
-        from = tab + 1;
-    }
-}
-
-}  // namespace
 
 std::vector<KnownIsland> parseKnownIslands(std::string_view text, const std::string& fileName)
 {
     std::vector<KnownIsland> known;
-    int lineNumber = 0;
-    for (const std::string_view line : splitTextLines(text, fileName).lines) {
-        ++lineNumber;
-        if (blankSeparatedFields(line).empty() || isHeader(line)) continue;
+    forEachBedLine(text, fileName, [&](int lineNumber, const std::vector<std::string_view>& fields) {
         const auto fail = [&](const std::string& what) {
             return Failure(placeInFile(fileName, lineNumber) + ": " + what);
         };
-        const std::vector<std::string_view> fields = tabFields(line);
         if (fields.size() < 3 || fields[0].empty())
             throw fail("not a BED line (record, start, end): " + std::to_string(fields.size()) +
                        (fields.size() == 1 ? " field" : " fields"));
@@ -52,7 +28,7 @@ std::vector<KnownIsland> parseKnownIslands(std::string_view text, const std::str
                        "\" must be whole numbers, the start 0 or more (counted from 0) and the end after it");
         if (fields.size() > 3) island.name = std::string(fields[3]);
         known.push_back(std::move(island));
-    }
+    });
     return known;
 }
 

@@ -1,6 +1,6 @@
-// What every part of a run touches outside itself: the console's three streams,
-// the clock that seeds the sample generator, and the working directory where
-// all of Tarnevo's fixed file names live. main wires the real ones; tests pass
+// What the dialogue touches outside itself: the console's three streams, the
+// clock that seeds the sample generator, and the working directory where all
+// of the session's fixed file names live. main wires the real ones; tests pass
 // string streams, a fixed clock and a scratch directory.
 #pragma once
 

@@ -33,9 +33,15 @@ inline MergedInterval mergedInterval(int size, int truncatedCentre)
     return {truncatedCentre - half, truncatedCentre + half};
 }
 
+// The centre as island calling takes it: truncated toward zero (1250.5 -> 1250).
+inline int truncatedCentre(const SignificantWindow& window)
+{
+    return static_cast<int>(window.centre);
+}
+
 inline MergedInterval mergedInterval(const SignificantWindow& window)
 {
-    return mergedInterval(window.size, static_cast<int>(window.centre));
+    return mergedInterval(window.size, truncatedCentre(window));
 }
 
 // The window's first letter, from its centre: the first phase's centre is

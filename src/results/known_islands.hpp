@@ -2,15 +2,16 @@
 // beside the called islands (a curated island database, an earlier run, a
 // colleague's calls). Each line names a record, a start counted from 0 and an
 // end excluded, and optionally a name (the fourth field); further fields are
-// ignored. Blank lines and "#", "track" and "browser" lines are skipped. The
-// fields are separated by tabs, or by blanks when a line has no tab.
+// ignored. Lines and fields are those of forEachBedLine (formats/bed_reader):
+// blank and header lines skipped, fields separated by tabs, or by blanks when
+// a line has no tab.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "reports/genome_results.hpp"
+#include "results/genome_results.hpp"
 
 namespace tarnevo {
 

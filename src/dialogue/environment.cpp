@@ -1,4 +1,4 @@
-#include "core/environment.hpp"
+#include "dialogue/environment.hpp"
 
 #include "core/failure.hpp"
 #include "core/owned_file.hpp"

@@ -1,7 +1,7 @@
 // Island and IslandList: the islands of one sequence as the engine calls and
 // takes them, in that sequence's own letter coordinates. Plain values with two
-// pure helpers, kept in this header so that every layer reading or writing
-// islands can use them without linking island calling.
+// pure helpers, below the scan and the file formats, so that every layer
+// reading or writing islands can use them without linking island calling.
 #pragma once
 
 #include <cstddef>
