@@ -115,13 +115,6 @@ std::string summaryTableText(std::span<const SummaryRow> rows);
 // row is bad or the last line has no line end.
 std::vector<SummaryRow> readSummaryTable(const std::filesystem::path& file);
 
-// Adds one row to the table at file, writing the header first when the file is
-// new or empty. Header and row go out in one write on a descriptor opened for
-// appending, under an exclusive lock, so that processes appending to the same
-// table neither interleave nor write the header twice. Throws Failure naming
-// the file and the system's reason when it cannot be written.
-void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row);
-
 // Adds row to the summary.tsv of folder, or puts it in the place of the row of
 // the same genome: the table is an index of the genome folders that folder
 // holds, one row each, not a record of one call. Under the folder's lock
