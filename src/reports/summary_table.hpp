@@ -27,8 +27,9 @@
 // run's output folder, "report.html" in a genome's own folder.
 //
 // Every line ends with a line end, the last one too; a table whose last line
-// has none was cut short and is refused. A row is appended with a single write,
-// so whoever reads the table of a running batch sees whole rows only.
+// has none was cut short and is refused. A row is added by writing the whole
+// table anew and putting it in the old one's place (replaceSummaryRow), so
+// whoever reads the table of a running batch sees whole rows only.
 #pragma once
 
 #include <cstdint>
