@@ -45,37 +45,15 @@ constexpr std::size_t wordCount(int k)
     return std::size_t{1} << (2 * k);
 }
 
-// Adds one to counts[code] for every word of k letters of the window; counts has
-// 4^k entries. A byte that is not a base (a genome never holds one) ends the
-// words it belongs to: counting starts again k letters after it.
-inline void countWindowWords(std::string_view window, int k, std::span<std::uint32_t> counts)
+// Markov weights without a walk per word: counts holds the words of k letters
+// (4^k entries), prefixHits[p] becomes the number of counted words whose first
+// k-1 letters have code p, suffixHits[s] the number whose last k-1 letters have
+// code s. Both spans have 4^(k-1) entries (one for k = 1, where every word has
+// the empty prefix and suffix).
+inline void countPrefixesAndSuffixes(std::span<const std::uint32_t> counts, std::span<std::uint32_t> prefixHits,
+                                     std::span<std::uint32_t> suffixHits)
 {
-    assert(k >= 1 && k <= longestKmerLength && counts.size() == wordCount(k));
-    const std::uint32_t mask = codeMask(k);
-    std::uint32_t code = 0;
-    int lettersInWord = 0;  // bases read since the last non-base, up to k
-    for (const char letter : window) {
-        const std::uint8_t base = baseCode[static_cast<unsigned char>(letter)];
-        if (base == noBase) {
-            lettersInWord = 0;
-            continue;
-        }
-        code = ((code << 2) | base) & mask;  // drop the oldest letter, append this one
-        if (lettersInWord < k) ++lettersInWord;
-        if (lettersInWord == k) ++counts[code];  // a word ends at this letter
-    }
-}
-
-// Markov weights without a walk per word: prefixHits[p] is the number of counted
-// words whose first k-1 letters have code p, suffixHits[s] the number whose last
-// k-1 letters have code s. Both spans have 4^(k-1) entries (one for k = 1, where
-// every word has the empty prefix and suffix).
-inline void countPrefixesAndSuffixes(std::span<const std::uint32_t> counts, int k,
-                                     std::span<std::uint32_t> prefixHits, std::span<std::uint32_t> suffixHits)
-{
-    assert(k >= 1 && counts.size() == wordCount(k));
-    assert(prefixHits.size() == wordCount(k - 1) && suffixHits.size() == wordCount(k - 1));
-    (void)k;
+    assert(!prefixHits.empty() && counts.size() == 4 * prefixHits.size() && suffixHits.size() == prefixHits.size());
     // A word's prefix is its code without the last letter, its suffix its code
     // without the first: the prefix hits sum four neighbouring counts, the
     // suffix hits one stretch of counts for each first letter. Both loops run
