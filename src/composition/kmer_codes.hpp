@@ -21,17 +21,53 @@ inline constexpr int longestKmerLength = 7;
 
 inline constexpr std::uint8_t noBase = 4;
 
+inline constexpr std::uint8_t codeOfA = 0;
+inline constexpr std::uint8_t codeOfC = 1;
+inline constexpr std::uint8_t codeOfG = 2;
+inline constexpr std::uint8_t codeOfT = 3;
+
 // Base code of every byte; windows are profiled case-blind, so upper-case
 // letters fold here, the one place where that decision lives.
 inline constexpr std::array<std::uint8_t, 256> baseCode = [] {
     std::array<std::uint8_t, 256> table{};
     table.fill(noBase);
-    table['a'] = table['A'] = 0;
-    table['c'] = table['C'] = 1;
-    table['g'] = table['G'] = 2;
-    table['t'] = table['T'] = 3;
+    table['a'] = table['A'] = codeOfA;
+    table['c'] = table['C'] = codeOfC;
+    table['g'] = table['G'] = codeOfG;
+    table['t'] = table['T'] = codeOfT;
     return table;
 }();
+
+// The same decision for the loops over whole genomes that must run in vector
+// registers, which a look-up per byte keeps them out of: whether a byte is the
+// base of a code, in either case. Setting bit 5 folds upper case onto lower and
+// maps no other byte onto a, c, g or t, so one comparison decides; the check
+// below holds it to baseCode for every byte.
+constexpr bool isBaseOfCode(char byte, std::uint8_t code)
+{
+    return static_cast<unsigned char>(byte | 0x20) == "acgt"[code];
+}
+
+// Whether a byte is A, C, G or T in either case: baseCode[byte] != noBase.
+// Folded once and compared with the four letters, which GCC turns into vector
+// code; the same test through isBaseOfCode it leaves scalar.
+constexpr bool isBase(char byte)
+{
+    const auto lower = static_cast<unsigned char>(byte | 0x20);
+    return lower == 'a' || lower == 'c' || lower == 'g' || lower == 't';
+}
+
+static_assert(
+    [] {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            if (isBase(c) != (baseCode[byte] != noBase)) return false;
+            for (std::uint8_t code = codeOfA; code <= codeOfT; ++code)
+                if (isBaseOfCode(c, code) != (baseCode[byte] == code)) return false;
+        }
+        return true;
+    }(),
+    "isBaseOfCode and isBase classify every byte as baseCode does");
 
 // The low 2·letters bits: the code of the last `letters` letters of a word.
 constexpr std::uint32_t codeMask(int letters)
