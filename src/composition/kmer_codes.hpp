@@ -1,4 +1,5 @@
-// Two-bit codes of bases and k-mers, and the counting loops built on them.
+// Two-bit codes of bases and k-mers: the one place that decides which bytes
+// are bases, and the prefix and suffix counts built on the codes.
 // A k-mer's code is its letters read as a base-4 number with the first letter
 // most significant (a = 0, c = 1, g = 2, t = 3). That number is also the word's
 // rank in lexical order, so an array indexed by code is already in profile order
