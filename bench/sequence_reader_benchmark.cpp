@@ -13,7 +13,6 @@
 // Run: build-test/bench/sequence_reader_benchmark
 
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

@@ -144,9 +144,9 @@ std::optional<Threshold> thresholdOf(const GenomeResults& results, std::size_t r
         return p ? std::optional<Threshold>({*p, false}) : std::nullopt;
     }
     const std::string fdr = first ? "fdr-cutoff" : "refine-fdr-cutoff";
-    const std::string replicon =
-        record < results.replicons.size() && !results.replicons[record].empty() ? results.replicons[record]
-                                                                                : results.records[record].name;
+    const std::string replicon = record < results.replicons.size() && !results.replicons[record].empty()
+                                     ? results.replicons[record]
+                                     : results.records[record].name;
     for (const std::string& name : {fdr + " " + replicon, fdr}) {
         if (!hasParameter(results, name)) continue;
         const auto p = parameterValue(results, name);
@@ -191,8 +191,9 @@ PlotScales fittedScales(const GenomeResults& results, const std::vector<std::siz
             if (value) scales.skew = true;
         }
     }
-    scales.gcSpread = std::max(0.05, std::ceil(scales.gcSpread / 0.05 - 1e-9) * 0.05);      // whole 5 % steps
-    scales.skewSpread = std::max(0.05, std::ceil(scales.skewSpread / 0.05 - 1e-9) * 0.05);  // whole 0.05 steps
+    scales.gcSpread = std::max(0.05, std::ceil(scales.gcSpread / 0.05 - 1e-9) * 0.05);  // whole 5 % steps
+    scales.skewSpread =
+        std::max(0.05, std::ceil(scales.skewSpread / 0.05 - 1e-9) * 0.05);  // whole 0.05 steps
     return scales;
 }
 
@@ -204,8 +205,9 @@ void trackHeading(Canvas& canvas, const View& view, std::string_view heading)
 
 void yLabel(Canvas& canvas, const View& view, double y, std::string_view label, std::string_view extra)
 {
-    canvas.body += text(view.x - 6, y + 4, label, labelFont,
-                        "text-anchor=\"end\" fill=\"#333333\"" + (extra.empty() ? "" : " " + std::string(extra)));
+    canvas.body +=
+        text(view.x - 6, y + 4, label, labelFont,
+             "text-anchor=\"end\" fill=\"#333333\"" + (extra.empty() ? "" : " " + std::string(extra)));
 }
 
 void frame(Canvas& canvas, const View& view, double top, double height)
@@ -239,15 +241,16 @@ void thresholdLine(Canvas& canvas, const GenomeResults& results, std::size_t rec
     if (!threshold) return;
     const double value = minusLog10(threshold->pValue);
     const double y = top + height - (height - 2) * std::min(value, scale.top) / scale.top;
-    const std::string label = std::string(threshold->byFdr ? "FDR cut-off" : "cut-off") + " P " +
-                              formatShortest(threshold->pValue);
+    const std::string label =
+        std::string(threshold->byFdr ? "FDR cut-off" : "cut-off") + " P " + formatShortest(threshold->pValue);
     canvas.body += "<line class=\"threshold " + std::string(phaseName(phase)) + "\" data-p=\"" +
                    formatShortest(threshold->pValue) + "\" x1=\"" + number(view.x) + "\" y1=\"" + number(y) +
                    "\" x2=\"" + number(view.x + view.columns) + "\" y2=\"" + number(y) + "\" stroke=\"" +
                    thresholdColour + "\" stroke-width=\"1.2\" stroke-dasharray=\"6 3\"/>\n";
     // On the track's title line, right-aligned: above the data, never under it.
-    canvas.body += text(view.x + view.columns, top - 4, label, labelFont,
-                        std::string("class=\"threshold-label\" text-anchor=\"end\" fill=\"") + thresholdColour + "\"");
+    canvas.body +=
+        text(view.x + view.columns, top - 4, label, labelFont,
+             std::string("class=\"threshold-label\" text-anchor=\"end\" fill=\"") + thresholdColour + "\"");
 }
 
 void positionAxis(Canvas& canvas, const View& view)

@@ -19,8 +19,8 @@ std::string fitted(const std::string& content, int fontSize, double maximumWidth
     return content.substr(0, letters) + "...";
 }
 
-std::vector<std::string> wrap(const std::vector<std::string>& pieces, std::string_view separator, int fontSize,
-                              double maximumWidth)
+std::vector<std::string> wrap(const std::vector<std::string>& pieces, std::string_view separator,
+                              int fontSize, double maximumWidth)
 {
     std::vector<std::string> lines;
     std::string line;
@@ -67,12 +67,12 @@ std::string line(double x1, double y1, double x2, double y2, std::string_view at
            number(y2) + "\" " + std::string(attributes) + "/>\n";
 }
 
-std::string titledRect(std::string_view leading, double x, double y, double w, double h, std::string_view trailing,
-                       std::string_view tip)
+std::string titledRect(std::string_view leading, double x, double y, double w, double h,
+                       std::string_view trailing, std::string_view tip)
 {
     return "<rect " + std::string(leading) + " x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" +
-           number(w) + "\" height=\"" + number(h) + "\" " + std::string(trailing) + "><title>" + escapeXml(tip) +
-           "</title></rect>\n";
+           number(w) + "\" height=\"" + number(h) + "\" " + std::string(trailing) + "><title>" +
+           escapeXml(tip) + "</title></rect>\n";
 }
 
 std::string svgDocument(const Canvas& canvas, int documentWidth, const std::string& titleText,
@@ -80,13 +80,16 @@ std::string svgDocument(const Canvas& canvas, int documentWidth, const std::stri
 {
     const int height = static_cast<int>(std::ceil(canvas.y + 12));
     std::string element = "<svg xmlns=\"http://www.w3.org/2000/svg\"";
-    if (!widthAttribute.empty()) element += " width=\"" + std::string(widthAttribute) + "\"";
-    else element += " width=\"" + std::to_string(documentWidth) + "\" height=\"" + std::to_string(height) + "\"";
+    if (!widthAttribute.empty())
+        element += " width=\"" + std::string(widthAttribute) + "\"";
+    else
+        element +=
+            " width=\"" + std::to_string(documentWidth) + "\" height=\"" + std::to_string(height) + "\"";
     return element + " viewBox=\"0 0 " + std::to_string(documentWidth) + " " + std::to_string(height) +
            "\" preserveAspectRatio=\"xMinYMin meet\" font-family=\"DejaVu Sans, Liberation Sans, Arial, "
            "sans-serif\" role=\"img\">\n<title>" +
-           escapeXml(titleText) + "</title>\n" + rect(0, 0, documentWidth, height, "fill=\"#ffffff\"") + "\n" +
-           canvas.body + "</svg>\n";
+           escapeXml(titleText) + "</title>\n" + rect(0, 0, documentWidth, height, "fill=\"#ffffff\"") +
+           "\n" + canvas.body + "</svg>\n";
 }
 
 }  // namespace tarnevo::plot

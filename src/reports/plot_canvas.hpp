@@ -19,8 +19,8 @@ std::string fitted(const std::string& content, int fontSize, double maximumWidth
 
 // Lines of at most maximumWidth pixels, breaking between the given pieces;
 // every line but the last ends with the separator.
-std::vector<std::string> wrap(const std::vector<std::string>& pieces, std::string_view separator, int fontSize,
-                              double maximumWidth);
+std::vector<std::string> wrap(const std::vector<std::string>& pieces, std::string_view separator,
+                              int fontSize, double maximumWidth);
 
 // A coordinate or length as the picture writes it: one decimal.
 std::string number(double value);
@@ -40,8 +40,8 @@ std::string line(double x1, double y1, double x2, double y2, std::string_view at
 // <rect LEADING x y width height TRAILING> holding a <title> that names the
 // mark when it is pointed at; a line of its own. leading holds its class
 // (and data attributes), trailing its fill and stroke.
-std::string titledRect(std::string_view leading, double x, double y, double w, double h, std::string_view trailing,
-                       std::string_view tip);
+std::string titledRect(std::string_view leading, double x, double y, double w, double h,
+                       std::string_view trailing, std::string_view tip);
 
 // What has been drawn: the elements so far, and y, the bottom of the last
 // of them, where the next part starts.

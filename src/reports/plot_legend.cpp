@@ -89,14 +89,15 @@ void drawPlotLegend(Canvas& canvas, const GenomeResults& results, const PlotScal
         items.push_back({skewCColour, false, "GC skew < 0 (more C)"});
     }
     for (LegendItem& item : windowItems(results, scales, scales.thresholds)) items.push_back(std::move(item));
-    for (LegendItem& item : islandItems(results, !results.knownFile.empty())) items.push_back(std::move(item));
+    for (LegendItem& item : islandItems(results, !results.knownFile.empty()))
+        items.push_back(std::move(item));
     canvas.y += 14;
     drawItems(canvas, items, left, width - right);
     canvas.y += 22;
 }
 
-void drawZoomLegend(Canvas& canvas, const GenomeResults& results, const PlotScales& scales, std::size_t record,
-                    const IslandResult& island, const View& view)
+void drawZoomLegend(Canvas& canvas, const GenomeResults& results, const PlotScales& scales,
+                    std::size_t record, const IslandResult& island, const View& view)
 {
     const bool threshold = thresholdOf(results, record, IslandPhase::first) ||
                            (results.refined && thresholdOf(results, record, IslandPhase::refined));

@@ -19,7 +19,7 @@ namespace tarnevo::plot {
 void drawPlotLegend(Canvas& canvas, const GenomeResults& results, const PlotScales& scales);
 
 // Below a zoom of island (on results.records[record]) over view.
-void drawZoomLegend(Canvas& canvas, const GenomeResults& results, const PlotScales& scales, std::size_t record,
-                    const IslandResult& island, const View& view);
+void drawZoomLegend(Canvas& canvas, const GenomeResults& results, const PlotScales& scales,
+                    std::size_t record, const IslandResult& island, const View& view);
 
 }  // namespace tarnevo::plot

@@ -70,7 +70,8 @@ inline constexpr ClassColour classColours[] = {{"high", "#b2182b", "island, high
 // The window sizes' colours, from the Okabe-Ito palette, which stays apart
 // for the common forms of colour blindness; the palette's orange and
 // vermilion are left to the islands and the threshold.
-inline constexpr const char* sizeColours[] = {"#0072b2", "#009e73", "#cc79a7", "#56b4e9", "#000000", "#e69f00"};
+inline constexpr const char* sizeColours[] = {"#0072b2", "#009e73", "#cc79a7",
+                                              "#56b4e9", "#000000", "#e69f00"};
 
 // Colour of the i-th window size.
 inline constexpr const char* sizeColour(std::size_t i)

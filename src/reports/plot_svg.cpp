@@ -122,7 +122,8 @@ private:
     void title()
     {
         canvas_.y = 30;
-        canvas_.body += text(left, canvas_.y, "Genomic islands in " + results_.name, titleFont, "font-weight=\"bold\"");
+        canvas_.body +=
+            text(left, canvas_.y, "Genomic islands in " + results_.name, titleFont, "font-weight=\"bold\"");
         canvas_.y += 20;
         canvas_.body += text(left, canvas_.y, summaryLine(), textFont, "fill=\"#333333\"");
         canvas_.y += 12;
@@ -136,14 +137,14 @@ private:
             (island.phase == IslandPhase::first ? first : refined)++;
         std::string line = std::to_string(results_.records.size()) +
                            (results_.records.size() == 1 ? " record, " : " records, ") +
-                           formatThousands(genomeLength(results_)) + " bp, mean G+C " + percent(scales_.meanGc, 1) +
-                           "; first phase: " + std::to_string(first) + (first == 1 ? " island" : " islands");
+                           formatThousands(genomeLength(results_)) + " bp, mean G+C " +
+                           percent(scales_.meanGc, 1) + "; first phase: " + std::to_string(first) +
+                           (first == 1 ? " island" : " islands");
         if (results_.refined)
             line += "; refinement: " + std::to_string(refined) + (refined == 1 ? " island" : " islands");
         else
             line += "; no refinement";
-        if (!results_.knownFile.empty())
-            line += "; " + std::to_string(results_.known.size()) + " known";
+        if (!results_.knownFile.empty()) line += "; " + std::to_string(results_.known.size()) + " known";
         return line;
     }
 
@@ -190,10 +191,11 @@ private:
         const View view = wholeRecord(record);
         canvas_.y += 12;
         canvas_.body += "<g class=\"panel whole-genome\">\n";
-        canvas_.body += text(left, canvas_.y + 13,
-                             "The whole genome: " + std::to_string(draft.records.size()) + " records end to end (" +
-                                 formatThousands(record.length) + " bp), their boundaries ticked",
-                             headingFont, "font-weight=\"bold\"");
+        canvas_.body +=
+            text(left, canvas_.y + 13,
+                 "The whole genome: " + std::to_string(draft.records.size()) + " records end to end (" +
+                     formatThousands(record.length) + " bp), their boundaries ticked",
+                 headingFont, "font-weight=\"bold\"");
         canvas_.y += 20;
         const double tracksTop = canvas_.y;
         drawGcTrack(canvas_, scales_, record, view);
@@ -241,7 +243,8 @@ private:
         // records with islands come first, and one line counts the rest.
         std::vector<std::string> pieces;
         if (listed.size() > maximumListedRecords) {
-            std::stable_partition(listed.begin(), listed.end(), [](const Listed& l) { return l.withIslands; });
+            std::stable_partition(listed.begin(), listed.end(),
+                                  [](const Listed& l) { return l.withIslands; });
             std::int64_t letters = 0;
             for (std::size_t i = maximumListedRecords; i < listed.size(); ++i) letters += listed[i].length;
             const std::size_t rest = listed.size() - maximumListedRecords;
@@ -255,12 +258,13 @@ private:
         if (pieces.empty()) return;
         canvas_.y += 16;
         canvas_.body += "<g class=\"unplotted\">\n";
-        canvas_.body += text(left, canvas_.y,
-                             std::string(isDraft(results_) ? "Records not drawn (without islands, or past the "
-                                                           : "Records not drawn (shorter than 3 % of the genome and "
-                                                             "without islands, or past the ") +
-                                 std::to_string(maximumPlotPanels) + " panels), with their islands:",
-                             textFont, "font-weight=\"bold\"");
+        canvas_.body +=
+            text(left, canvas_.y,
+                 std::string(isDraft(results_) ? "Records not drawn (without islands, or past the "
+                                               : "Records not drawn (shorter than 3 % of the genome and "
+                                                 "without islands, or past the ") +
+                     std::to_string(maximumPlotPanels) + " panels), with their islands:",
+                 textFont, "font-weight=\"bold\"");
         for (const std::string& line : wrap(pieces, ", ", labelFont, columns)) {
             canvas_.y += 16;
             canvas_.body += text(left, canvas_.y, line, labelFont);
@@ -303,7 +307,8 @@ std::vector<std::size_t> plottedRecords(const GenomeResults& results)
     // Letters in islands per record: a small record that holds islands (a
     // plasmid, a contig of a draft) gets a panel of its own after the long ones.
     std::map<std::string_view, std::int64_t> islandLetters;
-    for (const IslandResult& island : results.islands) islandLetters[island.record] += island.end - island.start;
+    for (const IslandResult& island : results.islands)
+        islandLetters[island.record] += island.end - island.start;
     struct Candidate {
         std::size_t index;
         bool large;
@@ -313,13 +318,17 @@ std::vector<std::size_t> plottedRecords(const GenomeResults& results)
     for (std::size_t i = 0; i < results.records.size(); ++i) {
         const RecordResult& record = results.records[i];
         // A draft's contigs are drawn where they hold islands; its whole is on one axis above them.
-        const bool large = !draft && (i == longest || static_cast<double>(record.length) >= smallRecordShare * total);
+        const bool large =
+            !draft && (i == longest || static_cast<double>(record.length) >= smallRecordShare * total);
         const auto found = islandLetters.find(record.name);
-        if (large) candidates.push_back({i, true, record.length});
-        else if (found != islandLetters.end()) candidates.push_back({i, false, found->second});
+        if (large)
+            candidates.push_back({i, true, record.length});
+        else if (found != islandLetters.end())
+            candidates.push_back({i, false, found->second});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
-        if (!draft && (a.index == longest || b.index == longest)) return a.index == longest && b.index != longest;
+        if (!draft && (a.index == longest || b.index == longest))
+            return a.index == longest && b.index != longest;
         return std::tie(a.large, a.key) > std::tie(b.large, b.key);
     });
     if (candidates.size() > maximumPlotPanels) candidates.resize(maximumPlotPanels);

@@ -72,13 +72,14 @@ DeviationBars deviationBars(const Columns& values, const View& view, double midd
 // The dashed middle line of a track of bars.
 void middleLine(Canvas& canvas, const View& view, double middle)
 {
-    canvas.body += line(view.x, middle, view.x + view.columns, middle, "stroke=\"#333333\" stroke-dasharray=\"3 3\"");
+    canvas.body +=
+        line(view.x, middle, view.x + view.columns, middle, "stroke=\"#333333\" stroke-dasharray=\"3 3\"");
 }
 
 std::string place(const IslandResult& island)
 {
-    return island.record + ":" + formatThousands(island.start + 1) + "-" + formatThousands(island.end) + " (" +
-           formatThousands(island.end - island.start) + " bp)";
+    return island.record + ":" + formatThousands(island.start + 1) + "-" + formatThousands(island.end) +
+           " (" + formatThousands(island.end - island.start) + " bp)";
 }
 
 // Where a stretch [start, end) of the record lies on a row: from its first
@@ -99,8 +100,8 @@ RowSpan rowSpan(const View& view, std::int64_t start, std::int64_t end, double l
 std::string rowMark(std::string_view leading, RowSpan span, double rowY, bool tall, std::string_view trailing,
                     std::string_view tip)
 {
-    return titledRect(leading, span.x, rowY + (tall ? 0 : 3), span.width, tall ? islandRow - 2 : islandRow - 8,
-                      trailing, tip);
+    return titledRect(leading, span.x, rowY + (tall ? 0 : 3), span.width,
+                      tall ? islandRow - 2 : islandRow - 8, trailing, tip);
 }
 
 std::string fill(std::string_view colour)
@@ -110,17 +111,18 @@ std::string fill(std::string_view colour)
 
 // The tRNA, tmRNA and rRNA genes of a record as marks in one row, the rRNA
 // genes tall.
-void geneRow(Canvas& canvas, const GenomeResults& results, const RecordResult& record, const View& view, double y)
+void geneRow(Canvas& canvas, const GenomeResults& results, const RecordResult& record, const View& view,
+             double y)
 {
     yLabel(canvas, view, y + islandRow / 2.0, "RNA genes");
     for (const RnaGeneResult& gene : results.genes) {
         if (gene.record != record.name || !view.shows(gene.start, gene.end)) continue;
         const bool ribosomal = gene.kind == "rRNA";
-        const std::string tip = gene.product + (gene.anticodon.empty() ? "" : "(" + gene.anticodon + ")") + ": " +
-                                formatThousands(gene.start + 1) + "-" + formatThousands(gene.end) + " " +
-                                gene.strand;
-        canvas.body += rowMark("class=\"gene " + gene.kind + "\"", rowSpan(view, gene.start, gene.end, 1.5), y,
-                               ribosomal, fill(ribosomal ? ribosomalGeneColour : transferGeneColour), tip);
+        const std::string tip = gene.product + (gene.anticodon.empty() ? "" : "(" + gene.anticodon + ")") +
+                                ": " + formatThousands(gene.start + 1) + "-" + formatThousands(gene.end) +
+                                " " + gene.strand;
+        canvas.body += rowMark("class=\"gene " + gene.kind + "\"", rowSpan(view, gene.start, gene.end, 1.5),
+                               y, ribosomal, fill(ribosomal ? ribosomalGeneColour : transferGeneColour), tip);
     }
 }
 
@@ -132,23 +134,25 @@ void mobilityRow(Canvas& canvas, const GenomeResults& results, const RecordResul
     yLabel(canvas, view, y + islandRow / 2.0, "mobility");
     for (const MobilityGeneResult& gene : results.mobilityGenes) {
         if (gene.record != record.name || !view.shows(gene.start, gene.end)) continue;
-        const std::string tip = gene.family + (gene.accession == "-" ? "" : " (" + gene.accession + ")") + ": " +
-                                formatThousands(gene.start + 1) + "-" + formatThousands(gene.end) + " " +
-                                gene.strand + (gene.partial ? ", partial" : "");
-        canvas.body += rowMark(std::string("class=\"gene mobility") + (gene.integrase ? " integrase" : "") + "\"",
-                               rowSpan(view, gene.start, gene.end, 1.5), y, gene.integrase,
-                               fill(gene.integrase ? integraseColour : mobilityGeneColour), tip);
+        const std::string tip = gene.family + (gene.accession == "-" ? "" : " (" + gene.accession + ")") +
+                                ": " + formatThousands(gene.start + 1) + "-" + formatThousands(gene.end) +
+                                " " + gene.strand + (gene.partial ? ", partial" : "");
+        canvas.body +=
+            rowMark(std::string("class=\"gene mobility") + (gene.integrase ? " integrase" : "") + "\"",
+                    rowSpan(view, gene.start, gene.end, 1.5), y, gene.integrase,
+                    fill(gene.integrase ? integraseColour : mobilityGeneColour), tip);
     }
 }
 
-void knownRow(Canvas& canvas, const GenomeResults& results, const RecordResult& record, const View& view, double y)
+void knownRow(Canvas& canvas, const GenomeResults& results, const RecordResult& record, const View& view,
+              double y)
 {
     yLabel(canvas, view, y + islandRow / 2.0, "known");
     for (const KnownIsland& known : results.known) {
         if (known.record != record.name || !view.shows(known.start, known.end)) continue;
-        const std::string tip = (known.name.empty() ? "known island" : known.name) + ": " + known.record + ":" +
-                                formatThousands(known.start + 1) + "-" + formatThousands(known.end) + " (" +
-                                formatThousands(known.end - known.start) + " bp)";
+        const std::string tip = (known.name.empty() ? "known island" : known.name) + ": " + known.record +
+                                ":" + formatThousands(known.start + 1) + "-" + formatThousands(known.end) +
+                                " (" + formatThousands(known.end - known.start) + " bp)";
         canvas.body += rowMark("class=\"known\"", rowSpan(view, known.start, known.end, 2.0), y, true,
                                fill(knownIslandColour) + " fill-opacity=\"0.8\"", tip);
     }
@@ -190,7 +194,8 @@ std::string islandColour(const IslandResult& island)
 int islandRows(const GenomeResults& results)
 {
     return 1 + (results.refined ? 1 : 0) + (results.knownFile.empty() ? 0 : 1) + (results.evidence ? 1 : 0) +
-           (results.mobilitySearch == GeneSearch::searched ? 1 : 0) + static_cast<int>(results.relatives.size());
+           (results.mobilitySearch == GeneSearch::searched ? 1 : 0) +
+           static_cast<int>(results.relatives.size());
 }
 
 }  // namespace
@@ -205,8 +210,10 @@ void drawGcTrack(Canvas& canvas, const PlotScales& scales, const RecordResult& r
     if (!std::isnan(scales.meanGc)) {
         const DeviationBars bars = deviationBars(binMeans(record, record.gc.fractions, view), view, middle,
                                                  gcHeight / 2.0 - 1, scales.meanGc, scales.gcSpread);
-        if (!bars.above.empty()) canvas.body += "<path d=\"" + bars.above + "\" fill=\"" + gcRichColour + "\"/>\n";
-        if (!bars.below.empty()) canvas.body += "<path d=\"" + bars.below + "\" fill=\"" + gcPoorColour + "\"/>\n";
+        if (!bars.above.empty())
+            canvas.body += "<path d=\"" + bars.above + "\" fill=\"" + gcRichColour + "\"/>\n";
+        if (!bars.below.empty())
+            canvas.body += "<path d=\"" + bars.below + "\" fill=\"" + gcPoorColour + "\"/>\n";
     }
     middleLine(canvas, view, middle);
     if (!std::isnan(scales.meanGc)) {
@@ -219,7 +226,8 @@ void drawGcTrack(Canvas& canvas, const PlotScales& scales, const RecordResult& r
 
 void drawSkewTrack(Canvas& canvas, const PlotScales& scales, const RecordResult& record, const View& view)
 {
-    trackHeading(canvas, view, "GC skew (G - C) / (G + C), " + formatThousands(record.gc.binLength) + " bp bins");
+    trackHeading(canvas, view,
+                 "GC skew (G - C) / (G + C), " + formatThousands(record.gc.binLength) + " bp bins");
     const double top = canvas.y;
     const double middle = top + skewHeight / 2.0;
     frame(canvas, view, top, skewHeight);
@@ -236,8 +244,8 @@ void drawSkewTrack(Canvas& canvas, const PlotScales& scales, const RecordResult&
     canvas.y += skewHeight + trackGap;
 }
 
-void drawWindowTrack(Canvas& canvas, const GenomeResults& results, const PlotScales& scales, std::size_t record,
-                     const View& view, std::string_view heading)
+void drawWindowTrack(Canvas& canvas, const GenomeResults& results, const PlotScales& scales,
+                     std::size_t record, const View& view, std::string_view heading)
 {
     trackHeading(canvas, view, heading);
     const double top = canvas.y;
@@ -254,14 +262,15 @@ void drawWindowTrack(Canvas& canvas, const GenomeResults& results, const PlotSca
     canvas.y += firstHeight + trackGap;
 }
 
-void drawRefinedTrack(Canvas& canvas, const GenomeResults& results, const PlotScales& scales, std::size_t record,
-                      const View& view, std::string_view heading)
+void drawRefinedTrack(Canvas& canvas, const GenomeResults& results, const PlotScales& scales,
+                      std::size_t record, const View& view, std::string_view heading)
 {
     trackHeading(canvas, view, heading);
     const double top = canvas.y;
     frame(canvas, view, top, refinedHeight);
     pAxis(canvas, view, top, refinedHeight, scales.refined);
-    const Columns values = windowMaxima(results, results.records[record], IslandPhase::refined, std::nullopt, view);
+    const Columns values =
+        windowMaxima(results, results.records[record], IslandPhase::refined, std::nullopt, view);
     canvas.body += "<path class=\"windows refined\" d=\"" +
                    stepPath(values, view, top + refinedHeight, top + 2, scales.refined.top) + " Z\" fill=\"" +
                    refinedWindowColour + "\" fill-opacity=\"0.45\" stroke=\"" + refinedWindowColour +
@@ -270,8 +279,8 @@ void drawRefinedTrack(Canvas& canvas, const GenomeResults& results, const PlotSc
     canvas.y += refinedHeight + trackGap;
 }
 
-void drawIslandTrack(Canvas& canvas, const GenomeResults& results, const RecordResult& record, const View& view,
-                     double tracksTop)
+void drawIslandTrack(Canvas& canvas, const GenomeResults& results, const RecordResult& record,
+                     const View& view, double tracksTop)
 {
     trackHeading(canvas, view, "islands");
     const double top = canvas.y;
@@ -306,14 +315,15 @@ void drawIslandTrack(Canvas& canvas, const GenomeResults& results, const RecordR
         const bool first = island.phase == IslandPhase::first;
         if (!first && !results.refined) continue;
         const RowSpan span = rowSpan(view, island.start, island.end, 2.0);
-        const std::string tip = island.id + ": " + place(island) + ", best P " + formatShortest(island.bestPValue) +
-                                ", G+C " + percent(island.gcFraction, 1);
+        const std::string tip = island.id + ": " + place(island) + ", best P " +
+                                formatShortest(island.bestPValue) + ", G+C " + percent(island.gcFraction, 1);
         const std::string confidence = island.evidence.present ? island.evidence.confidence : std::string();
-        canvas.body += rowMark("class=\"island " + std::string(phaseName(island.phase)) + "\" data-id=\"" +
-                                   escapeXml(island.id) + "\"" +
-                                   (confidence.empty() ? "" : " data-confidence=\"" + escapeXml(confidence) + "\""),
-                               span, first ? firstY : refinedY, true, fill(islandColour(island)),
-                               tip + (confidence.empty() ? "" : ", " + confidence));
+        canvas.body +=
+            rowMark("class=\"island " + std::string(phaseName(island.phase)) + "\" data-id=\"" +
+                        escapeXml(island.id) + "\"" +
+                        (confidence.empty() ? "" : " data-confidence=\"" + escapeXml(confidence) + "\""),
+                    span, first ? firstY : refinedY, true, fill(islandColour(island)),
+                    tip + (confidence.empty() ? "" : ", " + confidence));
         if (!first)
             bands += rect(span.x, tracksTop, span.width, top - tracksTop,
                           "class=\"island-band\" fill=\"" + std::string(refinedIslandColour) +

@@ -31,16 +31,16 @@ void drawGcTrack(Canvas& canvas, const PlotScales& scales, const RecordResult& r
 void drawSkewTrack(Canvas& canvas, const PlotScales& scales, const RecordResult& record, const View& view);
 
 // The first phase's windows of results.records[record], with their cut-off.
-void drawWindowTrack(Canvas& canvas, const GenomeResults& results, const PlotScales& scales, std::size_t record,
-                     const View& view, std::string_view heading);
+void drawWindowTrack(Canvas& canvas, const GenomeResults& results, const PlotScales& scales,
+                     std::size_t record, const View& view, std::string_view heading);
 
 // The refinement's windows of results.records[record], with their cut-off.
-void drawRefinedTrack(Canvas& canvas, const GenomeResults& results, const PlotScales& scales, std::size_t record,
-                      const View& view, std::string_view heading);
+void drawRefinedTrack(Canvas& canvas, const GenomeResults& results, const PlotScales& scales,
+                      std::size_t record, const View& view, std::string_view heading);
 
 // The islands track; a refined island also gets a faint band over the tracks
 // from tracksTop down to it.
-void drawIslandTrack(Canvas& canvas, const GenomeResults& results, const RecordResult& record, const View& view,
-                     double tracksTop);
+void drawIslandTrack(Canvas& canvas, const GenomeResults& results, const RecordResult& record,
+                     const View& view, double tracksTop);
 
 }  // namespace tarnevo::plot

@@ -38,8 +38,9 @@ void evidenceMarks(Canvas& canvas, const IslandResult& island, const View& view,
     }
     if (e.leftPlaced || e.rightPlaced)
         for (const std::int64_t edge : {e.compositionalStart, e.compositionalEnd})
-            canvas.body += line(view.xOf(edge), tracksTop, view.xOf(edge), bottom,
-                                std::string("class=\"edge\" stroke=\"") + edgeColour + "\" stroke-dasharray=\"2 2\"");
+            canvas.body +=
+                line(view.xOf(edge), tracksTop, view.xOf(edge), bottom,
+                     std::string("class=\"edge\" stroke=\"") + edgeColour + "\" stroke-dasharray=\"2 2\"");
 }
 
 }  // namespace
@@ -63,8 +64,8 @@ std::string islandZoomSvg(const GenomeResults& results, const IslandResult& isla
     const RecordResult& record = results.records[index];
     const std::int64_t length = island.end - island.start;
     const std::int64_t flank = std::max<std::int64_t>(length / 2, 2000);
-    const View view{std::max<std::int64_t>(0, island.start - flank), std::min(record.length, island.end + flank),
-                    zoomLeft, zoomWidth - zoomLeft - zoomRight};
+    const View view{std::max<std::int64_t>(0, island.start - flank),
+                    std::min(record.length, island.end + flank), zoomLeft, zoomWidth - zoomLeft - zoomRight};
     Canvas canvas;
     canvas.y = 16;
     canvas.body += text(view.x, canvas.y,

@@ -69,7 +69,9 @@ TEST_P(ConfidenceClass, FollowsTheEvidenceAndTheScansSupport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConfidenceClass, testing::ValuesIn(classCases),
-                         [](const testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ClassCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace tarnevo
