@@ -128,11 +128,13 @@ Rates measureRates(const std::string& genome)
     std::vector<std::uint16_t> stream(std::size_t{64} << 20, 1);  // 128 MB, far beyond the caches
     rates.secondsPerByte = best([&] { sink = static_cast<double>(sumOf(stream.data(), stream.size())); }) /
                            (static_cast<double>(stream.size()) * sizeof(std::uint16_t));
+    // Words counted letter by letter as the index walks a window's edges: an
+    // index without a table counts every window so.
     std::vector<std::uint32_t> counts(wordCount(k));
     const std::string_view letters = std::string_view(genome).substr(0, 1'000'000);
+    const KmerCountIndex walked(letters, k, 0);
     rates.secondsPerLetter = best([&] {
-        std::ranges::fill(counts, 0u);
-        countWindowWords(letters, k, counts);
+        walked.countWindow(0, letters.size(), counts);
         sink = counts[3];
     }) / static_cast<double>(letters.size());
     return rates;

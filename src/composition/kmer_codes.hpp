@@ -1,4 +1,5 @@
-// Two-bit codes of bases and k-mers, and the counting loops built on them.
+// Two-bit codes of bases and k-mers: the one place that decides which bytes
+// are bases, and the prefix and suffix counts built on the codes.
 // A k-mer's code is its letters read as a base-4 number with the first letter
 // most significant (a = 0, c = 1, g = 2, t = 3). That number is also the word's
 // rank in lexical order, so an array indexed by code is already in profile order
@@ -21,17 +22,53 @@ inline constexpr int longestKmerLength = 7;
 
 inline constexpr std::uint8_t noBase = 4;
 
+inline constexpr std::uint8_t codeOfA = 0;
+inline constexpr std::uint8_t codeOfC = 1;
+inline constexpr std::uint8_t codeOfG = 2;
+inline constexpr std::uint8_t codeOfT = 3;
+
 // Base code of every byte; windows are profiled case-blind, so upper-case
 // letters fold here, the one place where that decision lives.
 inline constexpr std::array<std::uint8_t, 256> baseCode = [] {
     std::array<std::uint8_t, 256> table{};
     table.fill(noBase);
-    table['a'] = table['A'] = 0;
-    table['c'] = table['C'] = 1;
-    table['g'] = table['G'] = 2;
-    table['t'] = table['T'] = 3;
+    table['a'] = table['A'] = codeOfA;
+    table['c'] = table['C'] = codeOfC;
+    table['g'] = table['G'] = codeOfG;
+    table['t'] = table['T'] = codeOfT;
     return table;
 }();
+
+// The same decision for the loops over whole genomes that must run in vector
+// registers, which a look-up per byte keeps them out of: whether a byte is the
+// base of a code, in either case. Setting bit 5 folds upper case onto lower and
+// maps no other byte onto a, c, g or t, so one comparison decides; the check
+// below holds it to baseCode for every byte.
+constexpr bool isBaseOfCode(char byte, std::uint8_t code)
+{
+    return static_cast<unsigned char>(byte | 0x20) == "acgt"[code];
+}
+
+// Whether a byte is A, C, G or T in either case: baseCode[byte] != noBase.
+// Folded once and compared with the four letters, which GCC turns into vector
+// code; the same test through isBaseOfCode it leaves scalar.
+constexpr bool isBase(char byte)
+{
+    const auto lower = static_cast<unsigned char>(byte | 0x20);
+    return lower == 'a' || lower == 'c' || lower == 'g' || lower == 't';
+}
+
+static_assert(
+    [] {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            if (isBase(c) != (baseCode[byte] != noBase)) return false;
+            for (std::uint8_t code = codeOfA; code <= codeOfT; ++code)
+                if (isBaseOfCode(c, code) != (baseCode[byte] == code)) return false;
+        }
+        return true;
+    }(),
+    "isBaseOfCode and isBase classify every byte as baseCode does");
 
 // The low 2·letters bits: the code of the last `letters` letters of a word.
 constexpr std::uint32_t codeMask(int letters)
@@ -45,37 +82,15 @@ constexpr std::size_t wordCount(int k)
     return std::size_t{1} << (2 * k);
 }
 
-// Adds one to counts[code] for every word of k letters of the window; counts has
-// 4^k entries. A byte that is not a base (a genome never holds one) ends the
-// words it belongs to: counting starts again k letters after it.
-inline void countWindowWords(std::string_view window, int k, std::span<std::uint32_t> counts)
+// Markov weights without a walk per word: counts holds the words of k letters
+// (4^k entries), prefixHits[p] becomes the number of counted words whose first
+// k-1 letters have code p, suffixHits[s] the number whose last k-1 letters have
+// code s. Both spans have 4^(k-1) entries (one for k = 1, where every word has
+// the empty prefix and suffix).
+inline void countPrefixesAndSuffixes(std::span<const std::uint32_t> counts, std::span<std::uint32_t> prefixHits,
+                                     std::span<std::uint32_t> suffixHits)
 {
-    assert(k >= 1 && k <= longestKmerLength && counts.size() == wordCount(k));
-    const std::uint32_t mask = codeMask(k);
-    std::uint32_t code = 0;
-    int lettersInWord = 0;  // bases read since the last non-base, up to k
-    for (const char letter : window) {
-        const std::uint8_t base = baseCode[static_cast<unsigned char>(letter)];
-        if (base == noBase) {
-            lettersInWord = 0;
-            continue;
-        }
-        code = ((code << 2) | base) & mask;  // drop the oldest letter, append this one
-        if (lettersInWord < k) ++lettersInWord;
-        if (lettersInWord == k) ++counts[code];  // a word ends at this letter
-    }
-}
-
-// Markov weights without a walk per word: prefixHits[p] is the number of counted
-// words whose first k-1 letters have code p, suffixHits[s] the number whose last
-// k-1 letters have code s. Both spans have 4^(k-1) entries (one for k = 1, where
-// every word has the empty prefix and suffix).
-inline void countPrefixesAndSuffixes(std::span<const std::uint32_t> counts, int k,
-                                     std::span<std::uint32_t> prefixHits, std::span<std::uint32_t> suffixHits)
-{
-    assert(k >= 1 && counts.size() == wordCount(k));
-    assert(prefixHits.size() == wordCount(k - 1) && suffixHits.size() == wordCount(k - 1));
-    (void)k;
+    assert(!prefixHits.empty() && counts.size() == 4 * prefixHits.size() && suffixHits.size() == prefixHits.size());
     // A word's prefix is its code without the last letter, its suffix its code
     // without the first: the prefix hits sum four neighbouring counts, the
     // suffix hits one stretch of counts for each first letter. Both loops run

@@ -49,11 +49,6 @@ public:
     std::size_t spacing() const { return spacing_; }
     // Word starts between full rows (a multiple of spacing; 0 without a table).
     std::size_t blockLength() const { return spacing_ * rowsPerBlock_; }
-    // Bytes the checkpoint table holds.
-    std::size_t tableBytes() const
-    {
-        return deltaCount_ * sizeof(std::uint16_t) + blocks_.size() * sizeof(std::uint32_t);
-    }
 
     static constexpr std::size_t defaultMemoryBudget = std::numeric_limits<std::size_t>::max();
 

@@ -185,22 +185,6 @@ double profileValueAsRead(double value)
 
 namespace {
 
-// N / 10^6 for a whole number N of micro-units up to 10^7, correctly rounded.
-// With a fused multiply-add the quotient is the product by the reciprocal
-// corrected once by its exact remainder, which gives the correctly rounded
-// quotient for every N up to 10^7 (checked exhaustively in the tests); without
-// one the division itself is cheaper than emulating it.
-inline double microUnitsAsValue(double units)
-{
-#if defined(__FMA__)
-    const double approximate = units * 1e-6;
-    const double remainder = std::fma(-approximate, 1e6, units);
-    return std::fma(remainder, 1e-6, approximate);
-#else
-    return units / 1e6;
-#endif
-}
-
 // Counts and hits stay far below 2^31, so they convert as signed numbers,
 // which every vector unit can do.
 inline double countAsDouble(std::uint32_t count)
@@ -213,27 +197,20 @@ inline double countAsDouble(std::uint32_t count)
 // a half micro-unit, where that rounding is not certain. The loop has no
 // branch, so it runs in vector registers.
 template <typename Approximate>
-inline std::int64_t roundAsRead(std::size_t words, const std::uint32_t* counts, double perWord, double* out,
-                         Approximate approximate)
+inline std::int64_t roundAsRead(std::size_t words, const std::uint32_t* counts, double* out, Approximate approximate)
 {
-    (void)perWord;
     std::int64_t nearTies = 0;
     for (std::size_t code = 0; code < words; ++code) {
         const double scaled = approximate(code, countAsDouble(counts[code])) * 1e6;
         const double whole = static_cast<double>(static_cast<std::int32_t>(scaled));  // floor: below 10^7
         const double fraction = scaled - whole;
         nearTies += std::abs(fraction - 0.5) <= 1.1e-6;
-        out[code] = microUnitsAsValue(whole + (fraction > 0.5 ? 1.0 : 0.0));
+        out[code] = profileMicroUnitsAsValue(whole + (fraction > 0.5 ? 1.0 : 0.0));
     }
     return nearTies;
 }
 
 }  // namespace
-
-double profileMicroUnitsAsValue(double units)
-{
-    return microUnitsAsValue(units);
-}
 
 TARNEVO_VECTOR_CLONES
 void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& scratch, std::span<double> profile)
@@ -253,7 +230,7 @@ void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& 
     const std::uint32_t* const counts = scratch.counts.data();
     double* const out = profile.data();
     if (markov) {
-        countPrefixesAndSuffixes(scratch.counts, k, scratch.prefixHits, scratch.suffixHits);
+        countPrefixesAndSuffixes(scratch.counts, scratch.prefixHits, scratch.suffixHits);
         const std::size_t affixes = scratch.prefixHits.size();
         scratch.prefixWeights.resize(affixes);
         scratch.suffixWeights.resize(affixes);
@@ -285,10 +262,10 @@ void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& 
     // from the window gets 0 without a branch: its product is 0, well away
     // from a half.
     const double* const weights = scratch.wordWeights.data();
-    const std::int64_t nearTies = markov ? roundAsRead(words, counts, perWord, out, [&](std::size_t code, double c) {
+    const std::int64_t nearTies = markov ? roundAsRead(words, counts, out, [&](std::size_t code, double c) {
         return c * weights[code] * perWord;
     })
-                                         : roundAsRead(words, counts, perWord, out, [&](std::size_t, double c) {
+                                         : roundAsRead(words, counts, out, [&](std::size_t, double c) {
                                                return (c + c) * perWord;
                                            });
     if (nearTies == 0) return;

@@ -7,6 +7,7 @@
 // profiles over in memory rounds them with it, so both give the same profiles.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <span>
@@ -48,7 +49,20 @@ void computeProfileAsRead(int windowLength, ProfileModel model, ProfileScratch& 
 
 // units / 10^6 for a whole number of micro-units from 0 to 10^7, correctly
 // rounded, as computeProfileAsRead makes its values: the double the reader
-// gives back for a line of that many micro-units.
-double profileMicroUnitsAsValue(double units);
+// gives back for a line of that many micro-units. With a fused multiply-add
+// the quotient is the product by the reciprocal corrected once by its exact
+// remainder, which gives the correctly rounded quotient for every such number
+// (checked exhaustively in the tests); without one the division itself is
+// cheaper than emulating it.
+inline double profileMicroUnitsAsValue(double units)
+{
+#if defined(__FMA__)
+    const double approximate = units * 1e-6;
+    const double remainder = std::fma(-approximate, 1e6, units);
+    return std::fma(remainder, 1e-6, approximate);
+#else
+    return units / 1e6;
+#endif
+}
 
 }  // namespace tarnevo

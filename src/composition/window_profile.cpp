@@ -45,7 +45,7 @@ void computeProfile(int windowLength, ProfileModel model, ProfileScratch& scratc
         }
         return;
     }
-    countPrefixesAndSuffixes(scratch.counts, k, scratch.prefixHits, scratch.suffixHits);
+    countPrefixesAndSuffixes(scratch.counts, scratch.prefixHits, scratch.suffixHits);
     const std::uint32_t suffixMask = codeMask(k - 1);
     for (std::uint32_t code = 0; code < profile.size(); ++code) {
         const double c = scratch.counts[code];

@@ -164,11 +164,4 @@ double chanceRepeats(double leftStarts, double rightStarts, double matchProbabil
     return leftStarts * rightStarts * std::pow(matchProbability, length);
 }
 
-int meaningfulRepeatLength(double leftStarts, double rightStarts, double matchProbability, double chanceLimit)
-{
-    int length = shortestRepeat;
-    while (length < 1000 && chanceRepeats(leftStarts, rightStarts, matchProbability, length) > chanceLimit) ++length;
-    return length;
-}
-
 }  // namespace tarnevo

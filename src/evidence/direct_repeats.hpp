@@ -56,8 +56,4 @@ double letterMatchProbability(std::string_view letters);
 // leftStarts · rightStarts · q^length, q the letter match probability.
 double chanceRepeats(double leftStarts, double rightStarts, double matchProbability, int length);
 
-// The shortest repeat length, at least shortestRepeat, expected by chance at
-// most chanceLimit times between such stretches.
-int meaningfulRepeatLength(double leftStarts, double rightStarts, double matchProbability, double chanceLimit);
-
 }  // namespace tarnevo

@@ -75,7 +75,7 @@ void writeCountedProfile(int windowLength, ProfileFile& file, KmerDictionary& di
         for (std::size_t code = 0; code < scratch.counts.size(); ++code)
             dictionary.nodeOfCode(code).count += static_cast<int>(scratch.counts[code]);
         if (measure.usesMarkovModel()) {
-            countPrefixesAndSuffixes(scratch.counts, k, scratch.prefixHits, scratch.suffixHits);
+            countPrefixesAndSuffixes(scratch.counts, scratch.prefixHits, scratch.suffixHits);
             const std::uint32_t suffixMask = codeMask(k - 1);
             for (std::uint32_t code = 0; code < scratch.counts.size(); ++code) {
                 KmerNode& node = dictionary.nodeOfCode(code);

@@ -87,16 +87,12 @@ bool isBlank(char c)
     return kindOf(c) == ByteKind::blank;
 }
 
-// Whether every byte of text is A, C, G or T in either case: setting bit 5
-// makes upper case lower and maps no other byte to a, c, g or t. No branch
-// in the loop, so that it runs in vector registers.
+// Whether every byte of text is A, C, G or T in either case. No branch in the
+// loop, so that it runs in vector registers.
 bool allBases(std::string_view text)
 {
     unsigned char other = 0;
-    for (const char c : text) {
-        const auto lower = static_cast<unsigned char>(static_cast<unsigned char>(c) | 0x20u);
-        other |= static_cast<unsigned char>(lower != 'a' && lower != 'c' && lower != 'g' && lower != 't');
-    }
+    for (const char c : text) other |= static_cast<unsigned char>(!isBase(c));
     return other == 0;
 }
 

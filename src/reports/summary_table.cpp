@@ -1,7 +1,6 @@
 #include "reports/summary_table.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,11 +84,6 @@ std::array<std::string*, columnCount - earlierColumnCount> laterColumns(SummaryR
 {
     return {&row.length, &row.run,  &row.measure, &row.k,   &row.window,       &row.increment,
             &row.step,   &row.samples, &row.fdr,  &row.cutoff, &row.refineCutoff, &row.nullModel};
-}
-
-Failure writeFailure(const std::filesystem::path& file, int errorNumber)
-{
-    return Failure(cannotWriteMessage(file, errorNumber));
 }
 
 // --- Formatting ------------------------------------------------------------
@@ -373,25 +367,6 @@ std::vector<SummaryRow> readSummaryTable(const std::filesystem::path& file)
     std::vector<SummaryRow> rows;
     for (NumberedRow& numbered : readNumberedRows(file)) rows.push_back(std::move(numbered.row));
     return rows;
-}
-
-void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row)
-{
-    const std::string line = formatSummaryRow(row);  // before the file is touched: a bad row writes nothing
-    // Never through a link, and never onto a pipe or folder of that name.
-    UniqueDescriptor descriptor(openForAppending(file, AbsentFile::create));
-    if (!descriptor) throw writeFailure(file, errno);
-    // The lock makes "empty, so write the header" and the write one step for
-    // every process that appends through this function.
-    while (::flock(descriptor.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) throw writeFailure(file, errno);
-    }
-    struct stat status {};
-    if (::fstat(descriptor.get(), &status) != 0) throw writeFailure(file, errno);
-    const std::string text = status.st_size == 0 ? std::string(summaryHeader) + '\n' + line : line;
-    int error = writeAll(descriptor.get(), text);
-    if (const int closeError = descriptor.close(); error == 0) error = closeError;  // also releases the lock
-    if (error != 0) throw writeFailure(file, error);
 }
 
 namespace {

@@ -27,8 +27,9 @@
 // run's output folder, "report.html" in a genome's own folder.
 //
 // Every line ends with a line end, the last one too; a table whose last line
-// has none was cut short and is refused. A row is appended with a single write,
-// so whoever reads the table of a running batch sees whole rows only.
+// has none was cut short and is refused. A row is added by writing the whole
+// table anew and putting it in the old one's place (replaceSummaryRow), so
+// whoever reads the table of a running batch sees whole rows only.
 #pragma once
 
 #include <cstdint>
@@ -114,13 +115,6 @@ std::string summaryTableText(std::span<const SummaryRow> rows);
 // (and the line) when it cannot be read, its first line is not the header, a
 // row is bad or the last line has no line end.
 std::vector<SummaryRow> readSummaryTable(const std::filesystem::path& file);
-
-// Adds one row to the table at file, writing the header first when the file is
-// new or empty. Header and row go out in one write on a descriptor opened for
-// appending, under an exclusive lock, so that processes appending to the same
-// table neither interleave nor write the header twice. Throws Failure naming
-// the file and the system's reason when it cannot be written.
-void appendSummaryRow(const std::filesystem::path& file, const SummaryRow& row);
 
 // Adds row to the summary.tsv of folder, or puts it in the place of the row of
 // the same genome: the table is an index of the genome folders that folder

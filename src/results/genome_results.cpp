@@ -5,15 +5,15 @@
 #include <limits>
 #include <tuple>
 
+#include "composition/kmer_codes.hpp"
 #include "composition/vector_clones.hpp"
 #include "core/failure.hpp"
 
 namespace tarnevo {
 
-// One pass without a branch: a letter folded to lower case by its 0x20 bit
-// (which maps no other byte onto a, c, g or t) is compared with the four bases,
-// so the loop runs in vector registers. The sums of a stretch of 2^20 letters
-// fit in 32 bits, the vector units' widest cheap lanes.
+// One pass without a branch (the bases as composition/kmer_codes.hpp
+// classifies them), so the loop runs in vector registers. The sums of a
+// stretch of 2^20 letters fit in 32 bits, the vector units' widest cheap lanes.
 TARNEVO_VECTOR_CLONES
 BaseCounts countBases(std::string_view letters)
 {
@@ -24,9 +24,11 @@ BaseCounts countBases(std::string_view letters)
         std::uint32_t gc = 0;
         std::uint32_t at = 0;
         for (std::size_t i = from; i < to; ++i) {
-            const auto lower = static_cast<unsigned char>(letters[i] | 0x20);
-            gc += static_cast<std::uint32_t>(lower == 'c') + static_cast<std::uint32_t>(lower == 'g');
-            at += static_cast<std::uint32_t>(lower == 'a') + static_cast<std::uint32_t>(lower == 't');
+            const char letter = letters[i];
+            gc += static_cast<std::uint32_t>(isBaseOfCode(letter, codeOfC)) +
+                  static_cast<std::uint32_t>(isBaseOfCode(letter, codeOfG));
+            at += static_cast<std::uint32_t>(isBaseOfCode(letter, codeOfA)) +
+                  static_cast<std::uint32_t>(isBaseOfCode(letter, codeOfT));
         }
         counts.gc += gc;
         counts.bases += gc + at;
@@ -49,9 +51,8 @@ double gcSkew(std::string_view letters)
     std::int64_t g = 0;
     std::int64_t c = 0;
     for (const char letter : letters) {
-        const auto lower = static_cast<unsigned char>(letter | 0x20);
-        g += static_cast<std::int64_t>(lower == 'g');
-        c += static_cast<std::int64_t>(lower == 'c');
+        g += static_cast<std::int64_t>(isBaseOfCode(letter, codeOfG));
+        c += static_cast<std::int64_t>(isBaseOfCode(letter, codeOfC));
     }
     if (g + c == 0) return std::numeric_limits<double>::quiet_NaN();
     return static_cast<double>(g - c) / static_cast<double>(g + c);

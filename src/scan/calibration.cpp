@@ -220,13 +220,4 @@ std::optional<double> benjaminiHochbergThreshold(std::span<const double> pValues
     return std::nullopt;
 }
 
-std::vector<bool> benjaminiHochbergKept(std::span<const double> pValues, std::size_t testedCount, double q)
-{
-    const std::optional<double> threshold = benjaminiHochbergThreshold(pValues, testedCount, q);
-    std::vector<bool> kept(pValues.size(), false);
-    if (!threshold) return kept;
-    for (std::size_t j = 0; j < pValues.size(); ++j) kept[j] = pValues[j] <= *threshold;
-    return kept;
-}
-
 }  // namespace tarnevo

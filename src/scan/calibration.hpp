@@ -128,8 +128,4 @@ double upperTailProbability(double t, int degreesOfFreedom);
 std::optional<double> benjaminiHochbergThreshold(std::span<const double> pValues, std::size_t testedCount,
                                                  double q);
 
-// Which of pValues are significant by benjaminiHochbergThreshold: kept[i] is
-// true when pValues[i] <= the threshold; all false when there is none.
-std::vector<bool> benjaminiHochbergKept(std::span<const double> pValues, std::size_t testedCount, double q);
-
 }  // namespace tarnevo

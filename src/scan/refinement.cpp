@@ -16,19 +16,6 @@ BackgroundTooShort::BackgroundTooShort(int windowSize, int longestStretch)
 {
 }
 
-std::string buildBackgroundSequence(std::string_view letters, const IslandList& islands)
-{
-    std::string background;
-    background.reserve(letters.size() - static_cast<std::size_t>(totalIslandLength(islands)));
-    std::size_t kept = 0;  // first letter not yet looked at
-    for (const Island& island : islands) {
-        background.append(letters.substr(kept, static_cast<std::size_t>(island.start) - kept));
-        kept = static_cast<std::size_t>(island.end);
-    }
-    if (kept < letters.size()) background.append(letters.substr(kept));
-    return background;
-}
-
 std::vector<int> refinementWindowStarts(const Island& island, int windowSize, int windowStep)
 {
     std::vector<int> starts;

@@ -20,9 +20,6 @@
 
 namespace tarnevo {
 
-// The letters outside the islands, in order, the kept stretches joined.
-std::string buildBackgroundSequence(std::string_view letters, const IslandList& islands);
-
 // The starts of the probing windows inside one island: start, + windowStep, ...
 // while below end - windowSize.
 std::vector<int> refinementWindowStarts(const Island& island, int windowSize, int windowStep);

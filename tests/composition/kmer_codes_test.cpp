@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "composition/kmer_dictionary.hpp"
+#include "support/window_words.hpp"
 
 namespace tarnevo {
 namespace {
+
+using testing_support::countWindowWords;
 
 std::uint32_t codeOf(std::string_view word)
 {
@@ -52,14 +55,14 @@ TEST(CountPrefixesAndSuffixes, SumsTheWordsSharingEachPrefixAndSuffix)
     std::vector<std::uint32_t> counts(wordCount(2), 0);
     countWindowWords("acgtac", 2, counts);  // ac cg gt ta ac
     std::vector<std::uint32_t> prefixHits(4, 9), suffixHits(4, 9);
-    countPrefixesAndSuffixes(counts, 2, prefixHits, suffixHits);
+    countPrefixesAndSuffixes(counts, prefixHits, suffixHits);
     EXPECT_EQ(prefixHits, (std::vector<std::uint32_t>{2, 1, 1, 1}));  // a: ac ac, c: cg, g: gt, t: ta
     EXPECT_EQ(suffixHits, (std::vector<std::uint32_t>{1, 2, 1, 1}));  // a: ta, c: ac ac, g: cg, t: gt
 
     std::vector<std::uint32_t> single(wordCount(1), 0);
     countWindowWords("gattaca", 1, single);
     std::vector<std::uint32_t> empty(1), alsoEmpty(1);
-    countPrefixesAndSuffixes(single, 1, empty, alsoEmpty);
+    countPrefixesAndSuffixes(single, empty, alsoEmpty);
     EXPECT_EQ(empty[0], 7u);  // every word has the empty prefix
     EXPECT_EQ(alsoEmpty[0], 7u);
 }

@@ -52,6 +52,18 @@ std::vector<std::uint32_t> literalCounts(const std::string& sequence, std::size_
     return counts;
 }
 
+// The bytes of an index's table over a sequence, as its spacing and block
+// length lay it out: a row of 16-bit counts for every checkpoint, the one at
+// the start included, and a row of 32-bit counts for every block.
+std::size_t tableBytes(const KmerCountIndex& index, std::size_t length, int k)
+{
+    if (index.spacing() == 0) return 0;
+    const std::size_t wordStarts = length - static_cast<std::size_t>(k) + 1;
+    const std::size_t rows = wordStarts / index.spacing() + 1;
+    const std::size_t blocks = wordStarts / index.blockLength() + 1;
+    return (rows * sizeof(std::uint16_t) + blocks * sizeof(std::uint32_t)) * powerOfFour(k);
+}
+
 struct Window {
     std::size_t start;
     std::size_t length;
@@ -142,7 +154,8 @@ TEST(KmerCountIndex, ATableMadeSparserToFitItsBudgetCountsAsLiteralCountingDoes)
     // k = 7's not at all.
     const std::size_t budget = std::size_t{1} << 17;
     EXPECT_EQ(KmerCountIndex(sequence, 6, budget).spacing(), 4 * KmerCountIndex(sequence, 6).spacing());
-    EXPECT_LE(KmerCountIndex(sequence, 6, budget).tableBytes(), budget);
+    EXPECT_LE(tableBytes(KmerCountIndex(sequence, 6, budget), sequence.size(), 6), budget);
+    EXPECT_GT(tableBytes(KmerCountIndex(sequence, 6), sequence.size(), 6), budget);  // the usual spacing would not fit
     EXPECT_EQ(KmerCountIndex(sequence, 7, budget).spacing(), 0u);
     std::mt19937 windows{916};
     for (const int k : {6, 7}) {

@@ -9,9 +9,12 @@
 #include "composition/kmer_codes.hpp"
 #include "composition/window_profile.hpp"
 #include "composition/profile_codec.hpp"
+#include "support/window_words.hpp"
 
 namespace tarnevo {
 namespace {
+
+using testing_support::countWindowWords;
 
 TEST(ComputeProfileAsRead, EqualsTheExactProfileRoundedAsTheFilesRoundIt)
 {

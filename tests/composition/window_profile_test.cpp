@@ -10,9 +10,12 @@
 #include "composition/kmer_codes.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "support/literal_profile.hpp"
+#include "support/window_words.hpp"
 
 namespace tarnevo {
 namespace {
+
+using testing_support::countWindowWords;
 
 using testing_support::countPrefixSuffix;
 using testing_support::countWord;

@@ -183,9 +183,12 @@ TEST(ChanceRepeats, FollowsTheLetterFrequencies)
     EXPECT_DOUBLE_EQ(letterMatchProbability("AAAT"), 0.625);
     EXPECT_DOUBLE_EQ(chanceRepeats(10000, 10000, 0.25, 16), 1e8 / 4294967296.0);
     // Two flanks of 10 kb of equal letters: 16 letters are expected 0.023 times by chance, 15 letters 0.093 times.
-    EXPECT_EQ(meaningfulRepeatLength(10000, 10000, 0.25, 0.05), 16);
-    EXPECT_EQ(meaningfulRepeatLength(100, 100, 0.25, 0.05), 12);
-    EXPECT_GT(meaningfulRepeatLength(10000, 10000, 0.3, 0.05), 16);
+    EXPECT_NEAR(chanceRepeats(10000, 10000, 0.25, 16), 0.0233, 1e-4);
+    EXPECT_NEAR(chanceRepeats(10000, 10000, 0.25, 15), 0.0931, 1e-4);
+    // Flanks of 100 letters share no repeat of the shortest length by chance.
+    EXPECT_LT(chanceRepeats(100, 100, 0.25, shortestRepeat), 1e-3);
+    // Letters of unequal frequencies match more often, so a repeat of a length is likelier.
+    EXPECT_GT(chanceRepeats(10000, 10000, 0.3, 16), 0.05);
 }
 
 }  // namespace

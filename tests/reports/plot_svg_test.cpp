@@ -1,6 +1,6 @@
 // plot.svg: well-formed XML (xmllint), one bar per island of a drawn record,
 // small records without islands listed instead of drawn, nice tick steps,
-// -log10 P axes fitted to the data, the cut-off lines, distinct colours per
+// -log10 P axes fitted to the data, the cut-off lines, the row marks' shapes, distinct colours per
 // window size, GC skew, the known islands, zoomed panels, escaped text and no
 // font below 11 px.
 #include "reports/plot_svg.hpp"
@@ -388,6 +388,54 @@ GenomeResults withEvidence()
     first.compositionalStart = 1200;
     results.genes = {{"chr2", RnaKind::tRNA, 990, 1080, '+', "tRNA-Leu", "caa"}};
     return results;
+}
+
+// The top of the row a y-axis label names in the svg: the label's baseline lies
+// 11 pixels below it (the row's middle, 7 below, plus 4).
+double rowTop(const std::string& svg, const std::string& label)
+{
+    const std::size_t at = svg.find(">" + label + "</text>");
+    EXPECT_NE(at, std::string::npos) << label;
+    const std::size_t y = svg.rfind(" y=\"", at);
+    return std::stod(svg.substr(y + 4)) - 11;
+}
+
+// The marks of the islands rows: a tall one (an rRNA gene, an integrase, a
+// known island, an island) fills its row but for a pixel above and below, a
+// short one (a tRNA gene, another mobility gene) keeps to the row's middle.
+TEST(PlotSvg, TallMarksFillTheirRowAndShortOnesItsMiddle)
+{
+    GenomeResults results = withEvidence();
+    results.genes.push_back({"chr2", RnaKind::rRNA, 6000, 7500, '-', "16S ribosomal RNA", ""});
+    results.mobilitySearch = GeneSearch::searched;
+    results.mobilityGenes = {{"chr2", 1300, 2200, '-', false, "Phage_integrase", "PF00589.18", 190.5, true},
+                             {"chr2", 9500, 10200, '+', false, "DDE_Tnp_1", "PF01609.17", 80, false}};
+    results.knownFile = "known.bed";
+    results.known = {{"chr2", 2000, 3000, "PAI", 1}};
+    const std::string svg = plotSvgElement(results, PlotFooter::none);
+    const std::size_t from = svg.find("<g class=\"panel\" data-record=\"chr2\">");
+    ASSERT_NE(from, std::string::npos);
+    const std::string panel = svg.substr(from, svg.find("</g>", from) - from);
+    struct Mark {
+        const char* leading;  // the rect's class and data attributes
+        const char* row;      // the row's label
+        bool tall;
+    };
+    const Mark marks[] = {{"class=\"gene rRNA\"", "RNA genes", true},
+                          {"class=\"gene tRNA\"", "RNA genes", false},
+                          {"class=\"gene mobility integrase\"", "mobility", true},
+                          {"class=\"gene mobility\"", "mobility", false},
+                          {"class=\"known\"", "known", true},
+                          {"class=\"island first\" data-id=\"first_1\" data-confidence=\"high\"", "first", true}};
+    for (const Mark& mark : marks) {
+        const std::regex shape("<rect " + std::string(mark.leading) +
+                               R"re( x="[0-9.]+" y="([0-9.]+)" width="[0-9.]+" height="([0-9.]+)" )re");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(panel, found, shape)) << mark.leading;
+        const double top = rowTop(panel, mark.row);
+        EXPECT_EQ(std::stod(found[1]), top + (mark.tall ? 0 : 3)) << mark.leading;
+        EXPECT_EQ(std::stod(found[2]), mark.tall ? 12.0 : 6.0) << mark.leading;
+    }
 }
 
 // Islands take their confidence class's colour, and the legend names each class.

@@ -11,11 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <latch>
 #include <limits>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/failure.hpp"
@@ -292,89 +290,6 @@ TEST(FixedDecimals, WritesEveryFiniteValueWhole)
     EXPECT_EQ(fixedDecimals(-std::numeric_limits<double>::max(), 20).size(), 1u + 309u + 1u + 20u);
     EXPECT_THAT(failureOf([] { fixedDecimals(std::numeric_limits<double>::quiet_NaN(), 3); }).what(),
                 HasSubstr("Cannot write the number"));
-}
-
-TEST(AppendSummaryRow, WritesTheHeaderOnlyIntoANewOrEmptyFile)
-{
-    const ScratchDirectory directory;
-    const SummaryRow a = sampleRow("a", "a/report.html");
-    const SummaryRow b = sampleRow("b", "b/report.html");
-    appendSummaryRow(directory / "summary.tsv", a);
-    EXPECT_EQ(directory.read("summary.tsv"), header + formatSummaryRow(a));
-    appendSummaryRow(directory / "summary.tsv", b);
-    EXPECT_EQ(directory.read("summary.tsv"), header + formatSummaryRow(a) + formatSummaryRow(b));
-
-    directory.write("emptied.tsv", "");
-    appendSummaryRow(directory / "emptied.tsv", b);
-    EXPECT_EQ(directory.read("emptied.tsv"), header + formatSummaryRow(b));
-}
-
-TEST(AppendSummaryRow, LeavesTheFileAloneWhenTheRowIsBad)
-{
-    const ScratchDirectory directory;
-    SummaryRow bad = sampleRow();
-    bad.genome = "tab\there";
-    EXPECT_THROW(appendSummaryRow(directory / "summary.tsv", bad), Failure);
-    EXPECT_FALSE(directory.exists("summary.tsv"));
-}
-
-TEST(AppendSummaryRow, NamesTheFileAndTheReasonWhenItCannotWrite)
-{
-    const ScratchDirectory directory;
-    const std::filesystem::path file = directory / "no-such-folder" / "summary.tsv";
-    const Failure failure = failureOf([&] { appendSummaryRow(file, sampleRow()); });
-    EXPECT_EQ(std::string(failure.what()), "Cannot write " + file.string() + ": No such file or directory");
-    EXPECT_EQ(failure.status(), runFailedStatus);
-}
-
-TEST(AppendSummaryRow, WritesOneHeaderWhenThreadsStartANewTableAtOnce)
-{
-    const ScratchDirectory directory;
-    constexpr int threadCount = 8;
-    for (int round = 0; round < 100; ++round) {
-        const std::filesystem::path file = directory / ("summary-" + std::to_string(round) + ".tsv");
-        std::latch start(threadCount);
-        {
-            std::vector<std::jthread> threads;
-            for (int t = 0; t < threadCount; ++t)
-                threads.emplace_back([&, t] {
-                    start.arrive_and_wait();  // all find the file missing or empty, as far as they can tell
-                    appendSummaryRow(file, sampleRow("g" + std::to_string(t), "report.html"));
-                });
-        }
-        ASSERT_EQ(readSummaryTable(file).size(), static_cast<std::size_t>(threadCount)) << file;
-    }
-}
-
-TEST(AppendSummaryRow, KeepsRowsWholeWhenThreadsAppendAtOnce)
-{
-    const ScratchDirectory directory;
-    const std::filesystem::path file = directory / "summary.tsv";
-    constexpr int threadCount = 8;
-    constexpr int rowsPerThread = 40;
-    {
-        std::vector<std::jthread> threads;
-        for (int t = 0; t < threadCount; ++t)
-            threads.emplace_back([&file, t] {
-                for (int i = 0; i < rowsPerThread; ++i) {
-                    const std::string name = "genome-" + std::to_string(t) + "-" + std::to_string(i);
-                    // A long report path makes a torn row likely to show if writes interleaved.
-                    appendSummaryRow(file,
-                                     sampleRow(name, name + "/" + std::string(3000, 'r') + "/report.html"));
-                }
-            });
-    }
-    const std::vector<SummaryRow> rows = readSummaryTable(file);  // refuses a second header or a torn row
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(threadCount * rowsPerThread));
-    for (int t = 0; t < threadCount; ++t) {
-        int next = 0;  // each thread's rows come in the order it wrote them
-        for (const SummaryRow& row : rows) {
-            if (row.genome.starts_with("genome-" + std::to_string(t) + "-")) {
-                EXPECT_EQ(row.genome, "genome-" + std::to_string(t) + "-" + std::to_string(next++));
-            }
-        }
-        EXPECT_EQ(next, rowsPerThread);
-    }
 }
 
 using testing_support::namesIn;

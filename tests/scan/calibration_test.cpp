@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,15 @@ struct HochbergCase {
     std::optional<double> threshold;
     std::vector<bool> kept;
 };
+
+// Which of pValues are significant by the threshold: every value up to it.
+std::vector<bool> benjaminiHochbergKept(std::span<const double> pValues, std::size_t testedCount, double q)
+{
+    const std::optional<double> threshold = benjaminiHochbergThreshold(pValues, testedCount, q);
+    std::vector<bool> kept(pValues.size(), false);
+    for (std::size_t j = 0; j < pValues.size(); ++j) kept[j] = threshold && pValues[j] <= *threshold;
+    return kept;
+}
 
 // Worked by hand: the bounds i q / m for the sorted values, the largest rank
 // whose value lies within its bound, and every value up to that one kept.

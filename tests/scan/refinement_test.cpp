@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/reference_scan.hpp"
@@ -27,9 +28,23 @@ using testing_support::ReferenceGenerator;
 using testing_support::refinementInMemory;
 
 // ---------------------------------------------------------------------------
-// The background and the windows inside an island
+// The background of the model and the windows inside an island
 
-TEST(BackgroundSequence, CutsTheIslandsOutAndJoinsWhatIsLeft)
+// The model's background of one record: the letters outside its islands, in
+// order, the kept stretches joined.
+std::string backgroundOf(std::string_view letters, const IslandList& islands)
+{
+    std::string background;
+    std::size_t kept = 0;  // first letter not yet looked at
+    for (const Island& island : islands) {
+        background.append(letters.substr(kept, static_cast<std::size_t>(island.start) - kept));
+        kept = static_cast<std::size_t>(island.end);
+    }
+    if (kept < letters.size()) background.append(letters.substr(kept));
+    return background;
+}
+
+TEST(ModelBackground, CutsTheIslandsOutAndJoinsWhatIsLeft)
 {
     std::mt19937 random{1};
     const std::string g = randomGenome(random, 100);
@@ -38,12 +53,12 @@ TEST(BackgroundSequence, CutsTheIslandsOutAndJoinsWhatIsLeft)
     // the letters at 20 and 60 belong to the background.
     const IslandList islands = {{10, 20}, {50, 60}};
     EXPECT_EQ(totalIslandLength(islands), 20);
-    EXPECT_EQ(buildBackgroundSequence(g, islands), g.substr(0, 10) + g.substr(20, 30) + g.substr(60, 40));
+    EXPECT_EQ(backgroundOf(g, islands), g.substr(0, 10) + g.substr(20, 30) + g.substr(60, 40));
 
     // An island that ends at the genome's end leaves nothing after it.
-    EXPECT_EQ(buildBackgroundSequence(g, {{10, 20}, {90, 100}}), g.substr(0, 10) + g.substr(20, 70));
+    EXPECT_EQ(backgroundOf(g, {{10, 20}, {90, 100}}), g.substr(0, 10) + g.substr(20, 70));
     // An island that starts at 1 keeps letter 0.
-    EXPECT_EQ(buildBackgroundSequence(g, {{1, 99}}), g.substr(0, 1) + g.substr(99, 1));
+    EXPECT_EQ(backgroundOf(g, {{1, 99}}), g.substr(0, 1) + g.substr(99, 1));
 }
 
 TEST(RefinementWindowStarts, StepThroughTheIslandBelowItsEndLessTheWindow)
@@ -104,17 +119,11 @@ ModelRefinement modelRefinement(const std::string& genome, const RefinementParam
     ModelRefinement model;
     int recordStart = 0;
     for (std::size_t r = 0; r < recordLengths.size(); ++r) {
-        int kept = 0;
-        int left = 0;
-        for (const Island& island : recordIslands[r]) {
-            model.background += genome.substr(static_cast<std::size_t>(recordStart + kept),
-                                              static_cast<std::size_t>(island.start - kept));
-            left += island.start - kept;
-            kept = island.end;
-        }
-        model.background += genome.substr(static_cast<std::size_t>(recordStart + kept),
-                                          static_cast<std::size_t>(recordLengths[r] - kept));
-        model.backgroundLengths.push_back(left + recordLengths[r] - kept);
+        const std::string left = backgroundOf(std::string_view(genome).substr(static_cast<std::size_t>(recordStart),
+                                                                              static_cast<std::size_t>(recordLengths[r])),
+                                              recordIslands[r]);
+        model.background += left;
+        model.backgroundLengths.push_back(static_cast<int>(left.size()));
         recordStart += recordLengths[r];
     }
     const int range = static_cast<int>(model.background.size()) - p.windowSize - 1;

@@ -15,6 +15,7 @@
 #include "composition/kmer_codes.hpp"
 #include "composition/kmer_dictionary.hpp"
 #include "formats/profile_file.hpp"
+#include "support/window_words.hpp"
 
 namespace tarnevo::testing_support {
 
