@@ -471,11 +471,11 @@ public:
     // then every file.
     GenomeRun run(std::chrono::steady_clock::time_point started)
     {
-        // The RNA genes, prodigal's gene model and the relatives need nothing
-        // of the scan: they are made meanwhile, the scan, the search, the
-        // training and the relatives (each read, indexed and mapped onto in
-        // turn) each on a thread; the genes are predicted near the islands
-        // once they are called. A failure of any is carried here once all are
+        // Prodigal's gene model and the relatives need nothing of the scan:
+        // they are made meanwhile, the scan, the training and the relatives
+        // (each read, indexed and mapped onto in turn) each on a thread (and
+        // with --whole-genome-rna the RNA search); the RNA and mobility genes
+        // are searched near the islands once they are called. A failure of any is carried here once all are
         // done; a failed scan gives up the tools still running, which are
         // bounded in time besides.
         std::vector<GenomeScan> scans;
@@ -496,7 +496,8 @@ public:
             }
         });
         if (options_.evidence.enabled) {
-            tasks.emplace_back([&] { found = findRnaGenes(genome_.file.records, evidence); });
+            if (!options_.evidence.rnaNearIslands)
+                tasks.emplace_back([&] { found = findRnaGenes(genome_.file.records, evidence); });
             tasks.emplace_back([&] { geneModel = learnGeneModel(mobility_, genome_.file.records, evidence.tools); });
         }
         if (!relativeFiles.empty()) tasks.emplace_back([&] { compared = compareWith(relativeFiles); });
@@ -521,6 +522,12 @@ public:
             const std::vector<IslandResult> added = comparativeIslands(run_.results, comparative, last);
             run_.results.islands.insert(run_.results.islands.end(), added.begin(), added.end());
             for (std::vector<IslandResult>& islands : otherScans) islands.insert(islands.end(), added.begin(), added.end());
+        }
+        if (options_.evidence.enabled && options_.evidence.rnaNearIslands) {
+            std::vector<const std::vector<IslandResult>*> candidates{&run_.results.islands};
+            for (const std::vector<IslandResult>& islands : otherScans) candidates.push_back(&islands);
+            found = findRnaGenes(genome_.file.records, evidence,
+                                 rnaSearchStretches(genome_.file.records, candidates, options_.evidence));
         }
         if (options_.evidence.enabled) {
             for (const std::string& line : found.notices) progress_.warning("tarnevo: " + genome_.name + ": " + line);
