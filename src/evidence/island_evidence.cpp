@@ -338,7 +338,8 @@ RnaStretches rnaSearchStretches(const std::vector<SequenceRecord>& records,
                                 const std::vector<const std::vector<IslandResult>*>& islands,
                                 const EvidenceOptions& options)
 {
-    const std::int64_t reach = std::max<std::int64_t>(0, options.edges.flank) + rnaGeneReach;
+    const std::int64_t flank = std::max<std::int64_t>(0, options.edges.flank);
+    const std::int64_t edgeReach = flank + transferRnaReach, islandReach = flank + ribosomalRnaReach;
     std::map<std::string, std::size_t> index;
     for (std::size_t r = 0; r < records.size(); ++r) index.emplace(records[r].name, r);
     std::vector<std::vector<Span>> edges(records.size()), wholes(records.size());
@@ -347,9 +348,9 @@ RnaStretches rnaSearchStretches(const std::vector<SequenceRecord>& records,
             const auto found = index.find(island.record);
             if (found == index.end()) continue;
             const Span span = lettersOf(records[found->second], island);
-            edges[found->second].push_back({span.start - reach, span.start + reach});
-            edges[found->second].push_back({span.end - reach, span.end + reach});
-            wholes[found->second].push_back({span.start - reach, span.end + reach});
+            edges[found->second].push_back({span.start - edgeReach, span.start + edgeReach});
+            edges[found->second].push_back({span.end - edgeReach, span.end + edgeReach});
+            wholes[found->second].push_back({span.start - islandReach, span.end + islandReach});
         }
     RnaStretches stretches;
     for (std::size_t r = 0; r < records.size(); ++r) {

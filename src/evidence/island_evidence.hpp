@@ -89,19 +89,22 @@ struct RnaGenes {
 // its sequence, is a notice and the rest is used.
 RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options);
 
-// A gene that reaches into a stretch may begin up to this many letters before
-// it: the longest of them, 23S rRNA genes, have about 2,900 letters.
-inline constexpr std::int64_t rnaGeneReach = 5000;
+// A gene that reaches into a stretch may begin up to its own length before
+// it: each stretch searched reaches this much further. The longest rRNA
+// genes (23S) have about 2,900 letters; tRNA and tmRNA genes are shorter than
+// aragorn's overlap of chunks (aragorn.hpp).
+inline constexpr std::int64_t ribosomalRnaReach = 5000;
+inline constexpr std::int64_t transferRnaReach = 2000;
 
 // Where the RNA genes that the islands' evidence uses can lie. The tRNA and
 // tmRNA genes count within the flank of an island's edge (options.edges.flank,
 // in letters, edge_placement): aragorn searches each edge of each island of
 // each list (every scan and phase) widened on either side by the flank and
-// rnaGeneReach letters. rRNA genes count where an island overlaps one once
-// its edges are placed in that flank, between its pieces too (at most
-// pieceGap, twice the flank, apart): barrnap searches each island widened
-// the same way. Both clipped to the record, and the stretches that meet
-// merged.
+// transferRnaReach letters. rRNA genes count where an island overlaps one
+// once its edges are placed in that flank, between its pieces too (at most
+// pieceGap, twice the flank, apart): barrnap searches each island widened by
+// the flank and ribosomalRnaReach. Both clipped to the record, and the
+// stretches that meet merged.
 RnaStretches rnaSearchStretches(const std::vector<SequenceRecord>& records,
                                 const std::vector<const std::vector<IslandResult>*>& islands,
                                 const EvidenceOptions& options);

@@ -209,11 +209,14 @@ TEST(RnaGeneSearch, NearTheIslandsTheGenesAreThoseTheWholeSearchFindsThere)
     EvidenceOptions options;
     options.threads = 3;
     const RnaStretches stretches = rnaSearchStretches(records, {&islands, &refined}, options);
-    // 10 kb of flank and 5 kb of reach beside each edge.
-    EXPECT_EQ(stretches.transferRna.size(), 2u);
-    ASSERT_FALSE(stretches.transferRna.empty());
-    EXPECT_EQ(std::tie(stretches.transferRna[0].start, stretches.transferRna[0].end),
-              std::tuple(std::int64_t{35000}, std::int64_t{75000}));
+    // aragorn: 10 kb of flank and 2 kb of reach beside each edge; barrnap:
+    // the island with 10 kb and 5 kb beside it; the contig whole.
+    ASSERT_EQ(stretches.transferRna.size(), 2u);
+    ASSERT_EQ(stretches.ribosomalRna.size(), 2u);
+    const auto bounds = [](const SearchStretch& s) { return std::tuple(s.record, s.start, s.end); };
+    EXPECT_EQ(bounds(stretches.transferRna[0]), std::tuple(std::size_t{0}, std::int64_t{38000}, std::int64_t{72000}));
+    EXPECT_EQ(bounds(stretches.ribosomalRna[0]), std::tuple(std::size_t{0}, std::int64_t{35000}, std::int64_t{75000}));
+    EXPECT_EQ(bounds(stretches.ribosomalRna[1]), std::tuple(std::size_t{1}, std::int64_t{0}, std::int64_t{320}));
     const RnaGenes whole = findRnaGenes(records, options);
     const RnaGenes near = findRnaGenes(records, options, stretches);
     ASSERT_EQ(near.transferRna, GeneSearch::searched);
