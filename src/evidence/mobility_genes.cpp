@@ -16,10 +16,11 @@
 namespace tarnevo {
 namespace {
 
-// The gene model is learnt from at most a megabase of the genome, in ten
-// pieces spread over it (docs/mobility-genes.md gives the measurements).
-constexpr std::int64_t trainingLetters = 1000000;
-constexpr std::int64_t trainingPiece = 100000;
+// The gene model is learnt from at most half a megabase of the genome, in
+// ten pieces spread over it: half the cost of a megabase, the same calls on
+// the reference genomes (docs/mobility-genes.md gives the measurements).
+constexpr std::int64_t trainingLetters = 500000;
+constexpr std::int64_t trainingPiece = 50000;
 // Stretches are predicted in chunks (EvidenceOptions::mobilityChunk), each
 // with this margin on both sides: genes up to the margin's length that reach
 // into a stretch are predicted whole.
