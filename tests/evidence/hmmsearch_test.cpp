@@ -119,8 +119,9 @@ std::string allScores(const std::filesystem::path& hmm, const std::filesystem::p
                                                proteins.string()},
                                               scratch.path());
     EXPECT_EQ(run.status, 0) << run.err;
+    const std::string written = scratch.read("scores.tbl");
     std::string kept;
-    for (const std::string_view line : tool_text::linesOf(scratch.read("scores.tbl")))
+    for (const std::string_view line : tool_text::linesOf(written))
         if (!line.starts_with('#')) kept += std::string(line) + "\n";
     return kept;
 }
