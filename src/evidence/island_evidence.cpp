@@ -87,14 +87,20 @@ std::vector<SearchTask> searchTasks(const std::vector<SequenceRecord>& records, 
 }
 
 // Runs every task, at most `threads` threads of the tools at once: a worker
-// per task up to the budget, and barrnap's nhmmer given the budget's share of
-// each worker.
+// per task up to the budget. When every task runs at once, barrnap's nhmmer
+// (the slowest of them, a few times aragorn's cost a letter) shares the
+// threads that the aragorn tasks leave; otherwise each task has one.
 void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>& records, const RnaTools& tools,
               int threads, const ToolBounds& bounds)
 {
     const int budget = std::max(1, threads);
     const int workers = static_cast<int>(std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(budget)));
-    const int barrnapThreads = std::max(1, budget / std::max(1, workers));
+    const auto barrnapTasks = static_cast<int>(
+        std::count_if(tasks.begin(), tasks.end(), [](const SearchTask& task) { return !task.aragorn; }));
+    const int aragornTasks = static_cast<int>(tasks.size()) - barrnapTasks;
+    const int barrnapThreads = workers == static_cast<int>(tasks.size()) && barrnapTasks > 0
+                                   ? std::max(1, (budget - aragornTasks) / barrnapTasks)
+                                   : 1;
     parallelFor(tasks.size(), workers, [&](std::size_t index, int) {
         SearchTask& task = tasks[index];
         try {

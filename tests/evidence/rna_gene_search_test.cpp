@@ -329,6 +329,7 @@ for argument in "$@"; do
     if [ "$previous" = "--threads" ]; then threads=$argument; fi
     previous=$argument
 done
+echo "$(basename "$0") $threads" >> "$here/given"
 i=0
 while [ $i -lt $threads ]; do mkdir "$here/running/$$.$i"; i=$((i+1)); done
 sleep 0.3
@@ -373,6 +374,50 @@ TEST(RnaGeneSearch, TheToolsNeverRunMoreThreadsAtOnceThanTheSearchIsGiven)
     EXPECT_EQ(runs, 16);
     EXPECT_GE(most, 1);
     EXPECT_LE(most, options.threads);
+}
+
+// Fewer tasks than threads: they all run at once, each aragorn on one
+// thread and barrnap on those left, within the budget.
+TEST(RnaGeneSearch, BarrnapTakesTheThreadsTheAragornTasksLeave)
+{
+    testing_support::ScratchDirectory scratch;
+    for (const char* name : {"aragorn", "barrnap"}) {
+        scratch.write(name, countingTool);
+        ASSERT_EQ(::chmod((scratch / name).c_str(), 0755), 0);
+    }
+    std::filesystem::create_directory(scratch / "running");
+    std::mt19937 random(5);
+    SequenceRecord record;
+    record.name = "contig";
+    record.letters = randomLetters(random, 5000);
+    record.writtenLength = 5000;
+    EvidenceOptions options;
+    options.aragorn = (scratch / "aragorn").string();
+    options.barrnap = (scratch / "barrnap").string();
+    options.aragornChunk = 2000;  // three aragorn runs
+    struct Case {
+        int threads;
+        std::int64_t barrnapChunk;
+        std::vector<std::string> given;  // sorted
+    };
+    const Case cases[] = {
+        {8, 1'000'000, {"aragorn 1", "aragorn 1", "aragorn 1", "barrnap 5"}},
+        {15, 1'000'000, {"aragorn 1", "aragorn 1", "aragorn 1", "barrnap 12"}},
+        {4, 1'000'000, {"aragorn 1", "aragorn 1", "aragorn 1", "barrnap 1"}},
+        {3, 1'000'000, {"aragorn 1", "aragorn 1", "aragorn 1", "barrnap 1"}},  // more tasks than threads
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(scratch / "given");
+        options.threads = c.threads;
+        options.barrnapChunk = c.barrnapChunk;
+        const RnaGenes found = findRnaGenes({record}, options);
+        EXPECT_EQ(found.ribosomalRna, GeneSearch::searched);
+        std::ifstream in(scratch / "given");
+        std::vector<std::string> given;
+        for (std::string line; std::getline(in, line);) given.push_back(line);
+        std::sort(given.begin(), given.end());
+        EXPECT_EQ(given, c.given) << c.threads << " threads";
+    }
 }
 
 }  // namespace
