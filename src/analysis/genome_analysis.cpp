@@ -91,11 +91,11 @@ public:
     // The scans (one per seed), the islands with their evidence, numbered.
     GenomeAnalysis run()
     {
-        // The RNA genes, prodigal's gene model and the relatives need nothing
-        // of the scan: they are made meanwhile, the scan, the search, the
-        // training and the relatives (each read, indexed and mapped onto in
-        // turn) each on a thread; the genes are predicted near the islands
-        // once they are called. A failure of any is carried here once all are
+        // Prodigal's gene model and the relatives need nothing of the scan:
+        // they are made meanwhile, the scan, the training and the relatives
+        // (each read, indexed and mapped onto in turn) each on a thread (and
+        // with --whole-genome-rna the RNA search); the RNA and mobility genes
+        // are searched near the islands once they are called. A failure of any is carried here once all are
         // done; a failed scan gives up the tools still running, which are
         // bounded in time besides.
         std::vector<GenomeScan> scans;
@@ -116,7 +116,8 @@ public:
             }
         });
         if (request_.evidence.enabled) {
-            tasks.emplace_back([&] { found = findRnaGenes(records_, evidence); });
+            if (!request_.evidence.rnaNearIslands)
+                tasks.emplace_back([&] { found = findRnaGenes(records_, evidence); });
             tasks.emplace_back([&] { geneModel = learnGeneModel(mobility_, records_, evidence.tools); });
         }
         if (withRelatives) tasks.emplace_back([&] { compared = compareWithRelatives(); });
@@ -141,6 +142,11 @@ public:
             const std::vector<IslandResult> added = comparativeIslands(results, comparative, last);
             results.islands.insert(results.islands.end(), added.begin(), added.end());
             for (std::vector<IslandResult>& islands : otherScans) islands.insert(islands.end(), added.begin(), added.end());
+        }
+        if (request_.evidence.enabled && request_.evidence.rnaNearIslands) {
+            std::vector<const std::vector<IslandResult>*> candidates{&results.islands};
+            for (const std::vector<IslandResult>& islands : otherScans) candidates.push_back(&islands);
+            found = findRnaGenes(records_, evidence, rnaSearchStretches(records_, candidates, request_.evidence));
         }
         if (request_.evidence.enabled) {
             for (const std::string& line : found.notices) observer_.evidenceNotice(line);

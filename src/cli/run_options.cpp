@@ -46,6 +46,7 @@ struct RunCommand {
     bool noEvidence = false;
     bool noTransferRna = false;
     bool noRibosomalRna = false;
+    bool wholeGenomeRna = false;
     bool noMobility = false;
     bool compositionOnly = false;
     std::string mobilityHmm;
@@ -146,6 +147,9 @@ struct RunCommand {
                      "islands as the scan calls them: no RNA genes, repeats, placed edges or confidence");
         app.add_flag("--no-trna", noTransferRna, "do not search tRNA and tmRNA genes (aragorn)");
         app.add_flag("--no-rrna", noRibosomalRna, "do not search rRNA genes (barrnap)");
+        app.add_flag("--whole-genome-rna", wholeGenomeRna,
+                     "search tRNA, tmRNA and rRNA genes over the whole genome, while the scan runs, rather than "
+                     "near the candidate islands only (the same evidence; every gene in islands.gff3)");
         app.add_option("--aragorn", options.evidence.aragorn, "the aragorn program: a name on PATH or a path")
             ->capture_default_str();
         app.add_option("--barrnap", options.evidence.barrnap, "the barrnap program: a name on PATH or a path")
@@ -359,6 +363,7 @@ std::optional<RunOptions> parseRunOptions(const std::vector<std::string>& argume
     if (command.noEvidence && command.app.count("--replicates") == 0) options.replicates = 1;
     options.evidence.searchTransferRna = !command.noTransferRna;
     options.evidence.searchRibosomalRna = !command.noRibosomalRna;
+    options.evidence.rnaNearIslands = !command.wholeGenomeRna;
     options.evidence.searchMobility = !command.noMobility && !command.compositionOnly;
     // Islands given with --islands are refined as given, not weighed as candidates.
     if (command.compositionOnly || command.noMobility || command.noEvidence || options.islandsFile)

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "core/failure.hpp"
 #include "core/parallel_for.hpp"
@@ -64,11 +65,12 @@ struct SearchTask {
 };
 
 std::vector<SearchTask> searchTasks(const std::vector<SequenceRecord>& records, const RnaTools& tools,
-                                    const EvidenceOptions& options, RnaGenes& found)
+                                    const EvidenceOptions& options, const RnaStretches& stretches,
+                                    RnaGenes& found)
 {
     std::vector<SearchTask> tasks;
     auto add = [&](bool aragorn, const ChunkRule& rule, const std::string& what) {
-        Batches batches = batchesOf(records, rule);
+        Batches batches = batchesOf(records, rule, aragorn ? stretches.transferRna : stretches.ribosomalRna);
         for (ToolBatch& batch : batches.batches) tasks.push_back({aragorn, std::move(batch), {}, {}});
         if (batches.skippedRecords > 0)
             found.notices.push_back(std::string(aragorn ? "aragorn" : "barrnap") + ": " +
@@ -85,14 +87,20 @@ std::vector<SearchTask> searchTasks(const std::vector<SequenceRecord>& records, 
 }
 
 // Runs every task, at most `threads` threads of the tools at once: a worker
-// per task up to the budget, and barrnap's nhmmer given the budget's share of
-// each worker.
+// per task up to the budget. When every task runs at once, barrnap's nhmmer
+// (the slowest of them, a few times aragorn's cost a letter) shares the
+// threads that the aragorn tasks leave; otherwise each task has one.
 void runTasks(std::vector<SearchTask>& tasks, const std::vector<SequenceRecord>& records, const RnaTools& tools,
               int threads, const ToolBounds& bounds)
 {
     const int budget = std::max(1, threads);
     const int workers = static_cast<int>(std::min<std::size_t>(tasks.size(), static_cast<std::size_t>(budget)));
-    const int barrnapThreads = std::max(1, budget / std::max(1, workers));
+    const auto barrnapTasks = static_cast<int>(
+        std::count_if(tasks.begin(), tasks.end(), [](const SearchTask& task) { return !task.aragorn; }));
+    const int aragornTasks = static_cast<int>(tasks.size()) - barrnapTasks;
+    const int barrnapThreads = workers == static_cast<int>(tasks.size()) && barrnapTasks > 0
+                                   ? std::max(1, (budget - aragornTasks) / barrnapTasks)
+                                   : 1;
     parallelFor(tasks.size(), workers, [&](std::size_t index, int) {
         SearchTask& task = tasks[index];
         try {
@@ -291,7 +299,81 @@ std::string confidenceClass(const IslandEvidence& evidence)
 
 RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options)
 {
+    std::vector<SearchStretch> whole;
+    for (std::size_t r = 0; r < records.size(); ++r) whole.push_back({r, 0, records[r].writtenLength});
+    RnaGenes found = findRnaGenes(records, options, {whole, whole});
+    found.nearIslands = false;
+    found.stretches = {};
+    return found;
+}
+
+namespace {
+
+// Spans of letters as written positions, merged where they meet, clipped to the record.
+std::vector<SearchStretch> writtenStretches(std::size_t r, const SequenceRecord& record, std::vector<Span> spans)
+{
+    for (Span& span : spans) {
+        span.start = std::max<std::int64_t>(0, span.start);
+        span.end = std::min(record.baseCount(), span.end);
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return std::tie(a.start, a.end) < std::tie(b.start, b.end); });
+    std::vector<Span> merged;
+    for (const Span& span : spans) {
+        if (span.end <= span.start) continue;
+        if (!merged.empty() && span.start <= merged.back().end)
+            merged.back().end = std::max(merged.back().end, span.end);
+        else
+            merged.push_back(span);
+    }
+    std::vector<SearchStretch> stretches;
+    for (const Span& span : merged) {
+        // From the written place of the first letter (or the record's start)
+        // to just past the last letter (or the record's end), so that a
+        // stretch reaching a record's end holds what is written there.
+        const std::int64_t start = span.start == 0 ? 0 : record.writtenPosition(span.start);
+        const std::int64_t end = span.end == record.baseCount() ? record.writtenLength : record.writtenEnd(span.end);
+        if (end > start) stretches.push_back({r, start, end});
+    }
+    return stretches;
+}
+
+}  // namespace
+
+RnaStretches rnaSearchStretches(const std::vector<SequenceRecord>& records,
+                                const std::vector<const std::vector<IslandResult>*>& islands,
+                                const EvidenceOptions& options)
+{
+    const std::int64_t flank = std::max<std::int64_t>(0, options.edges.flank);
+    const std::int64_t edgeReach = flank + transferRnaReach, islandReach = flank + ribosomalRnaReach;
+    std::map<std::string, std::size_t> index;
+    for (std::size_t r = 0; r < records.size(); ++r) index.emplace(records[r].name, r);
+    std::vector<std::vector<Span>> edges(records.size()), wholes(records.size());
+    for (const std::vector<IslandResult>* list : islands)
+        for (const IslandResult& island : *list) {
+            const auto found = index.find(island.record);
+            if (found == index.end()) continue;
+            const Span span = lettersOf(records[found->second], island);
+            edges[found->second].push_back({span.start - edgeReach, span.start + edgeReach});
+            edges[found->second].push_back({span.end - edgeReach, span.end + edgeReach});
+            wholes[found->second].push_back({span.start - islandReach, span.end + islandReach});
+        }
+    RnaStretches stretches;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        for (const SearchStretch& stretch : writtenStretches(r, records[r], std::move(edges[r])))
+            stretches.transferRna.push_back(stretch);
+        for (const SearchStretch& stretch : writtenStretches(r, records[r], std::move(wholes[r])))
+            stretches.ribosomalRna.push_back(stretch);
+    }
+    return stretches;
+}
+
+RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options,
+                      RnaStretches stretches)
+{
     RnaGenes found;
+    found.nearIslands = true;
+    found.stretches = std::move(stretches);
     RnaTools tools;
     tools.aragorn = program(options.searchTransferRna, options.aragorn, "--aragorn", "--no-trna",
                             "tRNA and tmRNA genes", found.notices);
@@ -300,7 +382,7 @@ RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const Evidence
     found.transferRna = tools.aragorn ? GeneSearch::searched : GeneSearch::off;
     found.ribosomalRna = tools.barrnap ? GeneSearch::searched : GeneSearch::off;
 
-    std::vector<SearchTask> tasks = searchTasks(records, tools, options, found);
+    std::vector<SearchTask> tasks = searchTasks(records, tools, options, found.stretches, found);
     runTasks(tasks, records, tools, options.threads, options.tools);
 
     // A program that fails leaves its genes not searched, as a missing one does.
@@ -345,6 +427,12 @@ void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& 
                      const EvidenceOptions& options, const std::vector<std::vector<IslandResult>>& otherScans)
 {
     results.genes = std::move(genes.genes);
+    results.rnaSearchedNearIslands = genes.nearIslands;
+    for (auto [from, to] : {std::pair{&genes.stretches.transferRna, &results.transferRnaSearched},
+                            std::pair{&genes.stretches.ribosomalRna, &results.ribosomalRnaSearched}}) {
+        to->clear();
+        for (const SearchStretch& stretch : *from) to->push_back({records[stretch.record].name, stretch.start, stretch.end});
+    }
     results.transferRnaSearch = genes.transferRna;
     results.ribosomalRnaSearch = genes.ribosomalRna;
     results.evidence = true;

@@ -10,6 +10,7 @@
 
 #include "evidence/child_process.hpp"
 #include "evidence/edge_placement.hpp"
+#include "evidence/rna_batches.hpp"
 #include "results/provenance.hpp"
 #include "results/genome_results.hpp"
 #include "formats/sequence_file.hpp"
@@ -32,6 +33,10 @@ struct EvidenceOptions {
     // larger, for each barrnap costs about 0.08 s of its own before it searches.
     std::int64_t aragornChunk = 500000;
     std::int64_t barrnapChunk = 2000000;
+    // The RNA genes are searched only near the candidate islands, where their
+    // evidence is used (rnaSearchStretches); false: over the whole genome,
+    // while the scan runs.
+    bool rnaNearIslands = true;
     EdgeSettings edges;
     // Mobility genes by prodigal and hmmsearch near the islands (mobility_genes.hpp).
     bool searchMobility = true;
@@ -55,8 +60,18 @@ inline constexpr double steadySupport = 0.8;
 // of several scans call it.
 std::string confidenceClass(const IslandEvidence& evidence);
 
+// The stretches of the records that each RNA search covers near the islands
+// (rnaSearchStretches), in written positions, by record order, then start.
+struct RnaStretches {
+    std::vector<SearchStretch> transferRna;   // aragorn's
+    std::vector<SearchStretch> ribosomalRna;  // barrnap's
+};
+
 // The structural RNA genes of a genome's records, and what was searched.
 struct RnaGenes {
+    // The stretches searched; with nearIslands false, the whole genome.
+    bool nearIslands = false;
+    RnaStretches stretches;
     GeneSearch transferRna = GeneSearch::off;
     GeneSearch ribosomalRna = GeneSearch::off;
     std::vector<RnaGeneResult> genes;  // written positions, by record order, then start
@@ -73,6 +88,32 @@ struct RnaGenes {
 // a notice saying why; a line of its output it cannot read, or a gene outside
 // its sequence, is a notice and the rest is used.
 RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options);
+
+// A gene that reaches into a stretch may begin up to its own length before
+// it: each stretch searched reaches this much further. The longest rRNA
+// genes (23S) have about 2,900 letters; tRNA and tmRNA genes are shorter than
+// aragorn's overlap of chunks (aragorn.hpp).
+inline constexpr std::int64_t ribosomalRnaReach = 5000;
+inline constexpr std::int64_t transferRnaReach = 2000;
+
+// Where the RNA genes that the islands' evidence uses can lie. The tRNA and
+// tmRNA genes count within the flank of an island's edge (options.edges.flank,
+// in letters, edge_placement): aragorn searches each edge of each island of
+// each list (every scan and phase) widened on either side by the flank and
+// transferRnaReach letters. rRNA genes count where an island overlaps one
+// once its edges are placed in that flank, between its pieces too (at most
+// pieceGap, twice the flank, apart): barrnap searches each island widened by
+// the flank and ribosomalRnaReach. Both clipped to the record, and the
+// stretches that meet merged.
+RnaStretches rnaSearchStretches(const std::vector<SequenceRecord>& records,
+                                const std::vector<const std::vector<IslandResult>*>& islands,
+                                const EvidenceOptions& options);
+
+// The same search over the stretches given only (each fed with the margins
+// a chunk has): the genes that begin in them, as the search of the whole
+// records finds them there. Without stretches, the tool does not run.
+RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options,
+                      RnaStretches stretches);
 
 // Replaces the islands of results (of each phase) by the consensus of the
 // scans when otherScans is not empty (the islands of each further scan of the

@@ -1,5 +1,6 @@
 #include "evidence/mobility_genes.hpp"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,10 +16,11 @@
 namespace tarnevo {
 namespace {
 
-// The gene model is learnt from at most a megabase of the genome, in ten
-// pieces spread over it (docs/mobility-genes.md gives the measurements).
-constexpr std::int64_t trainingLetters = 1000000;
-constexpr std::int64_t trainingPiece = 100000;
+// The gene model is learnt from at most half a megabase of the genome, in
+// ten pieces spread over it: half the cost of a megabase, the same calls on
+// the reference genomes (docs/mobility-genes.md gives the measurements).
+constexpr std::int64_t trainingLetters = 500000;
+constexpr std::int64_t trainingPiece = 50000;
 // Stretches are predicted in chunks (EvidenceOptions::mobilityChunk), each
 // with this margin on both sides: genes up to the margin's length that reach
 // into a stretch are predicted whole.
@@ -117,6 +119,32 @@ std::string decompressedFile(const std::filesystem::path& path, std::size_t limi
     return text;
 }
 
+// Made once per run: each hmmsearch reads the binary form in a quarter of the
+// time it takes to parse the text (0.01 s against 0.04 s, of the 0.1 s one
+// search of a few hundred proteins costs). Without it the text serves, only
+// slower.
+std::unique_ptr<TemporaryFile> binaryHmmFile(const std::filesystem::path& hmmsearch, const std::filesystem::path& text,
+                                             const ToolBounds& bounds)
+{
+    std::optional<std::filesystem::path> hmmconvert;
+    if (const std::filesystem::path beside = hmmsearch.parent_path() / "hmmconvert";
+        hmmsearch.has_parent_path() && ::access(beside.c_str(), X_OK) == 0)
+        hmmconvert = beside;
+    else
+        hmmconvert = findProgram("hmmconvert");
+    if (!hmmconvert) return nullptr;
+    try {
+        const ProgramOutput converted = runProgram(*hmmconvert, {"hmmconvert", "-b", text.string()}, longestHmmFile,
+                                                   4096, bounds);
+        if (converted.out.empty()) return nullptr;
+        auto binary = std::make_unique<TemporaryFile>(".h3m");
+        binary->write(converted.out);
+        return binary;
+    } catch (const Failure&) {
+        return nullptr;
+    }
+}
+
 MobilityModels prepareMobilityModels(const EvidenceOptions& options)
 {
     MobilityModels models;
@@ -134,6 +162,8 @@ MobilityModels prepareMobilityModels(const EvidenceOptions& options)
             throw Failure(options.mobilityHmm + ": not an HMM file of HMMER 3 (its first line should begin HMMER3)");
         models.hmmFile = std::make_unique<TemporaryFile>(".hmm");
         models.hmmFile->write(text);
+        if (auto binary = binaryHmmFile(*models.hmmsearch, models.hmmFile->path(), options.tools))
+            models.hmmFile = std::move(binary);
         models.ready = true;
     } catch (const Failure& failure) {
         models.notices.push_back(std::string(failure.what()) + ": mobility genes not searched");

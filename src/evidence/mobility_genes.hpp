@@ -37,12 +37,18 @@ bool isIntegraseFamily(std::string_view family);
 struct MobilityModels {
     std::optional<std::filesystem::path> prodigal;
     std::optional<std::filesystem::path> hmmsearch;
-    std::unique_ptr<TemporaryFile> hmmFile;  // plain HMMER 3 text
+    std::unique_ptr<TemporaryFile> hmmFile;  // HMMER 3's binary form (by hmmconvert), or its plain text
     std::vector<std::string> notices;         // a line for the user per problem
     bool ready = false;
 };
 
 MobilityModels prepareMobilityModels(const EvidenceOptions& options);
+
+// HMMER's binary form of an HMM file of text, made by hmmconvert (found
+// beside hmmsearch, or on PATH), which hmmsearch reads faster and with the
+// same numbers; none when hmmconvert is missing or fails.
+std::unique_ptr<TemporaryFile> binaryHmmFile(const std::filesystem::path& hmmsearch, const std::filesystem::path& text,
+                                             const ToolBounds& bounds);
 
 // And once per genome, while the scan runs: the gene model prodigal learns
 // from a sample of the genome's letters (none for a genome too short to

@@ -76,6 +76,14 @@ ToolBatch longestFirst(ToolBatch batch)
 
 Batches batchesOf(const std::vector<SequenceRecord>& records, const ChunkRule& rule)
 {
+    std::vector<SearchStretch> whole;
+    for (std::size_t r = 0; r < records.size(); ++r) whole.push_back({r, 0, records[r].writtenLength});
+    return batchesOf(records, rule, whole);
+}
+
+Batches batchesOf(const std::vector<SequenceRecord>& records, const ChunkRule& rule,
+                  const std::vector<SearchStretch>& stretches)
+{
     Batches out;
     const std::int64_t chunk = std::max<std::int64_t>(rule.chunk, 1);
     ToolBatch pending;
@@ -85,25 +93,44 @@ Batches batchesOf(const std::vector<SequenceRecord>& records, const ChunkRule& r
         pending = {};
         pendingLetters = 0;
     };
-    for (std::size_t r = 0; r < records.size(); ++r) {
-        const SequenceRecord& record = records[r];
-        if (record.baseCount() < rule.minimumBases || (rule.allFourBases && !holdsAllFourBases(record.letters))) {
-            ++out.skippedRecords;
-            continue;
+    auto gather = [&](const BatchSequence& sequence, bool part) {
+        const std::int64_t length = sequence.end - sequence.start;
+        if (pendingLetters > 0 && pendingLetters + length > chunk) flush();
+        pending.sequences.push_back(sequence);
+        pending.chunk = pending.chunk || part;
+        pendingLetters += length;
+    };
+    std::size_t lastRecord = records.size();
+    bool lastSkipped = false;
+    for (const SearchStretch& stretch : stretches) {
+        const SequenceRecord& record = records[stretch.record];
+        if (stretch.record != lastRecord) {
+            lastRecord = stretch.record;
+            lastSkipped = record.baseCount() < rule.minimumBases ||
+                          (rule.allFourBases && !holdsAllFourBases(record.letters));
+            if (lastSkipped) ++out.skippedRecords;
         }
+        if (lastSkipped) continue;
         const std::int64_t length = record.writtenLength;
-        if (length <= chunk + rule.leftMargin + rule.rightMargin) {
-            if (pendingLetters > 0 && pendingLetters + length > chunk) flush();
-            pending.sequences.push_back({r, 0, length, 0, length});
-            pendingLetters += length;
+        const std::int64_t from = std::clamp<std::int64_t>(stretch.start, 0, length);
+        const std::int64_t to = std::clamp<std::int64_t>(stretch.end, from, length);
+        if (to <= from) continue;
+        const bool whole = from == 0 && to == length;
+        if (whole && length <= chunk + rule.leftMargin + rule.rightMargin) {
+            gather({stretch.record, 0, length, 0, length}, false);
             continue;
         }
-        for (std::int64_t keepStart = 0; keepStart < length; keepStart += chunk) {
-            const std::int64_t keepEnd = std::min(length, keepStart + chunk);
-            const BatchSequence piece{r, std::max<std::int64_t>(0, keepStart - rule.leftMargin),
+        for (std::int64_t keepStart = from; keepStart < to; keepStart += chunk) {
+            const std::int64_t keepEnd = std::min(to, keepStart + chunk);
+            const BatchSequence piece{stretch.record, std::max<std::int64_t>(0, keepStart - rule.leftMargin),
                                       std::min(length, keepEnd + rule.rightMargin), keepStart, keepEnd};
             if (rule.allFourBases && !holdsAllFourBases(basesOf(record, piece.start, piece.end))) continue;
-            out.batches.push_back({{piece}, true});
+            // A chunk of a record searched whole is a file of its own, so that
+            // the chunks of one long record are searched side by side.
+            if (whole)
+                out.batches.push_back({{piece}, true});
+            else
+                gather(piece, true);
         }
     }
     flush();
@@ -151,8 +178,8 @@ BatchGenes genesOfBatch(const ToolBatch& batch, const std::vector<SequenceRecord
         // Kept by where it begins as the tool wrote it, so that a gene two
         // overlapping chunks both hold is kept once.
         const std::int64_t start = sequence.start + gene.start;
-        const std::int64_t keepStart = sequence.start == 0 ? -unbounded : sequence.keepStart;
-        const std::int64_t keepEnd = sequence.end == record.writtenLength ? unbounded : sequence.keepEnd;
+        const std::int64_t keepStart = sequence.keepStart == 0 ? -unbounded : sequence.keepStart;
+        const std::int64_t keepEnd = sequence.keepEnd == record.writtenLength ? unbounded : sequence.keepEnd;
         if (start < keepStart || start >= keepEnd) continue;
         if (gene.start < 0 || gene.end > length) ++out.clipped;
         const std::int64_t first = record.baseIndexAt(sequence.start + std::max<std::int64_t>(gene.start, 0));

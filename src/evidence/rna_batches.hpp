@@ -36,8 +36,9 @@ struct ChunkRule {
 
 // One sequence of a tool's file: the written positions start..end-1 of a
 // record. The genes that begin in keepStart..keepEnd-1 are kept (the chunks
-// of one record overlap; each gene is kept once); at the record's own ends the
-// kept range runs on past them, so a partial gene there is kept too.
+// of one record overlap; each gene is kept once); where the kept range meets
+// the record's own ends it runs on past them, so a partial gene there is kept
+// too.
 struct BatchSequence {
     std::size_t record = 0;
     std::int64_t start = 0, end = 0;
@@ -47,7 +48,7 @@ struct BatchSequence {
 // One file and one run of a tool.
 struct ToolBatch {
     std::vector<BatchSequence> sequences;  // in the file's order
-    bool chunk = false;                    // a chunk of a record longer than a chunk, alone in its file
+    bool chunk = false;                    // holds a part of a record rather than the whole record
 };
 
 struct Batches {
@@ -56,6 +57,21 @@ struct Batches {
 };
 
 Batches batchesOf(const std::vector<SequenceRecord>& records, const ChunkRule& rule);
+
+// Written positions start..end-1 of a record that a search covers.
+struct SearchStretch {
+    std::size_t record = 0;
+    std::int64_t start = 0, end = 0;
+};
+
+// The batches of a search over the stretches given (in record order, then by
+// start, none overlapping another): a stretch that covers its record whole is
+// fed as batchesOf feeds the record; the others are cut as chunks are, each
+// piece with the rule's margins around the part it keeps, and the pieces are
+// gathered into batches of about a chunk's letters with the short records.
+// Over every record whole this is batchesOf.
+Batches batchesOf(const std::vector<SequenceRecord>& records, const ChunkRule& rule,
+                  const std::vector<SearchStretch>& stretches);
 
 // The FASTA file of a batch: sequence i titled batchSequenceName(i), 80 letters a line.
 std::string batchFasta(const ToolBatch& batch, const std::vector<SequenceRecord>& records);

@@ -142,6 +142,27 @@ std::string mobilityGeneLine(const MobilityGeneResult& gene, int number)
            '\n';
 }
 
+// Where the RNA genes listed were searched, when not over the whole genome:
+// a line for each tool that searched, each stretch as SEQID:START-END
+// (1-based, end included).
+std::string rnaSearchedComments(const GenomeResults& results)
+{
+    if (!results.rnaSearchedNearIslands) return "";
+    std::string text;
+    for (const auto& [search, stretches, name] :
+         {std::tuple{results.transferRnaSearch, &results.transferRnaSearched, "trna"},
+          std::tuple{results.ribosomalRnaSearch, &results.ribosomalRnaSearched, "rrna"}}) {
+        if (search == GeneSearch::off) continue;
+        text += std::string("#!") + name + "-searched near-islands";
+        if (stretches->empty()) text += " none";
+        for (const RecordStretch& stretch : *stretches)
+            text += ' ' + escapeGffSeqid(stretch.record) + ':' + std::to_string(stretch.start + 1) + '-' +
+                    std::to_string(stretch.end);
+        text += '\n';
+    }
+    return text;
+}
+
 std::string scoreOf(double pValue)
 {
     return std::isnan(pValue) ? "." : formatShortest(pValue);
@@ -178,7 +199,7 @@ std::string escapeGffAttribute(std::string_view value)
 std::string islandsGff3Text(const GenomeResults& results)
 {
     checkIslands(results, "islands.gff3");
-    std::string text = "##gff-version 3\n" + provenanceComments(results.provenance);
+    std::string text = "##gff-version 3\n" + provenanceComments(results.provenance) + rnaSearchedComments(results);
     for (const RecordResult& record : results.records)
         text +=
             "##sequence-region " + escapeGffSeqid(record.name) + " 1 " + std::to_string(record.length) + '\n';

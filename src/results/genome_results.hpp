@@ -149,6 +149,13 @@ struct RnaGeneResult {
     std::string anticodon;  // a tRNA's, as aragorn writes it; empty otherwise
 };
 
+// Written positions [start, end) of a record.
+struct RecordStretch {
+    std::string record;
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
 // A protein-coding gene (predicted by prodigal) whose protein belongs to a
 // family of mobility genes (hmmsearch with Pfam's gathering cut-offs; the
 // family of its best hit). Written positions, 0-based, end exclusive.
@@ -282,6 +289,12 @@ struct GenomeResults {
     GeneSearch transferRnaSearch = GeneSearch::off;  // tRNA and tmRNA genes
     GeneSearch ribosomalRnaSearch = GeneSearch::off;
     std::vector<RnaGeneResult> genes;         // by record order, then start
+    // Where the RNA genes were searched when not over the whole genome: the
+    // stretches near the candidate islands, by record order, then start, for
+    // aragorn's genes and for barrnap's. The genes are those found there.
+    bool rnaSearchedNearIslands = false;
+    std::vector<RecordStretch> transferRnaSearched;
+    std::vector<RecordStretch> ribosomalRnaSearched;
     // Whether the run looks for mobility genes at all: without, the files
     // have no mobility columns, as before they were searched.
     bool mobilityAsked = false;

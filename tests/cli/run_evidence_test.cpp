@@ -99,6 +99,55 @@ TEST(RunEvidence, PlacesTheEdgesOfAnIslandOnItsAttachmentSites)
     EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
 }
 
+// The lines of text that hold none of the words given.
+std::string linesWithout(const std::string& text, const std::vector<std::string>& words)
+{
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (std::none_of(words.begin(), words.end(), [&](const std::string& w) { return line.find(w) != std::string::npos; }))
+            kept += line + "\n";
+    return kept;
+}
+
+// The RNA genes searched near the candidate islands give the calls, the
+// candidates and every island's evidence that the search of the whole genome
+// gives; islands.gff3 lists the genes found there and says where it looked.
+TEST(RunEvidence, RnaGenesSearchedNearTheIslandsGiveTheCallsOfTheWholeSearch)
+{
+    TARNEVO_REQUIRE_TOOL("aragorn");
+    TARNEVO_REQUIRE_TOOL("barrnap");
+    ScratchDirectory directory;
+    directory.write("genome.fa", genomeWithAttachmentSites());
+    for (const char* out : {"near", "whole"}) {
+        std::vector<std::string> arguments{"--seed", "7", "-t", "3", "-q", "-o", out, "genome.fa"};
+        if (std::string(out) == "whole") arguments.insert(arguments.begin(), "--whole-genome-rna");
+        const BinaryRun result = runTarnevoRun(directory.path(), arguments);
+        ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+    }
+    for (const char* file : {"islands.bed", "islands-first.bed", "candidates.bed"})
+        EXPECT_EQ(withoutProvenance(directory.read(std::string("near/genome/") + file)),
+                  withoutProvenance(directory.read(std::string("whole/genome/") + file)))
+            << file;
+    const std::string near = directory.read("near/genome/islands.gff3");
+    const std::string whole = directory.read("whole/genome/islands.gff3");
+    const std::vector<std::string> genes{"\taragorn\t", "\tbarrnap\t", "#!"};
+    EXPECT_EQ(linesWithout(near, genes), linesWithout(whole, genes));
+    EXPECT_NE(near.find("\nchromosome\ttarnevo\tgenomic_island\t"), std::string::npos) << near;
+    EXPECT_NE(near.find("left_gene=tRNA-Leu(caa)"), std::string::npos) << near;
+    EXPECT_NE(near.find("Name=tRNA-Leu;anticodon=caa"), std::string::npos) << near;
+    EXPECT_NE(near.find("\n#!trna-searched near-islands chromosome:"), std::string::npos) << near;
+    EXPECT_NE(near.find("\n#!rrna-searched near-islands "), std::string::npos) << near;
+    EXPECT_EQ(whole.find("-searched near-islands"), std::string::npos) << whole;
+    // Every gene listed near the islands is one the whole search lists.
+    std::istringstream lines(near);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("\taragorn\t") != std::string::npos || line.find("\tbarrnap\t") != std::string::npos) {
+            const std::string placed = line.substr(0, line.find("\tID="));
+            EXPECT_NE(whole.find(placed), std::string::npos) << line;
+        }
+}
+
 TEST(RunEvidence, AMissingProgramIsOneLineAndItsGenesAreNotSearched)
 {
     ScratchDirectory directory;
@@ -201,9 +250,12 @@ TEST(RunEvidence, HostileToolTextLeavesValidFilesAndAWarningEach)
                                "printf '##gff-version 3\\ns0\\tbarrnap:0.9\\trRNA\\t150001\\t151500\\t0\\t+\\t.\\t"
                                "Name=16S &amp, x|y=z;product=16S\\n'\n");
     for (const char* tool : {"aragorn", "barrnap"}) fs::permissions(directory / tool, fs::perms::owner_all);
+    // The stand-ins write genes in the whole record's positions, as they are
+    // when the RNA genes are searched over the whole genome.
     const BinaryRun result =
-        runTarnevoRun(directory.path(), {"--seed", "7", "-t", "2", "-q", "--aragorn", (directory / "aragorn").string(),
-                                         "--barrnap", (directory / "barrnap").string(), "-o", "out", "genome.fa"});
+        runTarnevoRun(directory.path(), {"--seed", "7", "-t", "2", "-q", "--whole-genome-rna", "--aragorn",
+                                         (directory / "aragorn").string(), "--barrnap",
+                                         (directory / "barrnap").string(), "-o", "out", "genome.fa"});
     ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
     EXPECT_EQ(result.err,
               "tarnevo: genome: aragorn output line 5: \"3   tRNA-Gly   [nan,5]\\x0935\\x09(gcc)\" is not a gene with "

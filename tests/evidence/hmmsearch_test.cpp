@@ -8,13 +8,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 
 #include "core/failure.hpp"
 #include "evidence/child_process.hpp"
 #include "evidence/mobility_genes.hpp"
 #include "evidence/prodigal.hpp"
+#include "evidence/rna_genes.hpp"
 #include "support/external_tool.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace tarnevo {
 namespace {
@@ -103,6 +106,46 @@ TEST(SearchFamilies, FindsThePhageIntegraseFamilyInACutIntegraseWithTheShippedMo
     EXPECT_EQ(parts[7]->family, best[7]->family);
     EXPECT_EQ(parts[7]->score, best[7]->score);
     EXPECT_EQ(parts[7]->eValue, best[7]->eValue);
+}
+
+// The table of every score hmmsearch gives the proteins (no cut-off, no filter), its
+// comment lines (which name the files) left out.
+std::string allScores(const std::filesystem::path& hmm, const std::filesystem::path& proteins,
+                      const testing_support::ScratchDirectory& scratch)
+{
+    const std::filesystem::path table = scratch / "scores.tbl";
+    const auto run = testing_support::runTool({"hmmsearch", "--noali", "--max", "--cpu", "0", "-E", "1000", "--domE", "1000",
+                                               "-o", "/dev/null", "--tblout", table.string(), hmm.string(),
+                                               proteins.string()},
+                                              scratch.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string written = scratch.read("scores.tbl");
+    std::string kept;
+    for (const std::string_view line : tool_text::linesOf(written))
+        if (!line.starts_with('#')) kept += std::string(line) + "\n";
+    return kept;
+}
+
+// hmmconvert's binary form of the shipped HMMs gives every score and
+// E-value that their text gives, on every family and protein.
+TEST(BinaryHmmFile, GivesTheScoresOfTheTextForEveryFamily)
+{
+    TARNEVO_REQUIRE_TOOL("hmmsearch");
+    TARNEVO_REQUIRE_TOOL("hmmconvert");
+    const testing_support::ScratchDirectory scratch;
+    const TemporaryFile text(".hmm");
+    text.write(decompressedFile(std::filesystem::path(TARNEVO_SOURCE_DIR) / "data/mobility-genes.hmm.gz", 64u << 20));
+    const auto hmmsearch = findProgram("hmmsearch");
+    const std::unique_ptr<TemporaryFile> binary = binaryHmmFile(*hmmsearch, text.path(), {});
+    ASSERT_TRUE(binary);
+    const std::filesystem::path proteins = std::filesystem::path(TARNEVO_SOURCE_DIR) / "tests/evidence/data/prodigal-proteins.faa";
+    const std::string fromText = allScores(text.path(), proteins, scratch);
+    EXPECT_GT(std::count(fromText.begin(), fromText.end(), '\n'), 20) << fromText;
+    EXPECT_EQ(allScores(binary->path(), proteins, scratch), fromText);
+    // A file hmmconvert cannot read gives none.
+    const TemporaryFile bad(".hmm");
+    bad.write("HMMER3/f [3.3.2]\nNAME broken\n");
+    EXPECT_FALSE(binaryHmmFile(*hmmsearch, bad.path(), {}));
 }
 
 }  // namespace

@@ -185,7 +185,12 @@ TEST(PrepareMobilityModels, AMissingProgramOrFileOrOneThatIsNoHmmFileLeavesTheSe
         if (std::string(c.notice).empty()) {
             EXPECT_TRUE(models.ready) << c.what;
             EXPECT_TRUE(models.notices.empty()) << c.what;
-            EXPECT_EQ(decompressedFile(models.hmmFile->path(), 64u << 20).substr(0, 6), "HMMER3");
+            // HMMER's binary form where hmmconvert is installed (it comes with hmmsearch), else the text.
+            const std::string prepared = decompressedFile(models.hmmFile->path(), 64u << 20);
+            if (findProgram("hmmconvert"))
+                EXPECT_EQ(prepared.substr(0, 4), "\xba\xed\xed\xe8") << c.what;
+            else
+                EXPECT_EQ(prepared.substr(0, 6), "HMMER3") << c.what;
             continue;
         }
         EXPECT_FALSE(models.ready) << c.what;

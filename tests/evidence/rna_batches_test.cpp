@@ -87,6 +87,75 @@ TEST(BatchesOf, GathersShortRecordsCutsLongOnesAndCountsThoseBelowTheMinimum)
     }
 }
 
+// Stretches of the records: those that cover a record whole go as batchesOf
+// sends the record, the others are cut into pieces with the rule's margins
+// around the part kept and gathered with the short records; a record below
+// the minimum is counted once, however many stretches it has.
+TEST(BatchesOf, StretchesAreCutWithMarginsAndGatheredIntoBatches)
+{
+    const std::vector<SequenceRecord> records = {
+        recordOf(mixed(12000)),  // 0: long
+        recordOf(mixed(1500)),   // 1: short
+        recordOf(mixed(20)),     // 2: below the minimum of 30
+        recordOf(mixed(3000)),   // 3: partly
+    };
+    const ChunkRule rule{4000, 1000, 500, 30, true};
+    struct Case {
+        std::vector<SearchStretch> stretches;
+        std::vector<Batch> expected;
+        std::size_t skipped;
+    };
+    const Case cases[] = {
+        // Stretches inside the long record and at its end, gathered up to a chunk's letters.
+        {{{0, 2000, 2500}, {0, 5000, 5500}, {0, 11000, 12000}},
+         {{{{0, 1000, 3000, 2000, 2500}, {0, 4000, 6000, 5000, 5500}}, true},
+          {{{0, 10000, 12000, 11000, 12000}}, true}},
+         0},
+        // A stretch longer than a chunk: two pieces.
+        {{{0, 100, 6100}, {1, 0, 1500}},
+         {{{{0, 0, 4600, 100, 4100}}, true}, {{{0, 3100, 6600, 4100, 6100}}, true}, {{{1, 0, 1500, 0, 1500}}, false}},
+         0},
+        // The short record whole goes as a record; part of another, and a
+        // record below the minimum with two stretches counted once.
+        {{{1, 0, 1500}, {2, 0, 5}, {2, 10, 20}, {3, 0, 1000}},
+         {{{{1, 0, 1500, 0, 1500}, {3, 0, 1500, 0, 1000}}, true}},
+         1},
+        // Clipped to the record; nothing left of an empty one.
+        {{{3, 2500, 9000}, {1, 700, 700}}, {{{{3, 1500, 3000, 2500, 3000}}, true}}, 0},
+    };
+    for (const Case& c : cases) {
+        const Batches batches = batchesOf(records, rule, c.stretches);
+        EXPECT_EQ(batchesAsTuples(batches), c.expected) << c.stretches.size() << " stretches";
+        EXPECT_EQ(batches.skippedRecords, c.skipped);
+    }
+    // Over every record whole, the batches of the records.
+    for (const ChunkRule& whole : {rule, ChunkRule{4000, 0, 1000, 1, false}}) {
+        std::vector<SearchStretch> all;
+        for (std::size_t r = 0; r < records.size(); ++r) all.push_back({r, 0, records[r].writtenLength});
+        EXPECT_EQ(batchesAsTuples(batchesOf(records, whole, all)), batchesAsTuples(batchesOf(records, whole)));
+    }
+}
+
+// A piece kept from inside a record keeps only the genes that begin in its
+// kept part, even where its margin reaches the record's start; the kept part
+// that meets the record's start keeps a partial gene there.
+TEST(GenesOfBatch, APieceKeepsTheGenesThatBeginInItsKeptPart)
+{
+    const std::vector<SequenceRecord> records = {recordOf(mixed(12000))};
+    const ToolBatch inside{{{0, 0, 3500, 2000, 3000}}, true};
+    const ToolBatch atStart{{{0, 0, 2500, 0, 2000}}, true};
+    ToolReport report;
+    report.genes.push_back({0, {RnaKind::tRNA, -3, 80, '-', "tRNA-Tyr", "gta"}});
+    report.genes.push_back({0, {RnaKind::tRNA, 1500, 1580, '+', "tRNA-Leu", "caa"}});
+    report.genes.push_back({0, {RnaKind::tRNA, 2950, 3030, '+', "tRNA-Glu", "ttc"}});
+    std::vector<std::int64_t> starts;
+    for (const RecordGene& gene : genesOfBatch(inside, records, report, "aragorn").genes) starts.push_back(gene.gene.start);
+    EXPECT_EQ(starts, (std::vector<std::int64_t>{2950}));
+    starts.clear();
+    for (const RecordGene& gene : genesOfBatch(atStart, records, report, "aragorn").genes) starts.push_back(gene.gene.start);
+    EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 1500}));
+}
+
 TEST(BatchFasta, WritesEachSequenceAsWrittenWithOtherLettersAsN)
 {
     ScratchDirectory scratch;

@@ -147,6 +147,146 @@ TEST(RnaGeneSearch, ADraftSearchedInBatchesGivesTheGenesOfEachContigAlone)
                                         "end) clipped to it"}));
 }
 
+// A chromosome of random letters with E. coli's leuX region at 40,000 and
+// 100,000, and its rRNA operon at 73,567 (the 16S gene at 74,500-76,037,
+// across the end of the stretch the island below is searched in) and at
+// 10,000; and the partial-tRNA contig of a draft.
+std::vector<SequenceRecord> recordsWithGenes()
+{
+    std::mt19937 random(29);
+    std::string letters;
+    for (const auto& [at, piece] : {std::pair<std::size_t, std::string>{10000, operonLetters()},
+                                    {40000, fixtureLetters("leuX-region.txt")},
+                                    {73567, operonLetters()},
+                                    {100000, fixtureLetters("leuX-region.txt")}}) {
+        letters += randomLetters(random, at - letters.size());
+        letters += piece;
+    }
+    letters += randomLetters(random, 120000 - letters.size());
+    SequenceRecord chromosome;
+    chromosome.name = "chromosome";
+    chromosome.letters = letters;
+    chromosome.writtenLength = static_cast<std::int64_t>(letters.size());
+    SequenceRecord contig;
+    contig.name = "contig";
+    contig.letters = fixtureLetters("partial-trna-contig.txt");
+    contig.writtenLength = static_cast<std::int64_t>(contig.letters.size());
+    return {chromosome, contig};
+}
+
+IslandResult islandAt(const std::string& record, ScanPhase phase, std::int64_t start, std::int64_t end)
+{
+    IslandResult island;
+    island.record = record;
+    island.phase = phase;
+    island.start = start;
+    island.end = end;
+    island.windows = 3;
+    island.bestPValue = 1e-6;
+    return island;
+}
+
+bool startsIn(const RnaGeneResult& gene, const std::vector<SearchStretch>& stretches,
+              const std::vector<SequenceRecord>& records)
+{
+    return std::any_of(stretches.begin(), stretches.end(), [&](const SearchStretch& stretch) {
+        return records[stretch.record].name == gene.record && gene.start >= stretch.start && gene.start < stretch.end;
+    });
+}
+
+// Searched near the islands, aragorn and barrnap find there what they find
+// searching every record whole: each gene that begins in a stretch, whole,
+// though it runs past the stretch's end; a partial gene at a contig end
+// clipped as before. Genes elsewhere are not listed.
+TEST(RnaGeneSearch, NearTheIslandsTheGenesAreThoseTheWholeSearchFindsThere)
+{
+    TARNEVO_REQUIRE_TOOL("aragorn");
+    TARNEVO_REQUIRE_TOOL("barrnap");
+    const std::vector<SequenceRecord> records = recordsWithGenes();
+    const std::vector<IslandResult> islands = {islandAt("chromosome", ScanPhase::first, 50000, 60000),
+                                               islandAt("contig", ScanPhase::first, 100, 300)};
+    const std::vector<IslandResult> refined = {islandAt("chromosome", ScanPhase::refinement, 52000, 58000)};
+    EvidenceOptions options;
+    options.threads = 3;
+    const RnaStretches stretches = rnaSearchStretches(records, {&islands, &refined}, options);
+    // aragorn: 10 kb of flank and 2 kb of reach beside each edge; barrnap:
+    // the island with 10 kb and 5 kb beside it; the contig whole.
+    ASSERT_EQ(stretches.transferRna.size(), 2u);
+    ASSERT_EQ(stretches.ribosomalRna.size(), 2u);
+    const auto bounds = [](const SearchStretch& s) { return std::tuple(s.record, s.start, s.end); };
+    EXPECT_EQ(bounds(stretches.transferRna[0]), std::tuple(std::size_t{0}, std::int64_t{38000}, std::int64_t{72000}));
+    EXPECT_EQ(bounds(stretches.ribosomalRna[0]), std::tuple(std::size_t{0}, std::int64_t{35000}, std::int64_t{75000}));
+    EXPECT_EQ(bounds(stretches.ribosomalRna[1]), std::tuple(std::size_t{1}, std::int64_t{0}, std::int64_t{320}));
+    const RnaGenes whole = findRnaGenes(records, options);
+    const RnaGenes near = findRnaGenes(records, options, stretches);
+    ASSERT_EQ(near.transferRna, GeneSearch::searched);
+    ASSERT_EQ(near.ribosomalRna, GeneSearch::searched);
+    EXPECT_TRUE(near.nearIslands);
+    EXPECT_FALSE(whole.nearIslands);
+
+    std::vector<Gene> expected;
+    for (const RnaGeneResult& gene : whole.genes)
+        if (startsIn(gene, gene.kind == RnaKind::rRNA ? stretches.ribosomalRna : stretches.transferRna, records))
+            expected.emplace_back(gene.record, std::string(rnaKindName(gene.kind)), gene.start, gene.end, gene.strand, gene.product);
+    EXPECT_EQ(genesOf(near), expected);
+    // Something on either side of the line: leuX at 40,000 and the 16S gene
+    // across the stretch's end are in, the operon at 10,000 and leuX at
+    // 100,000 out.
+    EXPECT_LT(expected.size(), whole.genes.size());
+    EXPECT_NE(std::find(expected.begin(), expected.end(), Gene{"chromosome", "rRNA", 74500, 76038, '+', "16S_rRNA"}),
+              expected.end());
+    EXPECT_NE(std::find(expected.begin(), expected.end(), Gene{"chromosome", "tRNA", 40147, 40232, '+', "tRNA-Leu"}),
+              expected.end());
+    EXPECT_NE(std::find(expected.begin(), expected.end(), Gene{"contig", "tRNA", 0, 82, '-', "tRNA-Tyr"}),
+              expected.end());
+}
+
+// The evidence of each island, and the islands themselves, are the same
+// whether the genes were searched near the islands or in the whole genome.
+TEST(RnaGeneSearch, TheIslandsEvidenceIsTheSameSearchedNearThemOrWhole)
+{
+    TARNEVO_REQUIRE_TOOL("aragorn");
+    TARNEVO_REQUIRE_TOOL("barrnap");
+    const std::vector<SequenceRecord> records = recordsWithGenes();
+    GenomeResults results;
+    for (const SequenceRecord& record : records) results.records.push_back({record.name, record.writtenLength, 0.5, {}});
+    // An island whose left edge lies 800 letters from leuX's 3' end, one that
+    // overlaps the 16S gene, and one on the contig.
+    results.islands = {islandAt("chromosome", ScanPhase::first, 41000, 60000),
+                       islandAt("chromosome", ScanPhase::refinement, 42000, 58000),
+                       islandAt("chromosome", ScanPhase::first, 66000, 74800),
+                       islandAt("contig", ScanPhase::first, 100, 300)};
+    EvidenceOptions options;
+    options.threads = 3;
+    GenomeResults near = results, whole = results;
+    annotateIslands(whole, records, findRnaGenes(records, options), options, {});
+    annotateIslands(near, records, findRnaGenes(records, options, rnaSearchStretches(records, {&results.islands}, options)),
+                    options, {});
+    auto facts = [](const GenomeResults& annotated) {
+        std::vector<std::string> lines;
+        for (const IslandResult& island : annotated.islands) {
+            const IslandEvidence& e = island.evidence;
+            lines.push_back(island.record + " " + std::to_string(island.start) + "-" + std::to_string(island.end) +
+                            " " + std::string(phaseName(island.phase)) + " left=" + e.leftGene + " right=" + e.rightGene +
+                            " rrna=" + e.rrna + "/" + std::to_string(e.rrnaLetters) + " repeat=" + e.repeat +
+                            " placed=" + std::to_string(e.leftPlaced) + std::to_string(e.rightPlaced) + " " + e.confidence);
+        }
+        return lines;
+    };
+    const std::vector<std::string> expected = facts(whole);
+    EXPECT_EQ(facts(near), expected);
+    const auto holds = [&](const std::string& part) {
+        return std::any_of(expected.begin(), expected.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(holds("left=tRNA-Leu(caa)")) << testing::PrintToString(expected);
+    EXPECT_TRUE(holds("rrna=16S_rRNA")) << testing::PrintToString(expected);
+    EXPECT_LT(near.genes.size(), whole.genes.size());
+    EXPECT_TRUE(near.rnaSearchedNearIslands);
+    EXPECT_FALSE(near.transferRnaSearched.empty());
+    EXPECT_FALSE(near.ribosomalRnaSearched.empty());
+}
+
 // A tool that writes many lines no aragorn writes: the first few are quoted,
 // the rest counted in one line, and its good genes are used.
 TEST(RnaGeneSearch, ManyUnexpectedLinesAreAFewQuotedAndTheRestCounted)
@@ -189,6 +329,7 @@ for argument in "$@"; do
     if [ "$previous" = "--threads" ]; then threads=$argument; fi
     previous=$argument
 done
+echo "$(basename "$0") $threads" >> "$here/given"
 i=0
 while [ $i -lt $threads ]; do mkdir "$here/running/$$.$i"; i=$((i+1)); done
 sleep 0.3
@@ -233,6 +374,50 @@ TEST(RnaGeneSearch, TheToolsNeverRunMoreThreadsAtOnceThanTheSearchIsGiven)
     EXPECT_EQ(runs, 16);
     EXPECT_GE(most, 1);
     EXPECT_LE(most, options.threads);
+}
+
+// Fewer tasks than threads: they all run at once, each aragorn on one
+// thread and barrnap on those left, within the budget.
+TEST(RnaGeneSearch, BarrnapTakesTheThreadsTheAragornTasksLeave)
+{
+    testing_support::ScratchDirectory scratch;
+    for (const char* name : {"aragorn", "barrnap"}) {
+        scratch.write(name, countingTool);
+        ASSERT_EQ(::chmod((scratch / name).c_str(), 0755), 0);
+    }
+    std::filesystem::create_directory(scratch / "running");
+    std::mt19937 random(5);
+    SequenceRecord record;
+    record.name = "contig";
+    record.letters = randomLetters(random, 5000);
+    record.writtenLength = 5000;
+    EvidenceOptions options;
+    options.aragorn = (scratch / "aragorn").string();
+    options.barrnap = (scratch / "barrnap").string();
+    options.aragornChunk = 2000;  // three aragorn runs
+    struct Case {
+        int threads;
+        std::int64_t barrnapChunk;
+        std::vector<std::string> given;  // sorted
+    };
+    const Case cases[] = {
+        {8, 1'000'000, {"aragorn 1", "aragorn 1", "aragorn 1", "barrnap 5"}},
+        {15, 1'000'000, {"aragorn 1", "aragorn 1", "aragorn 1", "barrnap 12"}},
+        {4, 1'000'000, {"aragorn 1", "aragorn 1", "aragorn 1", "barrnap 1"}},
+        {3, 1'000'000, {"aragorn 1", "aragorn 1", "aragorn 1", "barrnap 1"}},  // more tasks than threads
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(scratch / "given");
+        options.threads = c.threads;
+        options.barrnapChunk = c.barrnapChunk;
+        const RnaGenes found = findRnaGenes({record}, options);
+        EXPECT_EQ(found.ribosomalRna, GeneSearch::searched);
+        std::ifstream in(scratch / "given");
+        std::vector<std::string> given;
+        for (std::string line; std::getline(in, line);) given.push_back(line);
+        std::sort(given.begin(), given.end());
+        EXPECT_EQ(given, c.given) << c.threads << " threads";
+    }
 }
 
 }  // namespace

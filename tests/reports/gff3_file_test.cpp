@@ -183,6 +183,32 @@ GenomeResults resultsWithMobilityGenes()
     return results;
 }
 
+// Genes searched near the islands: a line for each search that ran, after
+// the provenance, naming every stretch searched (1-based, end included) or
+// none; searched over the whole genome, no line, as before. GenomeTools
+// takes the lines as comments.
+TEST(IslandsGff3, SaysWhereTheRnaGenesWereSearchedNearTheIslands)
+{
+    TARNEVO_REQUIRE_TOOL("gt");
+    const GenomeResults whole = resultsWithMobilityGenes();
+    GenomeResults near = whole;
+    near.rnaSearchedNearIslands = true;
+    near.transferRnaSearched = {{"chr2", 0, 6000}, {"chr2", 8000, 13000}, {"chr 10;x", 0, 8000}};
+    near.ribosomalRnaSearched = {};
+    const std::string text = islandsGff3Text(near);
+    const std::string lines = "#!trna-searched near-islands chr2:1-6000 chr2:8001-13000 chr%2010%3Bx:1-8000\n"
+                              "#!rrna-searched near-islands none\n";
+    EXPECT_EQ(text.find(lines), text.find("##sequence-region")  - lines.size()) << text;
+    EXPECT_EQ(text.substr(0, text.find("#!trna")) + text.substr(text.find("##sequence-region")), islandsGff3Text(whole));
+    near.ribosomalRnaSearch = GeneSearch::off;
+    EXPECT_EQ(islandsGff3Text(near).find("#!rrna-searched"), std::string::npos);
+    ScratchDirectory scratch;
+    scratch.write("islands.gff3", text);
+    const auto run = testing_support::runTool(
+        {"gt", "gff3validator", "-typecheck", "so", (scratch / "islands.gff3").string()}, scratch.path());
+    EXPECT_EQ(run.status, 0) << run.err << text;
+}
+
 TEST(IslandsGff3, MobilityGenesAreCdsFeaturesAmongTheGenesAndTheirIslandsSayWhatLiesNear)
 {
     const std::string text = islandsGff3Text(resultsWithMobilityGenes());
