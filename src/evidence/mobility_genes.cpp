@@ -9,6 +9,7 @@
 
 #include "core/failure.hpp"
 #include "core/parallel_for.hpp"
+#include "evidence/contig_joins.hpp"
 #include "evidence/hmmsearch.hpp"
 #include "evidence/prodigal.hpp"
 
@@ -192,6 +193,19 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
     MobilityGenes found;
     if (!models.ready || !geneModel.ready) return found;
     found.search = GeneSearch::searched;
+    found.joins = findContigJoins(records, results.replicons);
+    // The letters of joined contigs that the islands' flanks reach, per record.
+    std::vector<std::vector<LetterStretch>> reached(records.size());
+    if (!found.joins.empty()) {
+        std::vector<std::int64_t> lengths;
+        for (const SequenceRecord& record : records) lengths.push_back(record.writtenLength);
+        for (const IslandResult& island : results.islands)
+            for (const ReachedStretch& stretch : reachAcrossJoins(found.joins, lengths, recordIndex(results, island.record),
+                                                                  island.start, island.end, options.mobilityFlank)) {
+                const SequenceRecord& record = records[stretch.record];
+                reached[stretch.record].push_back({record.baseIndexAt(stretch.start), record.baseIndexAt(stretch.end)});
+            }
+    }
     std::vector<GeneTask> tasks;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const SequenceRecord& record = records[r];
@@ -199,9 +213,14 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
         for (const IslandResult& island : results.islands)
             if (island.record == record.name)
                 islands.push_back({record.baseIndexAt(island.start), record.baseIndexAt(island.end)});
+        std::vector<LetterStretch> stretches =
+            searchStretches(std::move(islands), options.mobilityFlank, 2 * geneMargin, record.baseCount());
+        if (!reached[r].empty()) {
+            stretches.insert(stretches.end(), reached[r].begin(), reached[r].end());
+            stretches = searchStretches(std::move(stretches), 0, 2 * geneMargin, record.baseCount());
+        }
         // Stretches whose chunks would overlap are searched as one.
-        for (const LetterStretch& stretch :
-             searchStretches(std::move(islands), options.mobilityFlank, 2 * geneMargin, record.baseCount()))
+        for (const LetterStretch& stretch : stretches)
             for (const GeneChunk& chunk :
                  geneChunks(stretch.start, stretch.end, record.baseCount(), options.mobilityChunk, geneMargin))
                 tasks.push_back({r, chunk, {}, {}});
@@ -255,8 +274,21 @@ void annotateMobility(GenomeResults& results, MobilityGenes genes, std::int64_t 
     results.mobilitySearch = genes.search;
     results.mobilityFlank = flank;
     results.mobilityGenes = std::move(genes.genes);
+    results.contigJoins = std::move(genes.joins);
+    std::vector<std::int64_t> lengths;
+    for (const RecordResult& record : results.records) lengths.push_back(record.length);
     for (IslandResult& island : results.islands) {
         IslandEvidence& evidence = island.evidence;
+        if (!results.contigJoins.empty())
+            for (const ReachedStretch& stretch : reachAcrossJoins(results.contigJoins, lengths,
+                                                                  recordIndex(results, island.record), island.start,
+                                                                  island.end, flank))
+                for (const MobilityGeneResult& gene : results.mobilityGenes)
+                    if (gene.record == results.records[stretch.record].name && gene.end > stretch.start &&
+                        gene.start < stretch.end) {
+                        ++evidence.mobilityFlanks;
+                        addFamily(evidence.mobilityFamilies, gene.family);
+                    }
         for (const MobilityGeneResult& gene : results.mobilityGenes) {
             if (gene.record != island.record) continue;
             if (gene.end <= island.start - flank || gene.start >= island.end + flank) continue;
