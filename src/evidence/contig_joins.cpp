@@ -98,17 +98,26 @@ std::vector<ContigJoin> findContigJoins(const std::vector<SequenceRecord>& recor
 
 namespace {
 
-void reachFrom(const std::vector<ContigJoin>& joins, const std::vector<std::int64_t>& lengths, std::size_t island,
-               std::size_t record, bool right, std::int64_t left, int depth, std::vector<ReachedStretch>& reached)
+// Each record is reached once, by the first way found: a repeat that the
+// assembly joins to many contigs does not multiply the stretches.
+void reachFrom(const std::vector<ContigJoin>& joins, const std::vector<std::int64_t>& lengths, std::size_t record,
+               bool right, std::int64_t left, int depth, std::vector<bool>& reachedRecord,
+               std::vector<ReachedStretch>& reached)
 {
     if (left <= 0 || depth > 3) return;
-    for (const ContigJoin& join : joins) {
-        if (join.from != record || join.fromRight != right || join.to == island) continue;
-        const std::int64_t length = lengths[join.to];
+    const auto from = std::lower_bound(joins.begin(), joins.end(), std::pair(record, right),
+                                       [](const ContigJoin& join, const std::pair<std::size_t, bool>& end) {
+                                           return std::pair(join.from, join.fromRight) < end;
+                                       });
+    for (auto join = from; join != joins.end() && join->from == record && join->fromRight == right; ++join) {
+        if (reachedRecord[join->to]) continue;
+        reachedRecord[join->to] = true;
+        const std::int64_t length = lengths[join->to];
         const std::int64_t n = std::min(left, length);
-        reached.push_back({join.to, join.toRight ? length - n : 0, join.toRight ? length : n});
+        reached.push_back({join->to, join->toRight ? length - n : 0, join->toRight ? length : n});
         // Through the whole record and out at its other end.
-        if (length < left) reachFrom(joins, lengths, island, join.to, !join.toRight, left - length, depth + 1, reached);
+        if (length < left)
+            reachFrom(joins, lengths, join->to, !join->toRight, left - length, depth + 1, reachedRecord, reached);
     }
 }
 
@@ -120,8 +129,10 @@ std::vector<ReachedStretch> reachAcrossJoins(const std::vector<ContigJoin>& join
 {
     std::vector<ReachedStretch> reached;
     if (joins.empty()) return reached;
-    reachFrom(joins, lengths, record, record, false, flank - start, 1, reached);
-    reachFrom(joins, lengths, record, record, true, flank - (lengths[record] - end), 1, reached);
+    std::vector<bool> reachedRecord(lengths.size(), false);
+    reachedRecord[record] = true;
+    reachFrom(joins, lengths, record, false, flank - start, 1, reachedRecord, reached);
+    reachFrom(joins, lengths, record, true, flank - (lengths[record] - end), 1, reachedRecord, reached);
     return reached;
 }
 

@@ -47,8 +47,9 @@ struct ReachedStretch {
 // The stretches that lie within flank letters of the island [start, end) of
 // record across the joins: from an end nearer than flank to the island, flank
 // less that distance into each record joined there, and on through a record
-// shorter than what is left, at most three records deep. lengths are the
-// records' written lengths.
+// shorter than what is left, at most three records deep; each record once,
+// by the first way found (the island's own record never). joins sorted as
+// findContigJoins returns them; lengths are the records' written lengths.
 std::vector<ReachedStretch> reachAcrossJoins(const std::vector<ContigJoin>& joins,
                                              const std::vector<std::int64_t>& lengths, std::size_t record,
                                              std::int64_t start, std::int64_t end, std::int64_t flank);
