@@ -14,10 +14,14 @@ namespace {
 char complementOf(char base)
 {
     switch (base) {
-    case 'A': return 'T';
-    case 'C': return 'G';
-    case 'G': return 'C';
-    default: return 'A';
+        case 'A':
+            return 'T';
+        case 'C':
+            return 'G';
+        case 'G':
+            return 'C';
+        default:
+            return 'A';
     }
 }
 
@@ -45,8 +49,8 @@ RecordEnds endsOf(const std::string& letters)
     return {last, reverseComplement(first), first, reverseComplement(last)};
 }
 
-std::vector<ContigJoin> joinsAtLength(const std::vector<std::size_t>& members, const std::vector<RecordEnds>& ends,
-                                      std::size_t length)
+std::vector<ContigJoin> joinsAtLength(const std::vector<std::size_t>& members,
+                                      const std::vector<RecordEnds>& ends, std::size_t length)
 {
     std::unordered_map<std::string_view, std::vector<std::pair<std::size_t, bool>>> entering;
     for (const std::size_t r : members) {
@@ -76,7 +80,8 @@ std::vector<ContigJoin> findContigJoins(const std::vector<SequenceRecord>& recor
                                         const std::vector<std::string>& replicons)
 {
     std::map<std::string, std::vector<std::size_t>> members;
-    for (std::size_t r = 0; r < records.size() && r < replicons.size(); ++r) members[replicons[r]].push_back(r);
+    for (std::size_t r = 0; r < records.size() && r < replicons.size(); ++r)
+        members[replicons[r]].push_back(r);
     std::vector<RecordEnds> ends(records.size());
     std::vector<ContigJoin> joins;
     for (const auto& [name, replicon] : members) {
@@ -91,7 +96,8 @@ std::vector<ContigJoin> findContigJoins(const std::vector<SequenceRecord>& recor
         if (best.size() >= 4) joins.insert(joins.end(), best.begin(), best.end());
     }
     std::sort(joins.begin(), joins.end(), [](const ContigJoin& a, const ContigJoin& b) {
-        return std::tie(a.from, a.fromRight, a.to, a.toRight) < std::tie(b.from, b.fromRight, b.to, b.toRight);
+        return std::tie(a.from, a.fromRight, a.to, a.toRight) <
+               std::tie(b.from, b.fromRight, b.to, b.toRight);
     });
     return joins;
 }
@@ -100,8 +106,8 @@ namespace {
 
 // Each record is reached once, by the first way found: a repeat that the
 // assembly joins to many contigs does not multiply the stretches.
-void reachFrom(const std::vector<ContigJoin>& joins, const std::vector<std::int64_t>& lengths, std::size_t record,
-               bool right, std::int64_t left, int depth, std::vector<bool>& reachedRecord,
+void reachFrom(const std::vector<ContigJoin>& joins, const std::vector<std::int64_t>& lengths,
+               std::size_t record, bool right, std::int64_t left, int depth, std::vector<bool>& reachedRecord,
                std::vector<ReachedStretch>& reached)
 {
     if (left <= 0 || depth > 3) return;
@@ -117,7 +123,8 @@ void reachFrom(const std::vector<ContigJoin>& joins, const std::vector<std::int6
         reached.push_back({join->to, join->toRight ? length - n : 0, join->toRight ? length : n});
         // Through the whole record and out at its other end.
         if (length < left)
-            reachFrom(joins, lengths, join->to, !join->toRight, left - length, depth + 1, reachedRecord, reached);
+            reachFrom(joins, lengths, join->to, !join->toRight, left - length, depth + 1, reachedRecord,
+                      reached);
     }
 }
 

@@ -186,6 +186,51 @@ std::vector<LetterStretch> searchStretches(std::vector<LetterStretch> islands, s
     return merged;
 }
 
+namespace {
+
+// Per record, the letters (base indexes) of joined contigs that the islands'
+// flanks reach across contig ends.
+std::vector<std::vector<LetterStretch>> joinedStretches(const std::vector<SequenceRecord>& records,
+                                                        const GenomeResults& results,
+                                                        const std::vector<ContigJoin>& joins,
+                                                        std::int64_t flank)
+{
+    std::vector<std::vector<LetterStretch>> reached(records.size());
+    if (joins.empty()) return reached;
+    std::vector<std::int64_t> lengths;
+    for (const SequenceRecord& record : records) lengths.push_back(record.writtenLength);
+    for (const IslandResult& island : results.islands) {
+        const std::size_t r = recordIndex(results, island.record);
+        for (const ReachedStretch& stretch :
+             reachAcrossJoins(joins, lengths, r, island.start, island.end, flank)) {
+            const SequenceRecord& record = records[stretch.record];
+            reached[stretch.record].push_back(
+                {record.baseIndexAt(stretch.start), record.baseIndexAt(stretch.end)});
+        }
+    }
+    return reached;
+}
+
+// The mobility genes of joined contigs within the island's flank reached
+// across its contig's ends.
+std::vector<const MobilityGeneResult*> joinedGenes(const GenomeResults& results, const IslandResult& island,
+                                                   const std::vector<std::int64_t>& lengths,
+                                                   std::int64_t flank)
+{
+    std::vector<const MobilityGeneResult*> genes;
+    if (results.contigJoins.empty()) return genes;
+    const std::size_t r = recordIndex(results, island.record);
+    for (const ReachedStretch& stretch :
+         reachAcrossJoins(results.contigJoins, lengths, r, island.start, island.end, flank))
+        for (const MobilityGeneResult& gene : results.mobilityGenes)
+            if (gene.record == results.records[stretch.record].name && gene.end > stretch.start &&
+                gene.start < stretch.end)
+                genes.push_back(&gene);
+    return genes;
+}
+
+}  // namespace
+
 MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& geneModel,
                                 const std::vector<SequenceRecord>& records, const GenomeResults& results,
                                 const EvidenceOptions& options)
@@ -194,18 +239,8 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
     if (!models.ready || !geneModel.ready) return found;
     found.search = GeneSearch::searched;
     found.joins = findContigJoins(records, results.replicons);
-    // The letters of joined contigs that the islands' flanks reach, per record.
-    std::vector<std::vector<LetterStretch>> reached(records.size());
-    if (!found.joins.empty()) {
-        std::vector<std::int64_t> lengths;
-        for (const SequenceRecord& record : records) lengths.push_back(record.writtenLength);
-        for (const IslandResult& island : results.islands)
-            for (const ReachedStretch& stretch : reachAcrossJoins(found.joins, lengths, recordIndex(results, island.record),
-                                                                  island.start, island.end, options.mobilityFlank)) {
-                const SequenceRecord& record = records[stretch.record];
-                reached[stretch.record].push_back({record.baseIndexAt(stretch.start), record.baseIndexAt(stretch.end)});
-            }
-    }
+    const std::vector<std::vector<LetterStretch>> reached =
+        joinedStretches(records, results, found.joins, options.mobilityFlank);
     std::vector<GeneTask> tasks;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const SequenceRecord& record = records[r];
@@ -279,16 +314,10 @@ void annotateMobility(GenomeResults& results, MobilityGenes genes, std::int64_t 
     for (const RecordResult& record : results.records) lengths.push_back(record.length);
     for (IslandResult& island : results.islands) {
         IslandEvidence& evidence = island.evidence;
-        if (!results.contigJoins.empty())
-            for (const ReachedStretch& stretch : reachAcrossJoins(results.contigJoins, lengths,
-                                                                  recordIndex(results, island.record), island.start,
-                                                                  island.end, flank))
-                for (const MobilityGeneResult& gene : results.mobilityGenes)
-                    if (gene.record == results.records[stretch.record].name && gene.end > stretch.start &&
-                        gene.start < stretch.end) {
-                        ++evidence.mobilityFlanks;
-                        addFamily(evidence.mobilityFamilies, gene.family);
-                    }
+        for (const MobilityGeneResult* gene : joinedGenes(results, island, lengths, flank)) {
+            ++evidence.mobilityFlanks;
+            addFamily(evidence.mobilityFamilies, gene->family);
+        }
         for (const MobilityGeneResult& gene : results.mobilityGenes) {
             if (gene.record != island.record) continue;
             if (gene.end <= island.start - flank || gene.start >= island.end + flank) continue;

@@ -272,11 +272,11 @@ private:
     // The fewest windows a first-phase island of a record must merge. A contig
     // of a draft (a record of a replicon of several records) that holds fewer
     // probing windows than the phase asks for could never hold an island,
-    // though it is scanned: a contig of 5 to 12.5 kb holds at most three
-    // windows of the first phase's defaults, four are asked for, and such
-    // contigs are often pieces of islands that the assembly broke at their
-    // repeats. There an island needs as many windows as the contig holds. A
-    // record alone in its replicon (a chromosome, a plasmid) keeps the rule.
+    // though it is scanned: a contig of 5 to 10 kb holds one or two windows
+    // of the first phase's defaults, four are asked for, and such contigs are
+    // often pieces of islands that the assembly broke at their repeats. There
+    // an island needs as many windows as the contig holds. A record alone in
+    // its replicon (a chromosome, a plasmid) keeps the rule.
     int fewestWindows(const PhaseCalling& calling, GenomePhaseKind kind, const std::vector<int>& replicon,
                       int record) const
     {

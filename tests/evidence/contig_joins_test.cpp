@@ -24,7 +24,8 @@ std::string randomLetters(std::mt19937& random, std::size_t length)
 std::string reverseComplement(std::string letters)
 {
     std::reverse(letters.begin(), letters.end());
-    for (char& letter : letters) letter = letter == 'A' ? 'T' : letter == 'C' ? 'G' : letter == 'G' ? 'C' : 'A';
+    for (char& letter : letters)
+        letter = letter == 'A' ? 'T' : letter == 'C' ? 'G' : letter == 'G' ? 'C' : 'A';
     return letters;
 }
 
@@ -36,7 +37,8 @@ SequenceRecord record(std::string name, std::string letters)
 
 using Join = std::tuple<std::size_t, bool, std::size_t, bool>;
 
-std::vector<Join> joinsOf(const std::vector<SequenceRecord>& records, const std::vector<std::string>& replicons)
+std::vector<Join> joinsOf(const std::vector<SequenceRecord>& records,
+                          const std::vector<std::string>& replicons)
 {
     std::vector<Join> joins;
     for (const ContigJoin& join : findContigJoins(records, replicons))
@@ -53,7 +55,8 @@ struct Draft {
     {
         std::mt19937 random{5};
         const std::string genome = randomLetters(random, 3000);
-        records = {record("a", genome.substr(0, 1033)), record("b", reverseComplement(genome.substr(1000, 1033))),
+        records = {record("a", genome.substr(0, 1033)),
+                   record("b", reverseComplement(genome.substr(1000, 1033))),
                    record("c", genome.substr(2000))};
         // Lower case counts as upper case.
         records[2].letters[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(genome[2000])));
@@ -65,8 +68,8 @@ TEST(FindContigJoins, JoinsTheEndsThatShareTheAssemblysOverlapInEitherOrientatio
     const Draft draft;
     // a leaves at its right end into b's right end (b is reversed); b leaves
     // by its left end into c's left end; each join from both sides.
-    const std::vector<Join> expected = {{0, true, 1, true}, {1, false, 2, false}, {1, true, 0, true},
-                                        {2, false, 1, false}};
+    const std::vector<Join> expected = {
+        {0, true, 1, true}, {1, false, 2, false}, {1, true, 0, true}, {2, false, 1, false}};
     EXPECT_EQ(joinsOf(draft.records, draft.replicons), expected);
 }
 
@@ -92,7 +95,7 @@ TEST(ReachAcrossJoins, TheFlankGoesOnIntoTheJoinedContigsAsFarAsItIsLeft)
     // apart) joined at its left end to 0's right end and at its right end to
     // the left end of 2; 2 of 40,000; 3 joined to 2's right end only.
     const std::vector<ContigJoin> joins = {{0, true, 1, false}, {1, false, 0, true}, {1, true, 2, false},
-                                           {2, false, 1, true},  {2, true, 3, true},  {3, true, 2, true}};
+                                           {2, false, 1, true}, {2, true, 3, true},  {3, true, 2, true}};
     const std::vector<std::int64_t> lengths = {50000, 3000, 40000, 20000};
     struct Case {
         const char* what;
@@ -102,15 +105,23 @@ TEST(ReachAcrossJoins, TheFlankGoesOnIntoTheJoinedContigsAsFarAsItIsLeft)
     };
     const Case cases[] = {
         {"far from both ends", 0, 20000, 30000, {}},
-        {"4,000 from the right end: 3,000 letters of 1, then 3,000 of 2", 0, 30000, 46000,
+        {"4,000 from the right end: 3,000 letters of 1, then 3,000 of 2",
+         0,
+         30000,
+         46000,
          {{1, 0, 3000}, {2, 0, 3000}}},
         {"8,000 from the end: 2,000 letters into 1 only", 0, 30000, 42000, {{1, 0, 2000}}},
         {"at the right end of 2: into 3 from its right end", 2, 30000, 40000, {{3, 10000, 20000}}},
-        {"at the left end of 2: through 1 into 0 at its right end", 2, 0, 5000, {{1, 0, 3000}, {0, 43000, 50000}}},
+        {"at the left end of 2: through 1 into 0 at its right end",
+         2,
+         0,
+         5000,
+         {{1, 0, 3000}, {0, 43000, 50000}}},
     };
     for (const Case& c : cases) {
         std::vector<std::tuple<std::size_t, std::int64_t, std::int64_t>> got;
-        for (const ReachedStretch& stretch : reachAcrossJoins(joins, lengths, c.record, c.start, c.end, 10000))
+        for (const ReachedStretch& stretch :
+             reachAcrossJoins(joins, lengths, c.record, c.start, c.end, 10000))
             got.emplace_back(stretch.record, stretch.start, stretch.end);
         EXPECT_EQ(got, c.reached) << c.what;
     }

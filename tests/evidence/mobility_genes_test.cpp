@@ -326,7 +326,8 @@ TEST(FindMobilityGenes, OnADraftTheFlankReachesTheIntegraseOnTheContigJoinedAtTh
     std::vector<SequenceRecord> records = {contig("left", leftLetters), contig("repeat", repeatLetters),
                                            contig("right", rightLetters)};
     GenomeResults results;
-    for (const SequenceRecord& record : records) results.records.push_back({record.name, record.writtenLength, 0.5, {}});
+    for (const SequenceRecord& record : records)
+        results.records.push_back({record.name, record.writtenLength, 0.5, {}});
     IslandResult cut = island(15000, 20040);
     cut.record = "left";
     results.islands = {cut};
