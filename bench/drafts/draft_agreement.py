@@ -203,7 +203,7 @@ def by_record(rows):
     return {record: merge(v) for record, v in out.items()}
 
 
-def measure(pair, alignments, contig_lengths, draft_dir, finished_dir):
+def measure(alignments, contig_lengths, draft_dir, finished_dir):
     by_contig = {}
     for alignment in alignments:
         by_contig.setdefault(alignment.query, []).append(alignment)
@@ -314,7 +314,7 @@ def main():
         paf = os.path.join(args.work, f"{pair.name}.paf")
         alignments = align(args.minimap2, pair.finished, pair.draft, paf)
         lengths = record_lengths(pair.draft)
-        fig = measure(pair, alignments, lengths, os.path.join(outdir, "draft"), os.path.join(outdir, "finished"))
+        fig = measure(alignments, lengths, os.path.join(outdir, "draft"), os.path.join(outdir, "finished"))
         totals.setdefault((pair.name, label), []).append(fig)
         lines.append(row(pair.name, label, str(seed), [fig]))
     for (name, label), figs in totals.items():
