@@ -87,13 +87,19 @@ std::vector<ContigJoin> findContigJoins(const std::vector<SequenceRecord>& recor
     for (const auto& [name, replicon] : members) {
         if (replicon.size() < 2 || replicon.size() > mostJoinedRecords) continue;
         for (const std::size_t r : replicon) ends[r] = endsOf(records[r].letters);
-        std::vector<ContigJoin> best;
+        // The assembler's overlap, from the first records; then every join at it.
+        const std::vector<std::size_t> sample(
+            replicon.begin(),
+            replicon.begin() + static_cast<std::ptrdiff_t>(std::min(replicon.size(), overlapSampleRecords)));
+        std::size_t overlap = 0, most = 0;
         for (std::size_t length = shortestContigOverlap; length <= longestContigOverlap; ++length) {
-            std::vector<ContigJoin> found = joinsAtLength(replicon, ends, length);
-            if (found.size() > best.size()) best = std::move(found);
+            const std::size_t found = joinsAtLength(sample, ends, length).size();
+            if (found > most) std::tie(overlap, most) = std::pair(length, found);
         }
-        // Each join was found from both of its ends; two ends at least.
-        if (best.size() >= 4) joins.insert(joins.end(), best.begin(), best.end());
+        // Each join is found from both of its ends; two pairs of ends at least.
+        if (most < 4) continue;
+        const std::vector<ContigJoin> found = joinsAtLength(replicon, ends, overlap);
+        joins.insert(joins.end(), found.begin(), found.end());
     }
     std::sort(joins.begin(), joins.end(), [](const ContigJoin& a, const ContigJoin& b) {
         return std::tie(a.from, a.fromRight, a.to, a.toRight) <

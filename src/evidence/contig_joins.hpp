@@ -24,15 +24,19 @@ namespace tarnevo {
 // Overlaps of this many letters are looked for; shorter ones meet by chance.
 inline constexpr int shortestContigOverlap = 15;
 inline constexpr int longestContigOverlap = 151;
-// A replicon of more records is not looked at (the cost grows with them).
-inline constexpr std::size_t mostJoinedRecords = 20000;
+// The overlap length is chosen on the first records of a replicon, the
+// joins then made at it over all; a replicon of more records than the most is
+// not looked at (each record keeps about 600 bytes of its ends meanwhile).
+inline constexpr std::size_t overlapSampleRecords = 2000;
+inline constexpr std::size_t mostJoinedRecords = 50000;
 
 // The joins of the records of each replicon of several records (replicons:
 // per record, the name of its replicon's first record, as
 // GenomeResults::replicons), at the one overlap length, from
-// shortestContigOverlap to longestContigOverlap, at which most ends meet
-// another record's end letter for letter (upper and lower case alike); the
-// shorter length wins a tie. None when no length joins two ends or more. An
+// shortestContigOverlap to longestContigOverlap, at which most ends of its
+// first overlapSampleRecords records meet another record's end letter for
+// letter (upper and lower case alike); the shorter length wins a tie. None
+// when no length joins two pairs of ends or more there. An
 // end never joins its own record.
 std::vector<ContigJoin> findContigJoins(const std::vector<SequenceRecord>& records,
                                         const std::vector<std::string>& replicons);
