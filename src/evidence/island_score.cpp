@@ -131,7 +131,8 @@ void reachMobilityGenes(GenomeResults& results, const std::vector<SequenceRecord
         island.evidence.integraseAtEdge = false;
     }
     results.islands = std::move(merged);
-    annotateMobility(results, {results.mobilitySearch, results.mobilityGenes, {}}, results.mobilityFlank);
+    annotateMobility(results, {results.mobilitySearch, results.mobilityGenes, {}, results.contigJoins},
+                     results.mobilityFlank);
     for (IslandResult& island : others) results.islands.push_back(std::move(island));
 }
 

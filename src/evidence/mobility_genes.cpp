@@ -10,6 +10,7 @@
 
 #include "core/failure.hpp"
 #include "core/parallel_for.hpp"
+#include "evidence/contig_joins.hpp"
 #include "evidence/hmmsearch.hpp"
 #include "evidence/prodigal.hpp"
 
@@ -215,6 +216,51 @@ std::vector<LetterStretch> searchStretches(std::vector<LetterStretch> islands, s
     return merged;
 }
 
+namespace {
+
+// Per record, the letters (base indexes) of joined contigs that the islands'
+// flanks reach across contig ends.
+std::vector<std::vector<LetterStretch>> joinedStretches(const std::vector<SequenceRecord>& records,
+                                                        const GenomeResults& results,
+                                                        const std::vector<ContigJoin>& joins,
+                                                        std::int64_t flank)
+{
+    std::vector<std::vector<LetterStretch>> reached(records.size());
+    if (joins.empty()) return reached;
+    std::vector<std::int64_t> lengths;
+    for (const SequenceRecord& record : records) lengths.push_back(record.writtenLength);
+    for (const IslandResult& island : results.islands) {
+        const std::size_t r = recordIndex(results, island.record);
+        for (const ReachedStretch& stretch :
+             reachAcrossJoins(joins, lengths, r, island.start, island.end, flank)) {
+            const SequenceRecord& record = records[stretch.record];
+            reached[stretch.record].push_back(
+                {record.baseIndexAt(stretch.start), record.baseIndexAt(stretch.end)});
+        }
+    }
+    return reached;
+}
+
+// The mobility genes of joined contigs within the island's flank reached
+// across its contig's ends.
+std::vector<const MobilityGeneResult*> joinedGenes(const GenomeResults& results, const IslandResult& island,
+                                                   const std::vector<std::int64_t>& lengths,
+                                                   std::int64_t flank)
+{
+    std::vector<const MobilityGeneResult*> genes;
+    if (results.contigJoins.empty()) return genes;
+    const std::size_t r = recordIndex(results, island.record);
+    for (const ReachedStretch& stretch :
+         reachAcrossJoins(results.contigJoins, lengths, r, island.start, island.end, flank))
+        for (const MobilityGeneResult& gene : results.mobilityGenes)
+            if (gene.record == results.records[stretch.record].name && gene.end > stretch.start &&
+                gene.start < stretch.end)
+                genes.push_back(&gene);
+    return genes;
+}
+
+}  // namespace
+
 MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& geneModel,
                                 const std::vector<SequenceRecord>& records, const GenomeResults& results,
                                 const EvidenceOptions& options)
@@ -222,6 +268,9 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
     MobilityGenes found;
     if (!models.ready || !geneModel.ready) return found;
     found.search = GeneSearch::searched;
+    found.joins = findContigJoins(records, results.replicons);
+    const std::vector<std::vector<LetterStretch>> reached =
+        joinedStretches(records, results, found.joins, options.mobilityFlank);
     std::vector<GeneTask> tasks;
     for (std::size_t r = 0; r < records.size(); ++r) {
         const SequenceRecord& record = records[r];
@@ -229,9 +278,14 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
         for (const IslandResult& island : results.islands)
             if (island.record == record.name)
                 islands.push_back({record.baseIndexAt(island.start), record.baseIndexAt(island.end)});
+        std::vector<LetterStretch> stretches =
+            searchStretches(std::move(islands), options.mobilityFlank, 2 * geneMargin, record.baseCount());
+        if (!reached[r].empty()) {
+            stretches.insert(stretches.end(), reached[r].begin(), reached[r].end());
+            stretches = searchStretches(std::move(stretches), 0, 2 * geneMargin, record.baseCount());
+        }
         // Stretches whose chunks would overlap are searched as one.
-        for (const LetterStretch& stretch :
-             searchStretches(std::move(islands), options.mobilityFlank, 2 * geneMargin, record.baseCount()))
+        for (const LetterStretch& stretch : stretches)
             for (const GeneChunk& chunk :
                  geneChunks(stretch.start, stretch.end, record.baseCount(), options.mobilityChunk, geneMargin))
                 tasks.push_back({r, chunk, {}, {}});
@@ -285,8 +339,15 @@ void annotateMobility(GenomeResults& results, MobilityGenes genes, std::int64_t 
     results.mobilitySearch = genes.search;
     results.mobilityFlank = flank;
     results.mobilityGenes = std::move(genes.genes);
+    results.contigJoins = std::move(genes.joins);
+    std::vector<std::int64_t> lengths;
+    for (const RecordResult& record : results.records) lengths.push_back(record.length);
     for (IslandResult& island : results.islands) {
         IslandEvidence& evidence = island.evidence;
+        for (const MobilityGeneResult* gene : joinedGenes(results, island, lengths, flank)) {
+            ++evidence.mobilityFlanks;
+            addFamily(evidence.mobilityFamilies, gene->family);
+        }
         for (const MobilityGeneResult& gene : results.mobilityGenes) {
             if (gene.record != island.record) continue;
             if (gene.end <= island.start - flank || gene.start >= island.end + flank) continue;

@@ -81,18 +81,26 @@ struct MobilityGenes {
     GeneSearch search = GeneSearch::off;
     std::vector<MobilityGeneResult> genes;  // written positions, by record order, then start
     std::vector<std::string> notices;
+    // The joins of a draft's contigs (findContigJoins) that the search and
+    // the islands' flanks reach across.
+    std::vector<ContigJoin> joins;
 };
 
 // The mobility genes in and beside the islands of results (every phase), the
 // records' genes predicted in chunks and their proteins searched in parts,
-// side by side on options.threads threads. A program that fails leaves the
-// genes not searched, with a notice saying why.
+// side by side on options.threads threads. On a draft, a flank cut by a
+// contig end goes on into the contigs the assembly joins there
+// (reachAcrossJoins), and those letters are searched too. A program that
+// fails leaves the genes not searched, with a notice saying why.
 MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& geneModel,
                                 const std::vector<SequenceRecord>& records,
                                 const GenomeResults& results, const EvidenceOptions& options);
 
-// Puts the genes into results and each island's mobility evidence
-// (IslandEvidence::mobility...) from the genes within flank of its edges.
+// Puts the genes and joins into results and each island's mobility evidence
+// (IslandEvidence::mobility...) from the genes within flank of its edges; a
+// gene on a joined contig within the flank reached across a contig end
+// counts as one of its flank genes (and an integrase there as no mark: its
+// distance to the edge is not known letter for letter).
 void annotateMobility(GenomeResults& results, MobilityGenes genes, std::int64_t flank);
 
 }  // namespace tarnevo

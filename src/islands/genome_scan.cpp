@@ -173,7 +173,7 @@ private:
             }
             ++judged;
             callRepliconIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
-                        request_.firstCalling);
+                        request_.firstCalling, ScanPhase::first);
             for (const int r : replicon)
                 if (scanned(r))
                     refinementIslands[static_cast<std::size_t>(r)] =
@@ -222,7 +222,7 @@ private:
                 continue;
             }
             callRepliconIslands(phase, static_cast<int>(i), summary.windowsJudged, std::move(observer.inflations),
-                        request_.refinementCalling);
+                        request_.refinementCalling, ScanPhase::refinement);
         }
         observer_.phaseFinished(scan_, ScanPhase::refinement);
     }
@@ -235,7 +235,7 @@ private:
     // level. No threshold keeps no window. Every P-value is taken as the scan
     // result file gives it back, so that the calls are the dialogue's.
     void callRepliconIslands(PhaseScan& phase, int repliconIndex, long long judged,
-                     std::vector<SizeInflation> inflations, const PhaseCalling& calling)
+                     std::vector<SizeInflation> inflations, const PhaseCalling& calling, ScanPhase kind)
     {
         const std::vector<int>& replicon = request_.replicons[static_cast<std::size_t>(repliconIndex)];
         RepliconPhase done{repliconIndex, judged, std::move(inflations), std::nullopt};
@@ -261,11 +261,29 @@ private:
         }
         for (std::size_t i = 0; i < replicon.size(); ++i) {
             if (!scanned(replicon[i])) continue;
+            const int fewest = fewestWindows(calling, kind, replicon, replicon[i]);
             phase.records[static_cast<std::size_t>(replicon[i])].islands =
-                extend ? callIslandsWithCores(std::move(asRead[i]), core, *extend, calling.overlapWindowCount)
-                       : callIslandsFromRows(std::move(asRead[i]), core, calling.overlapWindowCount);
+                extend ? callIslandsWithCores(std::move(asRead[i]), core, *extend, fewest)
+                       : callIslandsFromRows(std::move(asRead[i]), core, fewest);
         }
         phase.replicons.push_back(std::move(done));
+    }
+
+    // The fewest windows a first-phase island of a record must merge. A contig
+    // of a draft (a record of a replicon of several records) that holds fewer
+    // probing windows than the phase asks for could never hold an island,
+    // though it is scanned: a contig of 5 to 10 kb holds one or two windows
+    // of the first phase's defaults, four are asked for, and such contigs are
+    // often pieces of islands that the assembly broke at their repeats. There
+    // an island needs as many windows as the contig holds. A record alone in
+    // its replicon (a chromosome, a plasmid) keeps the rule.
+    int fewestWindows(const PhaseCalling& calling, ScanPhase kind, const std::vector<int>& replicon,
+                      int record) const
+    {
+        if (kind != ScanPhase::first || replicon.size() < 2) return calling.overlapWindowCount;
+        const int length = request_.recordLengths[static_cast<std::size_t>(record)];
+        const long long holds = firstPhaseWindowCount(request_.first, std::span<const int>(&length, 1));
+        return static_cast<int>(std::clamp<long long>(holds, 1, std::max(1, calling.overlapWindowCount)));
     }
 
     bool scanned(int record) const { return result_.scanned[static_cast<std::size_t>(record)]; }

@@ -6,6 +6,7 @@
 // (GFF3 counts from 1 and includes both ends).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -171,6 +172,20 @@ struct MobilityGeneResult {
     bool integrase = false;  // a family of integrases or site-specific recombinases
 };
 
+// Two record ends that a draft assembly joins: the letters leaving record
+// `from` at that end are the letters entering record `to` at its end, for the
+// assembler's contigs overlap by the same letters where they meet. Leaving a
+// record by its right end reads it forwards; by its left end, reverse
+// complemented. Entering `to` at its left end reads it forwards from its
+// start; at its right end, reverse complemented from its end. Every join is
+// listed in both directions. Record indexes are of GenomeResults::records.
+struct ContigJoin {
+    std::size_t from = 0;
+    bool fromRight = false;
+    std::size_t to = 0;
+    bool toRight = false;
+};
+
 // Whether a kind of gene was looked for: a program that is missing or turned
 // off leaves its genes "not searched", which is not the same as none found.
 enum class GeneSearch { off, searched };
@@ -301,6 +316,9 @@ struct GenomeResults {
     GeneSearch mobilitySearch = GeneSearch::off;  // mobility genes, near the islands
     std::int64_t mobilityFlank = 0;               // the flank of each island edge searched
     std::vector<MobilityGeneResult> mobilityGenes;  // by record order, then start
+    // The joins of a draft's contigs that the mobility evidence reaches across
+    // (findContigJoins); empty for a genome of one record per replicon.
+    std::vector<ContigJoin> contigJoins;
     Provenance provenance;                    // how the results were made; absent for a model made in memory
     // Per record of records, the name of the first record of its replicon
     // (the scan's unit, which RepliconCalling and InflationResult name); empty when the

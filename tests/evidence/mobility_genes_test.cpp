@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,6 +131,35 @@ TEST(AnnotateMobility, AnIntegraseInTheFlankOfAnEdgeIsAtTheEdgeAndOneBeyondIsNot
         EXPECT_EQ(results.islands[0].evidence.integraseEdgeDistance, distance) << start;
         EXPECT_EQ(results.islands[0].evidence.integraseAtEdge, atEdge) << start;
     }
+}
+
+TEST(AnnotateMobility, AGeneOnAContigJoinedAtAnEndCountsWithinTheFlankLeftBeyondTheEnd)
+{
+    // A draft of two contigs: chr (40,000 letters) whose right end the
+    // assembly joins to the left end of rep (5,000), a repeat set apart.
+    GenomeResults results;
+    results.records = {{"chr", 40000, 0.5, {}}, {"rep", 5000, 0.5, {}}};
+    MobilityGenes found;
+    found.search = GeneSearch::searched;
+    found.genes = {gene("rep", 500, 1500, "Transposase_1"), gene("rep", 3500, 4500, "DDE_Tnp_1")};
+    found.joins = {{0, true, 1, false}, {1, false, 0, true}};
+    // 1,000 letters from chr's end, flanks of 3,000: 2,000 letters of rep
+    // are in reach, the first gene only; 3,000 from the end, none.
+    results.islands = {island(30000, 39000), island(20000, 37000)};
+    annotateMobility(results, found, 3000);
+    EXPECT_EQ(results.contigJoins.size(), 2u);
+    EXPECT_EQ(results.islands[0].evidence.mobilityInside, 0);
+    EXPECT_EQ(results.islands[0].evidence.mobilityFlanks, 1);
+    EXPECT_EQ(results.islands[0].evidence.mobilityFamilies, "Transposase_1");
+    EXPECT_EQ(results.islands[0].evidence.integraseEdgeDistance, -1);
+    EXPECT_EQ(results.islands[1].evidence.mobilityFlanks, 0);
+    EXPECT_EQ(results.islands[1].evidence.mobilityFamilies, "");
+
+    // Without the joins, the contig end is where the flank stops.
+    found.joins.clear();
+    results.islands = {island(30000, 39000)};
+    annotateMobility(results, found, 3000);
+    EXPECT_EQ(results.islands[0].evidence.mobilityFlanks, 0);
 }
 
 TEST(DecompressedFile, ReadsGzipAndPlainTextUpToItsBound)
@@ -269,6 +299,60 @@ TEST(FindMobilityGenes, FindsTheIntegraseOnceWhateverTheChunksAndPutsItInItsIsla
     EXPECT_EQ(evidence.mobilityFamilies, "Phage_integrase");
     EXPECT_EQ(evidence.integraseEdgeDistance, 25000 - 21626);
     EXPECT_FALSE(evidence.integraseAtEdge);
+}
+
+TEST(FindMobilityGenes, OnADraftTheFlankReachesTheIntegraseOnTheContigJoinedAtTheIslandsEnd)
+{
+    TARNEVO_REQUIRE_TOOL("prodigal");
+    TARNEVO_REQUIRE_TOOL("hmmsearch");
+    EvidenceOptions options;
+    options.mobilityHmm = (std::filesystem::path(TARNEVO_SOURCE_DIR) / "data/mobility-genes.hmm.gz").string();
+    options.threads = 2;
+    options.mobilityFlank = 10000;
+    const MobilityModels models = prepareMobilityModels(options);
+    ASSERT_TRUE(models.ready);
+    // The record of the integrase cut at 20,000 as an assembler cuts at a
+    // repeat: "left" ends where the integrase region begins, "repeat" holds
+    // the region (the integrase at 729..1,625 of it), "right" the rest; the
+    // contigs overlap by 40 letters where they meet, and "right" is written
+    // reverse complemented. The island lies at the right end of "left".
+    const IntegraseRecord whole = integraseRecord();
+    const std::string& letters = whole.records[0].letters;
+    auto reverseComplement = [](std::string s) {
+        std::reverse(s.begin(), s.end());
+        for (char& c : s) c = c == 'A' ? 'T' : c == 'C' ? 'G' : c == 'G' ? 'C' : c == 'T' ? 'A' : c;
+        return s;
+    };
+    const std::string leftLetters = letters.substr(0, 20040), repeatLetters = letters.substr(20000, 2040),
+                      rightLetters = reverseComplement(letters.substr(22000));
+    auto contig = [](const std::string& name, const std::string& bases) {
+        return SequenceRecord{name, name, bases, static_cast<std::int64_t>(bases.size()), {}};
+    };
+    std::vector<SequenceRecord> records = {contig("left", leftLetters), contig("repeat", repeatLetters),
+                                           contig("right", rightLetters)};
+    GenomeResults results;
+    for (const SequenceRecord& record : records)
+        results.records.push_back({record.name, record.writtenLength, 0.5, {}});
+    IslandResult cut = island(15000, 20040);
+    cut.record = "left";
+    results.islands = {cut};
+    const GeneModel model = learnGeneModel(models, records, {});
+    ASSERT_TRUE(model.ready);
+    for (const bool draft : {true, false}) {
+        // As a draft (one replicon) the contigs are joined; each a replicon of its own, not.
+        results.replicons = draft ? std::vector<std::string>{"left", "left", "left"}
+                                  : std::vector<std::string>{"left", "repeat", "right"};
+        MobilityGenes genes = findMobilityGenes(models, model, records, results, options);
+        EXPECT_TRUE(genes.notices.empty());
+        EXPECT_EQ(genes.joins.size(), draft ? 4u : 0u);
+        const bool onRepeat = std::ranges::any_of(genes.genes, [](const MobilityGeneResult& g) {
+            return g.record == "repeat" && g.family == "Phage_integrase" && g.start == 729 && g.end == 1626;
+        });
+        EXPECT_EQ(onRepeat, draft) << draft;
+        GenomeResults annotated = results;
+        annotateMobility(annotated, std::move(genes), options.mobilityFlank);
+        EXPECT_EQ(annotated.islands[0].evidence.mobilityFlanks > 0, draft) << draft;
+    }
 }
 
 TEST(FindMobilityGenes, AProgramThatFailsLeavesTheGenesNotSearchedWithANotice)

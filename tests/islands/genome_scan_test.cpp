@@ -378,5 +378,37 @@ TEST(GenomeScan, ThrowsTheFactWhenTheBackgroundLeavesNoSampleWindow)
     }
 }
 
+TEST(GenomeScan, AContigOfADraftTooShortForTheFewestWindowsNeedsOnlyTheWindowsItHolds)
+{
+    // A draft: the 40,000 letters with their island, and a contig of 3,000
+    // GC-rich letters, which holds two first-phase windows (at 0 and 500).
+    // Asked for 1,000 windows an island, the long record keeps the rule and
+    // its island of some twenty windows is dropped; the contig's island needs
+    // its two windows only.
+    Genome genome;
+    std::mt19937 random{11};
+    std::string contig(3000, 'g');
+    for (char& letter : contig)
+        if (random() % 10 < 3) letter = "acgt"[random() >> 30];
+        else letter = "ggcc"[random() >> 30];
+    const std::string letters = genome.letters + contig;
+    genome.request.letters = letters;
+    genome.request.recordLengths = {40000, 3000};
+    genome.request.replicons = {{0, 1}};
+    genome.request.firstCalling = {0.05, 1000};
+    genome.request.refinement.reset();
+    const GenomeScan draft = scanOnce(genome.request);
+    ASSERT_EQ(draft.first.records.size(), 2u);
+    EXPECT_TRUE(draft.first.records[0].islands.empty());
+    ASSERT_TRUE(covers(draft.first.records[1].islands, 0, 2500));
+    EXPECT_EQ(draft.first.records[1].islands.front().windows, 2);
+
+    // Asked for as many as it merges, the long record's island is kept: the
+    // rule itself is that of a finished genome.
+    genome.request.firstCalling = {0.05, 2};
+    const GenomeScan loose = scanOnce(genome.request);
+    EXPECT_TRUE(covers(loose.first.records[0].islands, 17000, 23000));
+}
+
 }  // namespace
 }  // namespace tarnevo
