@@ -107,9 +107,22 @@ TEST(RunRelatives, CountsTheRelativesThatCarryAndLackEachIsland)
     EXPECT_NE(bed.find("|relatives_1/1/2\t"), std::string::npos) << bed;
     // The islands are those called without relatives.
     EXPECT_EQ(withoutRelatives(bed), withoutProvenance(directory.read("plain/genome/islands.bed")));
-    // The relatives are inputs of the results, with their checksums.
+    // The relatives are inputs of the results, with their checksums, and the
+    // summary rows name them with the same checksums, in their order.
     EXPECT_NE(bed.find("#!input lacking.fa bytes="), std::string::npos) << bed;
     EXPECT_NE(bed.find("#!input carrying.fa.gz bytes="), std::string::npos) << bed;
+    std::smatch sums;
+    ASSERT_TRUE(std::regex_search(bed, sums, std::regex("#!input lacking.fa bytes=\\d+ sha256=([0-9a-f]{64})\n"
+                                                        "#!input carrying.fa.gz bytes=\\d+ sha256=([0-9a-f]{64})\n")))
+        << bed;
+    const std::string column = "\tlacking.fa=" + sums[1].str() + ",carrying.fa.gz=" + sums[2].str() + "\n";
+    for (const std::string table : {"out/summary.tsv", "out/genome/summary.tsv"}) {
+        const std::string text = directory.read(table);
+        EXPECT_TRUE(text.ends_with(column)) << table << "\n" << text;
+        EXPECT_TRUE(text.starts_with("genome\t") && text.find("\tnull_model\trelatives\n") != std::string::npos) << text;
+    }
+    EXPECT_TRUE(directory.read("plain/summary.tsv").ends_with("\t-\n"));
+    EXPECT_NE(directory.read("out/index.html").find(", relatives 2</td>"), std::string::npos);
     const std::string html = directory.read("out/genome/report.html");
     // The comparison is among each island's details, below its line.
     EXPECT_NE(html.find("<span class=\"label\">relatives without</span> 1 of 2</span>"), std::string::npos);
