@@ -93,13 +93,13 @@ TEST(RunRelatives, CountsTheRelativesThatCarryAndLackEachIsland)
     const std::string gff3 = directory.read("out/genome/islands.gff3");
     const std::string middle = refinedIslandAt(gff3, 150000);
     ASSERT_FALSE(middle.empty()) << gff3;
-    EXPECT_NE(middle.find(";relatives_with=1;relatives_without=1;relatives_given=2;relatives_aligned=0.5"),
+    EXPECT_NE(middle.find(";relatives_carrying=2;relatives_with=1;relatives_without=1;relatives_given=2;relatives_aligned=0.5"),
               std::string::npos)
         << middle;
     // The first planted island is carried by both relatives.
     const std::string first = refinedIslandAt(gff3, 58000);
     ASSERT_FALSE(first.empty()) << gff3;
-    EXPECT_NE(first.find(";relatives_with=2;relatives_without=0;relatives_given=2;relatives_aligned=1.00"),
+    EXPECT_NE(first.find(";relatives_carrying=1,2;relatives_with=2;relatives_without=0;relatives_given=2;relatives_aligned=1.00"),
               std::string::npos)
         << first;
 
@@ -126,6 +126,8 @@ TEST(RunRelatives, CountsTheRelativesThatCarryAndLackEachIsland)
     const std::string html = directory.read("out/genome/report.html");
     // The comparison is among each island's details, below its line.
     EXPECT_NE(html.find("<span class=\"label\">relatives without</span> 1 of 2</span>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"label\">carried by</span> carrying.fa.gz</span>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"label\">carried by</span> lacking.fa, carrying.fa.gz</span>"), std::string::npos);
     EXPECT_EQ(directory.read("plain/genome/report.html").find("relatives without"), std::string::npos);
     // The files stay valid GFF3 and XML with the relatives in them.
     const auto validated =
