@@ -545,6 +545,8 @@ public:
                     progress_.warning("tarnevo: " + genome_.name + ": " + line);
                 annotateMobility(run_.results, std::move(mobile), options_.evidence.mobilityFlank);
             }
+            // What the relatives carry enters the island score.
+            if (!relativeFiles.empty()) addRelativeEvidence(run_.results, compared.covers);
             if (options_.calling == CallingRule::evidence) callByScore();
         }
         if (!relativeFiles.empty()) {
