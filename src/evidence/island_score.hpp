@@ -17,9 +17,10 @@
 //   carried   every relative carries it: native, whatever its composition.
 // score = 4 mobility + 1 mark - 2 rRNA + L lacked - C carried (the weights
 // scoreLackedWeight and scoreCarriedWeight). The classes:
-// high (5 or more: a mobility gene and a mark, no rRNA), medium (2 to 4: a
-// mobility gene), low (at most 1: no mobility gene). high and medium are
-// called. Without relatives both facts are false and the score is that of
+// high (5 or more: a mobility gene and a mark, or one the relatives lack),
+// medium (2 to 4: a mobility gene, or no mobility gene but lacked), low (at
+// most 1: neither, or a mobility gene every relative carries). high and
+// medium are called. Without relatives both facts are false and the score is that of
 // the first three alone.
 //
 // The weights are not fitted: the rule was chosen among a few by their
@@ -27,8 +28,9 @@
 // (docs/calling.md gives the designs compared and the held-out figures).
 // Composition strength, length, G+C deviation and replicate support do not
 // enter: scores with them were no better held out. The two weights of the
-// relatives were chosen the same way, on the reference genomes that have
-// relatives (docs/relatives.md).
+// relatives and the share were chosen among a few on the seven reference
+// genomes that have relatives; left out in turn, they did not beat the
+// relatives as candidates alone (docs/relatives.md gives both).
 #pragma once
 
 #include <cstdint>
