@@ -159,6 +159,8 @@ public:
                 for (const std::string& line : mobile.notices) observer_.evidenceNotice(line);
                 annotateMobility(results, std::move(mobile), request_.evidence.mobilityFlank);
             }
+            // What the relatives carry enters the island score.
+            if (withRelatives) addRelativeEvidence(results, compared.covers);
             if (request_.calling == CallingRule::evidence) callByScore();
         }
         if (withRelatives) {

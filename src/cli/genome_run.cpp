@@ -350,6 +350,15 @@ SummaryRow summaryRowOf(const GenomeRun& run, std::string report)
 {
     SummaryRow row = summaryRowOf(run.results, run.letters, run.gcFraction, std::move(report));
     for (const auto& [column, value] : run.settings) *column(row) = value;
+    // The relatives compared, with the SHA-256 their input record holds.
+    std::vector<SummaryRelative> relatives;
+    for (const RelativeTrack& relative : run.results.relatives)
+        for (const InputFileRecord& input : run.results.provenance.inputs)
+            if (input.path == relative.name) {
+                relatives.push_back({input.path, input.sha256});
+                break;
+            }
+    row.relatives = relativesColumn(relatives);
     return row;
 }
 

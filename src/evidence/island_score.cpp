@@ -7,6 +7,7 @@
 
 #include "core/failure.hpp"
 #include "evidence/mobility_genes.hpp"
+#include "evidence/relatives.hpp"
 
 namespace tarnevo {
 namespace {
@@ -65,12 +66,17 @@ ScoreFacts scoreFacts(const IslandEvidence& evidence)
         evidence.integraseEdgeDistance >= 0 && evidence.integraseEdgeDistance < scoreIntegraseReach;
     facts.mark = !evidence.leftGene.empty() || !evidence.rightGene.empty() || integraseNearEdge;
     facts.rrna = evidence.rrnaLetters > 0;
+    if (evidence.relativesGiven > 0) {
+        facts.lacked = evidence.relativesWithout >= relativesNeeded(evidence.relativesGiven, scoreLackingShare);
+        facts.carried = evidence.relativesWith == evidence.relativesGiven;
+    }
     return facts;
 }
 
 int islandScore(const ScoreFacts& facts)
 {
-    return 4 * static_cast<int>(facts.mobility) + static_cast<int>(facts.mark) - 2 * static_cast<int>(facts.rrna);
+    return 4 * static_cast<int>(facts.mobility) + static_cast<int>(facts.mark) - 2 * static_cast<int>(facts.rrna) +
+           scoreLackedWeight * static_cast<int>(facts.lacked) - scoreCarriedWeight * static_cast<int>(facts.carried);
 }
 
 std::string scoreClass(int score)

@@ -277,12 +277,14 @@ RelativePresence presenceOf(const std::vector<RelativeCover>& covers, std::size_
     const std::int64_t rightEnd = std::min(recordLength, end + relativeFlankLetters);
     const auto halfCovered = [](std::int64_t covered, std::int64_t length) { return length > 0 && 2 * covered >= length; };
     std::int64_t aligned = 0;
-    for (const RelativeCover& cover : covers) {
-        const std::vector<CoveredStretch>& stretches = cover.records.at(record);
+    for (std::size_t r = 0; r < covers.size(); ++r) {
+        const std::vector<CoveredStretch>& stretches = covers[r].records.at(record);
         const std::int64_t covered = coveredLetters(stretches, start, end);
         aligned += covered;
-        if (halfCovered(covered, letters))
+        if (halfCovered(covered, letters)) {
             ++presence.with;
+            presence.carrying.push_back(static_cast<int>(r) + 1);
+        }
         else if (halfCovered(coveredLetters(stretches, leftStart, start), start - leftStart) &&
                  halfCovered(coveredLetters(stretches, end, rightEnd), rightEnd - end))
             ++presence.without;
@@ -404,6 +406,7 @@ void addRelativeEvidence(GenomeResults& results, const std::vector<RelativeCover
             presenceOf(covers, record, results.records[record].length, island.start, island.end);
         island.evidence.relativesGiven = presence.given;
         island.evidence.relativesWith = presence.with;
+        island.evidence.relativesCarrying = presence.carrying;
         island.evidence.relativesWithout = presence.without;
         island.evidence.relativesAligned = presence.alignedShare;
     }

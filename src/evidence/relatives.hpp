@@ -117,6 +117,7 @@ struct RelativePresence {
     int given = 0;
     int with = 0;
     int without = 0;
+    std::vector<int> carrying;  // the numbers (from 1, in the covers' order) of those that carry it
     double alignedShare = 0;  // the island's covered letters over all relatives, over given × its letters
 };
 

@@ -77,6 +77,15 @@ std::string mobilityAttributesOf(const GenomeResults& results, const IslandEvide
            (e.integraseEdgeDistance < 0 ? std::string("none") : std::to_string(e.integraseEdgeDistance));
 }
 
+// Numbers separated by ',' (a GFF3 list), or "none".
+std::string numberList(const std::vector<int>& numbers)
+{
+    if (numbers.empty()) return "none";
+    std::string text;
+    for (const int number : numbers) text += (text.empty() ? "" : ",") + std::to_string(number);
+    return text;
+}
+
 // The evidence of an island (IslandEvidence) as attributes.
 std::string evidenceAttributesOf(const GenomeResults& results, const IslandResult& island)
 {
@@ -110,7 +119,8 @@ std::string evidenceAttributesOf(const GenomeResults& results, const IslandResul
     const ContigEdge edge = contigEdgeOf(results, island);
     text += ";contig_edge=" + std::string(edge == ContigEdge::none ? "no" : edge == ContigEdge::end ? "end" : "whole");
     if (e.relativesGiven > 0)
-        text += ";relatives_with=" + std::to_string(e.relativesWith) + ";relatives_without=" +
+        text += ";relatives_carrying=" + numberList(e.relativesCarrying) +
+                ";relatives_with=" + std::to_string(e.relativesWith) + ";relatives_without=" +
                 std::to_string(e.relativesWithout) + ";relatives_given=" + std::to_string(e.relativesGiven) +
                 ";relatives_aligned=" + formatFixed(e.relativesAligned, 2) + ";comparative=" +
                 (!e.comparative ? "no" : island.windows == 0 ? "alone" : "yes");

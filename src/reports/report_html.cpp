@@ -239,6 +239,15 @@ void addRelativeColumns(std::vector<IslandColumn>& columns)
                        [ofGiven](const GenomeResults&, const IslandResult& island, std::size_t) {
                            return ofGiven(island.evidence.relativesWith, island.evidence);
                        }});
+    columns.push_back({"carried by", false, false, Place::details,
+                       [](const GenomeResults& r, const IslandResult& island, std::size_t) {
+                           std::string names;
+                           for (const int number : island.evidence.relativesCarrying)
+                               names += (names.empty() ? "" : ", ") +
+                                        r.relatives[static_cast<std::size_t>(number) - 1].name;
+                           if (names.empty()) names = "none";
+                           return IslandCell{names, names};
+                       }});
     columns.push_back({"relatives without", true, false, Place::details,
                        [ofGiven](const GenomeResults&, const IslandResult& island, std::size_t) {
                            return ofGiven(island.evidence.relativesWithout, island.evidence);

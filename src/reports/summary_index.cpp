@@ -1,5 +1,6 @@
 #include "reports/summary_index.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -73,9 +74,9 @@ std::string islandShare(const SummaryRow& row)
     return cell(fixedDecimals(100.0 * static_cast<double>(bases) / static_cast<double>(row.letters), 2));
 }
 
-// The settings a row records, as words ("measure 4, k 4, ..."); those the
-// table does not hold (NA) are left out, so a table of an earlier version
-// shows none.
+// The settings a row records, as words ("measure 4, k 4, ..., relatives 3");
+// those the table does not hold (NA) are left out, so a table of an earlier
+// version shows none.
 std::string settingsOf(const SummaryRow& row)
 {
     const std::pair<const char*, const std::string*> settings[] = {
@@ -87,6 +88,11 @@ std::string settingsOf(const SummaryRow& row)
         if (*value == "NA" || value->empty()) continue;
         if (!text.empty()) text += ", ";
         text += std::string(name) + ' ' + *value;
+    }
+    // The relatives by their number: their names and SHA-256 are in the table.
+    if (row.relatives != "NA" && row.relatives != "-") {
+        if (!text.empty()) text += ", ";
+        text += "relatives " + std::to_string(std::ranges::count(row.relatives, ',') + 1);
     }
     return text;
 }

@@ -26,16 +26,39 @@ namespace tarnevo {
 namespace {
 
 constexpr int earlierColumnCount = 11;
-constexpr int columnCount = 23;
+constexpr int settingsColumnCount = 23;
+constexpr int columnCount = 24;
 constexpr std::string_view notRefinedText = "-";
 constexpr std::string_view notRecorded = "NA";
 
 // What a column of the later versions (from length on) may hold: "NA", and
 // a whole number in a range, a P-value or "-", a null model, or any name.
-enum class Setting { count, name, measure, kmer, size, pValue, nullModel };
+enum class Setting { count, name, measure, kmer, size, pValue, nullModel, relatives };
 constexpr Setting settingKinds[columnCount - earlierColumnCount] = {
     Setting::count, Setting::name,   Setting::measure, Setting::kmer,   Setting::size,     Setting::size,
-    Setting::size,  Setting::size,   Setting::pValue,  Setting::pValue, Setting::pValue,   Setting::nullModel};
+    Setting::size,  Setting::size,   Setting::pValue,  Setting::pValue, Setting::pValue,   Setting::nullModel,
+    Setting::relatives};
+
+bool isSha256(std::string_view text)
+{
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Whether text is relativesColumn's list: NAME=SHA256 entries separated by
+// ',', each name not empty and free of the letters it escapes.
+bool relativesList(std::string_view text)
+{
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::string_view entry = text.substr(0, comma);
+        const std::size_t equals = entry.find('=');
+        if (equals == 0 || equals == std::string_view::npos || !isSha256(entry.substr(equals + 1)) ||
+            entry.substr(0, equals).find_first_of("\t\n\r") != std::string_view::npos)
+            return false;
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
 
 template <typename Integer>
 bool wholeIn(std::string_view text, Integer smallest, Integer largest)
@@ -73,6 +96,8 @@ std::string settingProblem(Setting kind, std::string_view text)
         }
         case Setting::nullModel:
             return text == "empirical" || text == "median" || text == "none" ? "" : "NA, empirical, median or none";
+        case Setting::relatives:
+            return text == "-" || relativesList(text) ? "" : "NA, - or NAME=SHA256 entries separated by ','";
         case Setting::name:
             break;
     }
@@ -83,7 +108,8 @@ std::string settingProblem(Setting kind, std::string_view text)
 std::array<std::string*, columnCount - earlierColumnCount> laterColumns(SummaryRow& row)
 {
     return {&row.length, &row.run,  &row.measure, &row.k,   &row.window,       &row.increment,
-            &row.step,   &row.samples, &row.fdr,  &row.cutoff, &row.refineCutoff, &row.nullModel};
+            &row.step,   &row.samples, &row.fdr,  &row.cutoff, &row.refineCutoff, &row.nullModel,
+            &row.relatives};
 }
 
 // --- Formatting ------------------------------------------------------------
@@ -211,21 +237,25 @@ std::vector<NumberedRow> readNumberedRows(const std::filesystem::path& file)
     const TextLines lines = splitTextLines(*text, file.string());
     std::vector<NumberedRow> rows;
     int number = 0;
-    bool earlier = false;  // a table of an earlier version, without the later columns
+    SummaryLayout layout = SummaryLayout::current;  // an earlier version's table has fewer columns
     for (const std::string_view line : lines.lines) {
         ++number;
         if (number == static_cast<int>(lines.lines.size()) && !lines.lastLineEnded)
             throw Failure(lineName(file, number) + ": no line end: the table was cut short");
         if (number == 1) {
-            earlier = line == earlierSummaryHeader;
-            if (line != summaryHeader && !earlier)
+            if (line == earlierSummaryHeader)
+                layout = SummaryLayout::earliest;
+            else if (line == settingsSummaryHeader)
+                layout = SummaryLayout::settings;
+            else if (line != summaryHeader)
                 throw Failure(lineName(file, 1) + ": not the header of a summary table; expected \"" +
-                              std::string(summaryHeader) + "\" (or the earlier \"" +
-                              std::string(earlierSummaryHeader) + "\")");
+                              std::string(summaryHeader) + "\" (or an earlier \"" +
+                              std::string(settingsSummaryHeader) + "\" or \"" + std::string(earlierSummaryHeader) +
+                              "\")");
             continue;
         }
         if (rows.size() == mostSummaryRows) throw Failure(tooManySummaryRows(file.string()));
-        rows.push_back({parseSummaryRow(line, lineName(file, number), earlier), number});
+        rows.push_back({parseSummaryRow(line, lineName(file, number), layout), number});
     }
     if (number == 0)
         throw Failure(file.string() + " is empty; expected the header line \"" + std::string(summaryHeader) +
@@ -264,6 +294,29 @@ std::string fixedDecimals(double value, int decimals)
     if (result.ec != std::errc())
         throw Failure("Cannot write the number " + std::to_string(value) + " in a summary table");
     return {buffer.data(), result.ptr};
+}
+
+std::string relativesColumn(std::span<const SummaryRelative> relatives)
+{
+    if (relatives.empty()) return "-";
+    std::string text;
+    for (const SummaryRelative& relative : relatives) {
+        if (!isSha256(relative.sha256))
+            throw Failure("The SHA-256 \"" + relative.sha256 + "\" of relative " + relative.name +
+                          " cannot be written in a summary table; expected 64 lower-case hexadecimal digits");
+        if (!text.empty()) text += ',';
+        for (const char c : relative.name) {
+            if (c == '%') text += "%25";
+            else if (c == ',') text += "%2C";
+            else if (c == '=') text += "%3D";
+            else if (c == '\t') text += "%09";
+            else if (c == '\n') text += "%0A";
+            else if (c == '\r') text += "%0D";
+            else text += c;
+        }
+        text += '=' + relative.sha256;
+    }
+    return text;
 }
 
 std::string formatSummaryRow(const SummaryRow& row)
@@ -314,14 +367,19 @@ std::string formatSummaryRow(const SummaryRow& row)
     return line;
 }
 
-SummaryRow parseSummaryRow(std::string_view line, std::string_view where, bool earlier)
+SummaryRow parseSummaryRow(std::string_view line, std::string_view where, SummaryLayout layout)
 {
     const std::vector<std::string_view> columns = splitColumns(line);
-    const int expected = earlier ? earlierColumnCount : columnCount;
+    const int expected = layout == SummaryLayout::earliest   ? earlierColumnCount
+                         : layout == SummaryLayout::settings ? settingsColumnCount
+                                                             : columnCount;
+    const std::string_view header = layout == SummaryLayout::earliest   ? earlierSummaryHeader
+                                    : layout == SummaryLayout::settings ? settingsSummaryHeader
+                                                                        : summaryHeader;
     if (static_cast<int>(columns.size()) != expected)
         throw Failure(std::string(where) + ": " + std::to_string(columns.size()) +
                       " tab-separated columns; " + "expected " + std::to_string(expected) + " (" +
-                      std::string(earlier ? earlierSummaryHeader : summaryHeader) + ")");
+                      std::string(header) + ")");
     const RowParser parse(where, columns);
     SummaryRow row;
     row.genome = parse.text(0);
@@ -343,9 +401,9 @@ SummaryRow parseSummaryRow(std::string_view line, std::string_view where, bool e
     row.seconds =
         parse.decimal(9, 0, std::numeric_limits<double>::infinity(), "a decimal number of 0 or more");
     row.report = parse.text(10);
-    if (earlier) return row;
+    if (layout == SummaryLayout::earliest) return row;
     const auto settings = laterColumns(row);
-    for (std::size_t i = 0; i < settings.size(); ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(expected - earlierColumnCount); ++i) {
         const int index = earlierColumnCount + static_cast<int>(i);
         if (const std::string problem = settingProblem(settingKinds[i], columns[index]); !problem.empty())
             parse.fail(index, problem);

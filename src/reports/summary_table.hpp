@@ -5,7 +5,7 @@
 //   genome records letters gc_fraction first_islands first_island_bases
 //   refined_islands refined_island_bases seed seconds report
 //   length run measure k window increment step samples fdr cutoff
-//   refine_cutoff null_model
+//   refine_cutoff null_model relatives
 //
 // letters counts the A, C, G and T letters the scan reads; length is the
 // records' length as written (N runs and other letters included), the "bp"
@@ -15,9 +15,14 @@
 // measure on are the run's settings: fdr is "-" when both phases call by
 // cut-offs, cutoff and refine_cutoff "-" when the phase calls by the false
 // discovery rate (or was not run), null_model "empirical", "median" or
-// "none". Tables of earlier versions end at report; their rows are read with
-// "NA" (not recorded) in every later column, and a table written anew has
-// the whole header.
+// "none". relatives names the relatives the genome was compared with
+// (tarnevo run --relatives, --relatives-within-run), each as NAME=SHA256
+// (the file as given, then the SHA-256 of its bytes), separated by ','; in
+// NAME, '%', ',', '=', a tab, a line feed and a carriage return are written
+// %25, %2C, %3D, %09, %0A and %0D. It is "-" for a run
+// without relatives. Tables of earlier versions end at report, or at
+// null_model; their rows are read with "NA" (not recorded) in every later
+// column, and a table written anew has the whole header.
 //
 // Counts and lengths are plain decimal integers; the GC fraction has four
 // decimals, the seconds three. A refinement that was not run is written "-" in
@@ -61,6 +66,7 @@ struct SummaryRow {
     std::string run = ".";
     std::string measure = "NA", k = "NA", window = "NA", increment = "NA", step = "NA", samples = "NA";
     std::string fdr = "NA", cutoff = "NA", refineCutoff = "NA", nullModel = "NA";
+    std::string relatives = "NA";  // relativesColumn
 
     bool operator==(const SummaryRow&) const = default;
 };
@@ -73,11 +79,33 @@ inline constexpr std::string_view earlierSummaryHeader =
     "genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\t"
     "refined_island_bases\tseed\tseconds\treport";
 
-// The header line, without its line end: the earlier one and the later columns.
-inline constexpr std::string_view summaryHeader =
+// The header of the tables of the version before the relatives column.
+inline constexpr std::string_view settingsSummaryHeader =
     "genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\t"
     "refined_island_bases\tseed\tseconds\treport\tlength\trun\tmeasure\tk\twindow\tincrement\tstep\tsamples\t"
     "fdr\tcutoff\trefine_cutoff\tnull_model";
+
+// The header line, without its line end: the earlier ones and the later columns.
+inline constexpr std::string_view summaryHeader =
+    "genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\t"
+    "refined_island_bases\tseed\tseconds\treport\tlength\trun\tmeasure\tk\twindow\tincrement\tstep\tsamples\t"
+    "fdr\tcutoff\trefine_cutoff\tnull_model\trelatives";
+
+// Which header a table has, and so how many columns its rows hold.
+enum class SummaryLayout {
+    earliest,  // 11 columns, up to report
+    settings,  // 23 columns, up to null_model
+    current,   // every column of summaryHeader
+};
+
+// A relative for the relatives column: its file as given and the SHA-256 of its bytes.
+struct SummaryRelative {
+    std::string name;
+    std::string sha256;  // 64 hexadecimal digits, lower case
+};
+
+// The relatives column of relatives, in their order: "-" for none.
+std::string relativesColumn(std::span<const SummaryRelative> relatives);
 
 // value with exactly decimals digits after the point, as the table and its
 // index write fractions and seconds; any finite double fits. Throws Failure for
@@ -104,9 +132,10 @@ std::string formatSummaryRow(const SummaryRow& row);
 // Reads one line, without its line end. where names the line in messages
 // ("out/summary.tsv, line 3"); a line that is not a row throws Failure (status
 // 1) that starts with where and names the field, its text and what it must be.
-// earlier: a row of an earlier version's table (11 columns), whose later
-// columns are then "NA" (and run ".").
-SummaryRow parseSummaryRow(std::string_view line, std::string_view where, bool earlier = false);
+// layout: the header of the line's table; the columns a row of an earlier
+// version's table does not hold are then "NA" (and run ".").
+SummaryRow parseSummaryRow(std::string_view line, std::string_view where,
+                           SummaryLayout layout = SummaryLayout::current);
 
 // The whole table of rows: the header line, then each row's line.
 std::string summaryTableText(std::span<const SummaryRow> rows);

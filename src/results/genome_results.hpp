@@ -111,6 +111,9 @@ struct IslandEvidence {
     // the relatives, as a share of given × its letters (docs/relatives.md).
     int relativesGiven = 0;
     int relativesWith = 0;
+    // Which relatives carry it: their numbers from 1 in the order given (the
+    // picture's "relative N" rows), as many as relativesWith.
+    std::vector<int> relativesCarrying;
     int relativesWithout = 0;
     double relativesAligned = 0;
     // A stretch that the relatives lack (a comparative island) lies in the

@@ -216,18 +216,18 @@ TEST(Summarize, PutsRunsOfOneGenomeSideBySideWithTheirSettings)
         std::vector<std::string> cells;
         std::istringstream fields(line);
         for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
-        ASSERT_EQ(cells.size(), 23u) << line;
-        // genome, letters, report, length, run, measure, k, window, fdr, cutoff, refine_cutoff, null model
+        ASSERT_EQ(cells.size(), 24u) << line;
+        // genome, letters, report, length, run, measure, k, window, fdr, cutoff, refine_cutoff, null model, relatives
         std::string kept;
-        for (const int i : {0, 2, 10, 11, 12, 13, 14, 15, 19, 20, 21, 22}) kept += (kept.empty() ? "" : " ") + cells[i];
+        for (const int i : {0, 2, 10, 11, 12, 13, 14, 15, 19, 20, 21, 22, 23}) kept += (kept.empty() ? "" : " ") + cells[i];
         rows.push_back(kept);
     }
     EXPECT_EQ(rows, (std::vector<std::string>{
-                        "genome letters report length run measure k window fdr cutoff refine_cutoff null_model",
-                        "genome 60000 ../k4/genome/report.html 60000 ../k4 4 4 5000 0.1 - - empirical",
-                        "genome 60000 ../k3/genome/report.html 60000 ../k3 4 3 5000 0.1 0.01 - none",  // the refinement by the FDR
-                        "genome 300000 ../session/report.html 300000 ../session NA NA NA - 0.05 NA NA",
-                        "other 60000 ../k4/other/report.html 60000 ../k4 4 4 5000 0.1 - - empirical"}));
+                        "genome letters report length run measure k window fdr cutoff refine_cutoff null_model relatives",
+                        "genome 60000 ../k4/genome/report.html 60000 ../k4 4 4 5000 0.1 - - empirical -",
+                        "genome 60000 ../k3/genome/report.html 60000 ../k3 4 3 5000 0.1 0.01 - none -",  // the refinement by the FDR
+                        "genome 300000 ../session/report.html 300000 ../session NA NA NA - 0.05 NA NA NA",
+                        "other 60000 ../k4/other/report.html 60000 ../k4 4 4 5000 0.1 - - empirical -"}));
     const std::string index = readFile(folder / "all/index.html");
     EXPECT_NE(index.find("../k3/genome/report.html"), std::string::npos);
     EXPECT_NE(index.find("../session/report.html"), std::string::npos);

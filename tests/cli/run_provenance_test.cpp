@@ -181,9 +181,9 @@ TEST(SummaryTable, ARunAddsToTheTableOfAnEarlierVersion)
     const std::string table = readFile(directory / "out/summary.tsv");
     EXPECT_EQ(table.rfind(earlierHeader.substr(0, earlierHeader.size() - 1) + "\tlength\trun\tmeasure\t", 0), 0u)
         << table;
-    EXPECT_NE(table.find("\n" + hRow + "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("\n" + hRow + "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\n"), std::string::npos) << table;
     EXPECT_TRUE(std::regex_search(table, std::regex("\ng\t1\t80000\t[^\n]*\tg/report.html\t80000\t\\.\t4\t4\t5000\t5000\t2500\t5\t"
-                                                    "0\\.1\t0\\.05\t-\tnone\n")))
+                                                    "0\\.1\t0\\.05\t-\tnone\t-\n")))
         << table;
 }
 

@@ -93,13 +93,13 @@ TEST(RunRelatives, CountsTheRelativesThatCarryAndLackEachIsland)
     const std::string gff3 = directory.read("out/genome/islands.gff3");
     const std::string middle = refinedIslandAt(gff3, 150000);
     ASSERT_FALSE(middle.empty()) << gff3;
-    EXPECT_NE(middle.find(";relatives_with=1;relatives_without=1;relatives_given=2;relatives_aligned=0.5"),
+    EXPECT_NE(middle.find(";relatives_carrying=2;relatives_with=1;relatives_without=1;relatives_given=2;relatives_aligned=0.5"),
               std::string::npos)
         << middle;
     // The first planted island is carried by both relatives.
     const std::string first = refinedIslandAt(gff3, 58000);
     ASSERT_FALSE(first.empty()) << gff3;
-    EXPECT_NE(first.find(";relatives_with=2;relatives_without=0;relatives_given=2;relatives_aligned=1.00"),
+    EXPECT_NE(first.find(";relatives_carrying=1,2;relatives_with=2;relatives_without=0;relatives_given=2;relatives_aligned=1.00"),
               std::string::npos)
         << first;
 
@@ -107,12 +107,27 @@ TEST(RunRelatives, CountsTheRelativesThatCarryAndLackEachIsland)
     EXPECT_NE(bed.find("|relatives_1/1/2\t"), std::string::npos) << bed;
     // The islands are those called without relatives.
     EXPECT_EQ(withoutRelatives(bed), withoutProvenance(directory.read("plain/genome/islands.bed")));
-    // The relatives are inputs of the results, with their checksums.
+    // The relatives are inputs of the results, with their checksums, and the
+    // summary rows name them with the same checksums, in their order.
     EXPECT_NE(bed.find("#!input lacking.fa bytes="), std::string::npos) << bed;
     EXPECT_NE(bed.find("#!input carrying.fa.gz bytes="), std::string::npos) << bed;
+    std::smatch sums;
+    ASSERT_TRUE(std::regex_search(bed, sums, std::regex("#!input lacking.fa bytes=\\d+ sha256=([0-9a-f]{64})\n"
+                                                        "#!input carrying.fa.gz bytes=\\d+ sha256=([0-9a-f]{64})\n")))
+        << bed;
+    const std::string column = "\tlacking.fa=" + sums[1].str() + ",carrying.fa.gz=" + sums[2].str() + "\n";
+    for (const std::string table : {"out/summary.tsv", "out/genome/summary.tsv"}) {
+        const std::string text = directory.read(table);
+        EXPECT_TRUE(text.ends_with(column)) << table << "\n" << text;
+        EXPECT_TRUE(text.starts_with("genome\t") && text.find("\tnull_model\trelatives\n") != std::string::npos) << text;
+    }
+    EXPECT_TRUE(directory.read("plain/summary.tsv").ends_with("\t-\n"));
+    EXPECT_NE(directory.read("out/index.html").find(", relatives 2</td>"), std::string::npos);
     const std::string html = directory.read("out/genome/report.html");
     // The comparison is among each island's details, below its line.
     EXPECT_NE(html.find("<span class=\"label\">relatives without</span> 1 of 2</span>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"label\">carried by</span> carrying.fa.gz</span>"), std::string::npos);
+    EXPECT_NE(html.find("<span class=\"label\">carried by</span> lacking.fa, carrying.fa.gz</span>"), std::string::npos);
     EXPECT_EQ(directory.read("plain/genome/report.html").find("relatives without"), std::string::npos);
     // The files stay valid GFF3 and XML with the relatives in them.
     const auto validated =

@@ -109,12 +109,14 @@ TEST(RelativePresence, CountsEveryRelativeAndTheAlignedShare)
     const RelativePresence presence = presenceOf(covers, 0, records[0].writtenLength, islandStart, islandEnd);
     EXPECT_EQ(presence.given, 3);
     EXPECT_EQ(presence.with, 1);
+    EXPECT_EQ(presence.carrying, std::vector<int>{2});
     EXPECT_EQ(presence.without, 2);
     // The identical relative covers the whole island, the others about none of it.
     EXPECT_NEAR(presence.alignedShare, 1.0 / 3.0, 0.01);
     // The backbone around the island is carried by all three.
     const RelativePresence left = presenceOf(covers, 0, records[0].writtenLength, 10000, 20000);
     EXPECT_EQ(left.with, 3);
+    EXPECT_EQ(left.carrying, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(RelativeCover, TheCoverIsTheSameForAnyThreadCountAndMatchesOneWholeChunk)

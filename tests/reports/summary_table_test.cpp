@@ -30,7 +30,7 @@ using testing_support::ScratchDirectory;
 
 const std::string header = std::string(summaryHeader) + "\n";
 // The later columns of a row that records none of them.
-const std::string unrecorded = "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
+const std::string unrecorded = "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
 
 using testing_support::failureOf;
 using testing_support::sampleRow;
@@ -120,7 +120,7 @@ TEST(ParseSummaryRow, NamesThePlaceTheColumnAndWhatItMustBe)
 {
     const std::string good =
         "ecoli\t2\t4641652\t0.5079\t7\t123456\t5\t98000\t20240917\t12.345\tecoli/report.html";
-    ASSERT_EQ(parseSummaryRow(good, "here", true), sampleRow());
+    ASSERT_EQ(parseSummaryRow(good, "here", SummaryLayout::earliest), sampleRow());
     const BadLineCase cases[] = {
         {"ecoli\t2\t4641652", "3 tab-separated columns; expected 11"},
         {good + "\textra", "12 tab-separated columns; expected 11"},
@@ -148,7 +148,7 @@ TEST(ParseSummaryRow, NamesThePlaceTheColumnAndWhatItMustBe)
     };
     for (const BadLineCase& c : cases) {
         // Rows of an earlier version's table: eleven columns.
-        const Failure failure = failureOf([&] { parseSummaryRow(c.line, "runs/summary.tsv:4", true); });
+        const Failure failure = failureOf([&] { parseSummaryRow(c.line, "runs/summary.tsv:4", SummaryLayout::earliest); });
         EXPECT_THAT(failure.what(), StartsWith("runs/summary.tsv:4: ")) << c.line;
         EXPECT_THAT(failure.what(), HasSubstr(c.message)) << c.line;
         EXPECT_EQ(failure.status(), runFailedStatus);
@@ -157,14 +157,15 @@ TEST(ParseSummaryRow, NamesThePlaceTheColumnAndWhatItMustBe)
 
 TEST(ParseSummaryRow, ReadsADashInBothRefinementColumnsAsNotRefined)
 {
-    const SummaryRow row = parseSummaryRow("e\t1\t10\t0.5\t2\t30\t-\t-\t1\t1\tr", "here", true);
+    const SummaryRow row = parseSummaryRow("e\t1\t10\t0.5\t2\t30\t-\t-\t1\t1\tr", "here", SummaryLayout::earliest);
     EXPECT_EQ(row.refinedIslands, notRefined);
     EXPECT_EQ(row.refinedIslandBases, notRefined);
     EXPECT_EQ(row.firstIslands, 2);
     EXPECT_EQ(row.firstIslandBases, 30);
 }
 
-// The columns of this version: the run's settings, each read back strictly.
+// The columns of the version before the relatives: the run's settings, each
+// read back strictly.
 TEST(ParseSummaryRow, ReadsTheSettingsColumns)
 {
     const std::string earlier = "ecoli\t2\t4641652\t0.5079\t7\t123456\t5\t98000\t20240917\t12.345\tecoli/report.html";
@@ -175,8 +176,8 @@ TEST(ParseSummaryRow, ReadsTheSettingsColumns)
     expected.measure = "4", expected.k = "4", expected.window = "5000", expected.increment = "5000";
     expected.step = "2500", expected.samples = "30", expected.fdr = "0.1", expected.cutoff = "-";
     expected.refineCutoff = "0.01", expected.nullModel = "empirical";
-    EXPECT_EQ(parseSummaryRow(earlier + settings, "here"), expected);
-    EXPECT_EQ(formatSummaryRow(expected), earlier + settings + "\n");
+    EXPECT_EQ(parseSummaryRow(earlier + settings, "here", SummaryLayout::settings), expected);
+    EXPECT_EQ(formatSummaryRow(expected), earlier + settings + "\tNA\n");
     EXPECT_EQ(parseSummaryRow(earlier + unrecorded, "here"), sampleRow());
 
     const BadLineCase cases[] = {
@@ -196,10 +197,71 @@ TEST(ParseSummaryRow, ReadsTheSettingsColumns)
          "the null_model column holds \"flat\"; expected NA, empirical, median or none"},
     };
     for (const BadLineCase& c : cases)
-        EXPECT_THAT(failureOf([&] { parseSummaryRow(c.line, "here"); }).what(), HasSubstr(c.message)) << c.line;
+        EXPECT_THAT(failureOf([&] { parseSummaryRow(c.line, "here", SummaryLayout::settings); }).what(),
+                    HasSubstr(c.message))
+            << c.line;
     SummaryRow bad = expected;
     bad.nullModel = "flat";
     EXPECT_THAT(failureOf([&] { formatSummaryRow(bad); }).what(), HasSubstr("null_model \"flat\""));
+}
+
+// The relatives column: each relative's file as given and its SHA-256, the
+// letters that would end an entry escaped; "-" for a run without relatives.
+TEST(SummaryRelatives, AreWrittenByNameAndShaAndReadBack)
+{
+    const std::string a(64, 'a'), b = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    struct Case {
+        std::vector<SummaryRelative> relatives;
+        std::string column;
+    };
+    const Case cases[] = {
+        {{}, "-"},
+        {{{"rel/COL.fna.gz", a}}, "rel/COL.fna.gz=" + a},
+        {{{"COL.fna", a}, {"RF122.fna", b}}, "COL.fna=" + a + ",RF122.fna=" + b},
+        {{{"a,b=c%d\te", a}}, "a%2Cb%3Dc%25d%09e=" + a},
+    };
+    const std::string earlier = "ecoli\t2\t4641652\t0.5079\t7\t123456\t5\t98000\t20240917\t12.345\tecoli/report.html";
+    for (const Case& c : cases) {
+        EXPECT_EQ(relativesColumn(c.relatives), c.column);
+        SummaryRow row = sampleRow();
+        row.relatives = c.column;
+        const std::string line = formatSummaryRow(row);
+        EXPECT_EQ(line, earlier + unrecorded.substr(0, unrecorded.size() - 2) + c.column + "\n");
+        EXPECT_EQ(parseSummaryRow(line.substr(0, line.size() - 1), "here"), row);
+    }
+    EXPECT_THAT(failureOf([&] { relativesColumn(std::vector<SummaryRelative>{{"COL.fna", "abc"}}); }).what(),
+                HasSubstr("SHA-256 \"abc\" of relative COL.fna"));
+    const std::string bad[] = {"", "x", "COL.fna", "COL.fna=" + a.substr(1), "=" + a, "COL.fna=" + a + ",",
+                               "COL.fna=" + std::string(64, 'A')};
+    for (const std::string& column : bad)
+        EXPECT_THAT(failureOf([&] { parseSummaryRow(earlier + unrecorded.substr(0, unrecorded.size() - 2) + column,
+                                                    "here"); })
+                        .what(),
+                    HasSubstr("the relatives column holds \"" + column + "\"; expected NA, - or NAME=SHA256"))
+            << column;
+}
+
+// A table of the version before the relatives column is read with its
+// relatives NA, and the rows replaced into it make it a table of this version.
+TEST(ReadSummaryTable, ReadsTheTablesOfTheVersionBeforeTheRelatives)
+{
+    const ScratchDirectory directory;
+    const std::string row = "a\t1\t10\t0.5000\t0\t0\t-\t-\t3\t0.250\ta/report.html\t10\t.\t4\t4\t5000\t5000\t2500"
+                            "\t30\t0.5\t-\t-\tempirical\n";
+    directory.write("summary.tsv", std::string(settingsSummaryHeader) + "\n" + row);
+    SummaryRow a = {"a", 1, 10, 0.5, 0, 0, notRefined, notRefined, 3, 0.25, "a/report.html"};
+    a.length = "10", a.measure = "4", a.k = "4", a.window = "5000", a.increment = "5000", a.step = "2500";
+    a.samples = "30", a.fdr = "0.5", a.cutoff = "-", a.refineCutoff = "-", a.nullModel = "empirical";
+    EXPECT_EQ(readSummaryTable(directory / "summary.tsv"), std::vector<SummaryRow>{a});
+    std::filesystem::create_directories(directory / "a");
+    directory.write("a/report.html", "");
+    SummaryRow b = sampleRow("b", "b/report.html");
+    b.relatives = "-";
+    const Folder folder = openFolder(directory.path());
+    ASSERT_TRUE(folder);
+    replaceSummaryRow(folder, b);
+    EXPECT_EQ(directory.read("summary.tsv"), header + formatSummaryRow(a) + formatSummaryRow(b));
+    EXPECT_THAT(formatSummaryRow(a), testing::EndsWith("\tempirical\tNA\n"));
 }
 
 // A table an earlier version wrote is read, its later columns NA; the rows

@@ -183,7 +183,7 @@ check "no provenance names a private folder" test -z "$(grep -l '^#!input .*\.tm
 # The summary: a header and one line per sample, in the columns of the summary table.
 summary=$work/results/summary.tsv
 check "the summary starts with its header" \
-    test "$(head -n 1 "$summary")" = "$(printf 'genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\trefined_island_bases\tseed\tseconds\treport\tlength\trun\tmeasure\tk\twindow\tincrement\tstep\tsamples\tfdr\tcutoff\trefine_cutoff\tnull_model')"
+    test "$(head -n 1 "$summary")" = "$(printf 'genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\trefined_island_bases\tseed\tseconds\treport\tlength\trun\tmeasure\tk\twindow\tincrement\tstep\tsamples\tfdr\tcutoff\trefine_cutoff\tnull_model\trelatives')"
 check "the summary lists the three samples" test "$(tail -n +2 "$summary" | cut -f 1 | sort | tr '\n' ' ')" = "alpha beta gamma "
 summaryMatches() {
     awk -F'\t' 'NR == FNR { records[$1] = $2; letters[$1] = $3; gc[$1] = $4; next }
@@ -386,6 +386,8 @@ check "alpha is compared with the config's relative" \
 check "alpha is compared with beta" grep -qF "#!input $work/genomes/beta-genome.fna.gz bytes=" "$related/results/alpha/islands.bed"
 check "beta is compared with alpha" grep -qF "#!input $work/genomes/strain_A.fasta bytes=" "$related/results/beta/islands.bed"
 check "beta is not compared with itself" test "$(grep -c '^#!input' "$related/results/beta/islands.bed")" -eq 3
+check "the summary names alpha's relatives with their checksums" \
+    grep -qE "^alpha	.*	$scratch/shared/two_records.fa=[0-9a-f]{64}(,|\$)" "$related/results/summary.tsv"
 
 # Bad settings: refused before any job, with a message naming the setting (a
 # dry run, which runs no job, must already refuse them: tarnevo run --check
