@@ -193,7 +193,7 @@ std::vector<Group> groupsOf(const GenomeResults& results, const std::vector<std:
 // The consensus islands of a group, with the windows and best P of the scans'
 // islands that overlap them: the most windows any one scan merged there, and
 // the smallest P of any.
-std::vector<IslandResult> consensusOf(const Group& group, const SequenceRecord& record)
+std::vector<IslandResult> consensusOf(const Group& group)
 {
     std::vector<std::vector<Span>> spans;
     for (const auto& scan : group.scans) {
@@ -220,7 +220,6 @@ std::vector<IslandResult> consensusOf(const Group& group, const SequenceRecord& 
         island.evidence.scans = agreed.scans;
         islands.push_back(std::move(island));
     }
-    (void)record;
     return islands;
 }
 
@@ -446,7 +445,7 @@ void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& 
         const SequenceRecord& record = recordNamed(records, group.record);
         std::vector<IslandResult> islands;
         if (scans > 1) {
-            islands = consensusOf(group, record);
+            islands = consensusOf(group);
         } else {
             for (const IslandResult* island : group.scans[0]) islands.push_back(*island);
         }
