@@ -162,7 +162,7 @@ Span lettersOf(const SequenceRecord& record, const IslandResult& island)
     return {record.baseIndexAt(island.start), record.baseIndexAt(island.end)};
 }
 
-std::string geneName(const RnaGeneResult& gene)
+std::string geneName(const RnaGene& gene)
 {
     return gene.anticodon.empty() ? gene.product : gene.product + "(" + gene.anticodon + ")";
 }
@@ -193,7 +193,7 @@ std::vector<Group> groupsOf(const GenomeResults& results, const std::vector<std:
 // The consensus islands of a group, with the windows and best P of the scans'
 // islands that overlap them: the most windows any one scan merged there, and
 // the smallest P of any.
-std::vector<IslandResult> consensusOf(const Group& group, const SequenceRecord& record)
+std::vector<IslandResult> consensusOf(const Group& group)
 {
     std::vector<std::vector<Span>> spans;
     for (const auto& scan : group.scans) {
@@ -220,7 +220,6 @@ std::vector<IslandResult> consensusOf(const Group& group, const SequenceRecord& 
         island.evidence.scans = agreed.scans;
         islands.push_back(std::move(island));
     }
-    (void)record;
     return islands;
 }
 
@@ -232,8 +231,7 @@ double gcOf(const SequenceRecord& record, Span letters)
 
 // The islands of one group with their edges placed and their evidence.
 std::vector<IslandResult> placed(const std::vector<IslandResult>& islands, const SequenceRecord& record,
-                                 const std::vector<RnaGene>& genes, const std::vector<RnaGeneResult>& written,
-                                 const GenomeResults& results, const EvidenceOptions& options)
+                                 const std::vector<RnaGene>& genes, const GenomeResults& results, const EvidenceOptions& options)
 {
     std::vector<Span> spans;
     for (const IslandResult& island : islands) spans.push_back(lettersOf(record, island));
@@ -261,8 +259,8 @@ std::vector<IslandResult> placed(const std::vector<IslandResult>& islands, const
         evidence.leftPlaced = place.leftPlaced;
         evidence.rightPlaced = place.rightPlaced;
         evidence.pieces = static_cast<int>(place.pieces.size());
-        if (place.leftGene) evidence.leftGene = geneName(written[*place.leftGene]);
-        if (place.rightGene) evidence.rightGene = geneName(written[*place.rightGene]);
+        if (place.leftGene) evidence.leftGene = geneName(genes[*place.leftGene]);
+        if (place.rightGene) evidence.rightGene = geneName(genes[*place.rightGene]);
         if (place.repeat) {
             evidence.repeat = place.repeat->sequence;
             evidence.repeatLeftStart = record.writtenPosition(place.repeat->leftStart);
@@ -404,29 +402,34 @@ RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const Evidence
         found.tools.push_back(toolRecord("aragorn", *tools.aragorn, aragornVersionArguments(), options.tools));
     if (found.ribosomalRna == GeneSearch::searched)
         found.tools.push_back(toolRecord("barrnap", *tools.barrnap, barrnapVersionArguments(), options.tools));
-    std::vector<RnaGeneResult> genes;
+    std::vector<RecordGene> genes;
     for (const SearchTask& task : tasks) {
         if ((task.aragorn ? found.transferRna : found.ribosomalRna) == GeneSearch::off) continue;
-        for (const RecordGene& found : task.found.genes) {
-            const SequenceRecord& record = records[found.record];
-            const RnaGene& gene = found.gene;
-            genes.push_back({record.name, gene.kind, record.writtenPosition(gene.start),
-                             record.writtenEnd(gene.end), gene.strand, gene.product, gene.anticodon});
-        }
+        genes.insert(genes.end(), task.found.genes.begin(), task.found.genes.end());
     }
-    std::map<std::string, std::size_t> order;
-    for (std::size_t r = 0; r < records.size(); ++r) order[records[r].name] = r;
-    std::stable_sort(genes.begin(), genes.end(), [&](const RnaGeneResult& a, const RnaGeneResult& b) {
-        return std::tuple(order[a.record], a.start, a.end) < std::tuple(order[b.record], b.start, b.end);
+    std::stable_sort(genes.begin(), genes.end(), [](const RecordGene& a, const RecordGene& b) {
+        return std::tuple(a.record, a.gene.start, a.gene.end) < std::tuple(b.record, b.gene.start, b.gene.end);
     });
     found.genes = std::move(genes);
     return found;
 }
 
+std::vector<RnaGeneResult> writtenGenes(const std::vector<SequenceRecord>& records, const std::vector<RecordGene>& genes)
+{
+    std::vector<RnaGeneResult> written;
+    written.reserve(genes.size());
+    for (const auto& [r, gene] : genes) {
+        const SequenceRecord& record = records.at(r);
+        written.push_back({record.name, gene.kind, record.writtenPosition(gene.start), record.writtenEnd(gene.end),
+                           gene.strand, gene.product, gene.anticodon});
+    }
+    return written;
+}
+
 void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& records, RnaGenes genes,
                      const EvidenceOptions& options, const std::vector<std::vector<IslandResult>>& otherScans)
 {
-    results.genes = std::move(genes.genes);
+    results.genes = writtenGenes(records, genes.genes);
     results.rnaSearchedNearIslands = genes.nearIslands;
     for (auto [from, to] : {std::pair{&genes.stretches.transferRna, &results.transferRnaSearched},
                             std::pair{&genes.stretches.ribosomalRna, &results.ribosomalRnaSearched}}) {
@@ -442,23 +445,19 @@ void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& 
         const SequenceRecord& record = recordNamed(records, group.record);
         std::vector<IslandResult> islands;
         if (scans > 1) {
-            islands = consensusOf(group, record);
+            islands = consensusOf(group);
         } else {
             for (const IslandResult* island : group.scans[0]) islands.push_back(*island);
         }
         if (islands.empty()) continue;
         std::sort(islands.begin(), islands.end(),
                   [](const IslandResult& a, const IslandResult& b) { return a.start < b.start; });
-        // The record's genes in its letter positions, for the edge placement.
-        std::vector<RnaGene> letterGenes;
-        std::vector<RnaGeneResult> written;
-        for (const RnaGeneResult& gene : results.genes) {
-            if (gene.record != record.name) continue;
-            letterGenes.push_back({gene.kind, record.baseIndexAt(gene.start), record.baseIndexAt(gene.end),
-                                   gene.strand, gene.product, gene.anticodon});
-            written.push_back(gene);
-        }
-        for (IslandResult& island : placed(islands, record, letterGenes, written, results, options))
+        // The record's genes, in its letters as the edge placement takes them.
+        const auto r = static_cast<std::size_t>(&record - records.data());
+        std::vector<RnaGene> recordGenes;
+        for (const RecordGene& gene : genes.genes)
+            if (gene.record == r) recordGenes.push_back(gene.gene);
+        for (IslandResult& island : placed(islands, record, recordGenes, results, options))
             annotated.push_back(std::move(island));
     }
     results.islands = std::move(annotated);

@@ -74,10 +74,15 @@ struct RnaGenes {
     RnaStretches stretches;
     GeneSearch transferRna = GeneSearch::off;
     GeneSearch ribosomalRna = GeneSearch::off;
-    std::vector<RnaGeneResult> genes;  // written positions, by record order, then start
+    std::vector<RecordGene> genes;     // in their records' letters, by record order, then start
     std::vector<std::string> notices;  // warnings for the user: a program missing or failed, records skipped, lines passed over
     std::vector<ToolRecord> tools;     // each program whose genes are used, with its version, for the provenance
 };
+
+// The genes as the results hold them: in written positions, with their
+// records' names, in the same order. The one place the search's genes leave
+// the letters of their records.
+std::vector<RnaGeneResult> writtenGenes(const std::vector<SequenceRecord>& records, const std::vector<RecordGene>& genes);
 
 // The tRNA/tmRNA genes (by aragorn) and rRNA genes (by barrnap) of every
 // record, each tool run on batches of records and chunks of long ones

@@ -42,10 +42,11 @@ std::string randomLetters(std::mt19937& random, std::size_t length)
 
 using Gene = std::tuple<std::string, std::string, std::int64_t, std::int64_t, char, std::string>;
 
-std::vector<Gene> genesOf(const RnaGenes& found)
+// The genes found, in written positions as the results hold them.
+std::vector<Gene> genesOf(const std::vector<SequenceRecord>& records, const RnaGenes& found)
 {
     std::vector<Gene> genes;
-    for (const RnaGeneResult& gene : found.genes)
+    for (const RnaGeneResult& gene : writtenGenes(records, found.genes))
         genes.emplace_back(gene.record, std::string(rnaKindName(gene.kind)), gene.start, gene.end, gene.strand, gene.product);
     return genes;
 }
@@ -83,7 +84,7 @@ TEST(RnaGeneSearch, BarrnapOnChunksFindsTheGenesOfTheWholeRecord)
     ASSERT_EQ(one.ribosomalRna, GeneSearch::searched);
     ASSERT_EQ(many.ribosomalRna, GeneSearch::searched);
     ASSERT_EQ(one.genes.size(), 12u) << "the operons' 16S and 5S genes";
-    EXPECT_EQ(genesOf(many), genesOf(one));
+    EXPECT_EQ(genesOf({record}, many), genesOf({record}, one));
 }
 
 std::string fixtureLetters(const std::string& name)
@@ -124,8 +125,8 @@ TEST(RnaGeneSearch, ADraftSearchedInBatchesGivesTheGenesOfEachContigAlone)
     ASSERT_EQ(together.ribosomalRna, GeneSearch::searched);
     std::vector<Gene> alone;
     for (const SequenceRecord& record : records)
-        for (const Gene& gene : genesOf(findRnaGenes({record}, options))) alone.push_back(gene);
-    EXPECT_EQ(genesOf(together), alone);
+        for (const Gene& gene : genesOf({record}, findRnaGenes({record}, options))) alone.push_back(gene);
+    EXPECT_EQ(genesOf(records, together), alone);
 
     const std::vector<Gene> expected = {
         {"leuX", "tRNA", 147, 232, '+', "tRNA-Leu"},
@@ -139,7 +140,7 @@ TEST(RnaGeneSearch, ADraftSearchedInBatchesGivesTheGenesOfEachContigAlone)
         {"operon", "rRNA", 5927, 6038, '+', "5S_rRNA"},
         {"operon", "tRNA", 6095, 6172, '+', "tRNA-Asp"},
     };
-    EXPECT_EQ(genesOf(together), expected);  // none on "gapped": its gene is cut by the gap
+    EXPECT_EQ(genesOf(records, together), expected);  // none on "gapped": its gene is cut by the gap
     EXPECT_EQ(together.notices,
               (std::vector<std::string>{"barrnap: 2 of 7 records skipped (fewer than 30 bases, or not all of A, C, G and "
                                         "T): their rRNA genes not searched",
@@ -225,10 +226,10 @@ TEST(RnaGeneSearch, NearTheIslandsTheGenesAreThoseTheWholeSearchFindsThere)
     EXPECT_FALSE(whole.nearIslands);
 
     std::vector<Gene> expected;
-    for (const RnaGeneResult& gene : whole.genes)
+    for (const RnaGeneResult& gene : writtenGenes(records, whole.genes))
         if (startsIn(gene, gene.kind == RnaKind::rRNA ? stretches.ribosomalRna : stretches.transferRna, records))
             expected.emplace_back(gene.record, std::string(rnaKindName(gene.kind)), gene.start, gene.end, gene.strand, gene.product);
-    EXPECT_EQ(genesOf(near), expected);
+    EXPECT_EQ(genesOf(records, near), expected);
     // Something on either side of the line: leuX at 40,000 and the 16S gene
     // across the stretch's end are in, the operon at 10,000 and leuX at
     // 100,000 out.
@@ -307,7 +308,7 @@ TEST(RnaGeneSearch, ManyUnexpectedLinesAreAFewQuotedAndTheRestCounted)
     const RnaGenes found = findRnaGenes({record}, options);
     EXPECT_EQ(found.transferRna, GeneSearch::searched);
     ASSERT_EQ(found.genes.size(), 1u);
-    EXPECT_EQ(found.genes[0].start, 9);
+    EXPECT_EQ(found.genes[0].gene.start, 9);
     ASSERT_EQ(found.notices.size(), 4u);
     for (int line = 0; line < 3; ++line)
         EXPECT_EQ(found.notices[static_cast<std::size_t>(line)].find("aragorn output line " + std::to_string(line + 3) +
