@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "composition/kmer_codes.hpp"
+
 namespace tarnevo {
 namespace {
 
@@ -43,12 +45,9 @@ bool holdsAllFourBases(std::string_view letters)
 {
     bool seen[4] = {false, false, false, false};
     for (const char c : letters) {
-        switch (c) {
-        case 'A': case 'a': seen[0] = true; break;
-        case 'C': case 'c': seen[1] = true; break;
-        case 'G': case 'g': seen[2] = true; break;
-        default: seen[3] = true; break;  // letters hold only A, C, G, T
-        }
+        const std::uint8_t code = baseCode[static_cast<unsigned char>(c)];
+        if (code == noBase) continue;
+        seen[code] = true;
         if (seen[0] && seen[1] && seen[2] && seen[3]) return true;
     }
     return false;
