@@ -74,7 +74,8 @@ std::string islandShare(const SummaryRow& row)
     return cell(fixedDecimals(100.0 * static_cast<double>(bases) / static_cast<double>(row.letters), 2));
 }
 
-// The settings a row records, as words ("measure 4, k 4, ..., relatives 3");
+// The settings a row records, as words ("measure 4, k 4, ..., relatives 3,
+// replicates 3, ..., evidence score+trna+rrna+mobility");
 // those the table does not hold (NA) are left out, so a table of an earlier
 // version shows none.
 std::string settingsOf(const SummaryRow& row)
@@ -93,6 +94,14 @@ std::string settingsOf(const SummaryRow& row)
     if (row.relatives != "NA" && row.relatives != "-") {
         if (!text.empty()) text += ", ";
         text += "relatives " + std::to_string(std::ranges::count(row.relatives, ',') + 1);
+    }
+    const std::pair<const char*, const std::string*> scans[] = {
+        {"replicates", &row.replicates}, {"null-windows", &row.nullWindows}, {"extend", &row.extend},
+        {"replicons", &row.replicons}, {"evidence", &row.evidence}};
+    for (const auto& [name, value] : scans) {
+        if (*value == "NA" || value->empty()) continue;
+        if (!text.empty()) text += ", ";
+        text += std::string(name) + ' ' + *value;
     }
     return text;
 }

@@ -56,6 +56,9 @@ TEST(WriteSummaryIndex, WritesTheTableAndAPageLinkingEachReport)
     withSettings.fdr = "0.1";
     withSettings.nullModel = "empirical";
     withSettings.relatives = "COL.fna=" + std::string(64, 'a') + ",a%2Cb.fna=" + std::string(64, 'b');
+    withSettings.replicates = "3";
+    withSettings.nullWindows = "-";
+    withSettings.evidence = "score+trna+mobility";
     const std::vector<SummaryRow> rows = {
         withSettings,
         {"my <odd> & \"quoted\" 'genome'", 1, 10, 0.5, 0, 0, notRefined, notRefined, 1, 2,
@@ -78,7 +81,8 @@ TEST(WriteSummaryIndex, WritesTheTableAndAPageLinkingEachReport)
     EXPECT_THAT(page, HasSubstr("<td class=\"n\">2.11</td>"));
     EXPECT_THAT(page, HasSubstr("4,641,662 letters in all"));
     EXPECT_THAT(page, HasSubstr("<td>not run</td>"));
-    EXPECT_THAT(page, HasSubstr("<td>measure 4, fdr 0.1, null empirical, relatives 2</td></tr>"));
+    EXPECT_THAT(page, HasSubstr("<td>measure 4, fdr 0.1, null empirical, relatives 2, replicates 3, null-windows -, "
+                                "evidence score+trna+mobility</td></tr>"));
     EXPECT_THAT(page, HasSubstr("2 genomes"));
     EXPECT_EQ(page.find("<odd>"), std::string::npos);
     EXPECT_EQ(page.find("://"), std::string::npos);  // nothing fetched from anywhere
