@@ -311,7 +311,15 @@ std::vector<std::pair<std::string* (*)(SummaryRow&), std::string>> summarySettin
             {[](SummaryRow& r) { return &r.cutoff; }, o.cutOffPValue ? formatDefault(*o.cutOffPValue) : "-"},
             {[](SummaryRow& r) { return &r.refineCutoff; },
              o.refine && o.refineCutOffPValue ? formatDefault(*o.refineCutOffPValue) : "-"},
-            {[](SummaryRow& r) { return &r.nullModel; }, nullModel}};
+            {[](SummaryRow& r) { return &r.nullModel; }, nullModel},
+            {[](SummaryRow& r) { return &r.replicates; }, std::to_string(o.replicates)},
+            {[](SummaryRow& r) { return &r.nullWindows; },
+             o.calibration ? std::to_string(o.calibration->nullWindows) : "-"},
+            // The islands reach out from their cores only where a phase calls by the rate.
+            {[](SummaryRow& r) { return &r.extend; }, byFdr && o.extendPValue ? formatDefault(*o.extendPValue) : "-"},
+            {[](SummaryRow& r) { return &r.replicons; }, o.replicons == RepliconRule::pooled       ? "pool"
+                                                         : o.replicons == RepliconRule::eachRecord ? "each"
+                                                                                                   : "auto"}};
 }
 
 // Writes the genome's folder whole into the output folder and its row into
@@ -359,6 +367,13 @@ SummaryRow summaryRowOf(const GenomeRun& run, std::string report)
                 break;
             }
     row.relatives = relativesColumn(relatives);
+    // What was searched, as the results say: a tool that could not run is left out.
+    const GenomeResults& r = run.results;
+    row.evidence = evidenceColumn({.enabled = r.evidence,
+                                   .scoredCalls = r.scoredCalls,
+                                   .transferRna = r.transferRnaSearch == GeneSearch::searched,
+                                   .ribosomalRna = r.ribosomalRnaSearch == GeneSearch::searched,
+                                   .mobility = r.mobilitySearch == GeneSearch::searched});
     return row;
 }
 

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <span>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/atomic_file.hpp"
 #include "core/failure.hpp"
@@ -74,25 +76,58 @@ std::string islandShare(const SummaryRow& row)
     return cell(fixedDecimals(100.0 * static_cast<double>(bases) / static_cast<double>(row.letters), 2));
 }
 
-// The settings a row records, as words ("measure 4, k 4, ..., relatives 3");
-// those the table does not hold (NA) are left out, so a table of an earlier
-// version shows none.
-std::string settingsOf(const SummaryRow& row)
+// One setting of a row, by its name on the page.
+struct NamedSetting {
+    std::string name;
+    std::string value;
+    bool operator==(const NamedSetting&) const = default;
+};
+
+// The settings a row records, in the table's order ("measure 4", "k 4", ...,
+// "relatives 3", "replicates 3", ..., "evidence score+trna+rrna+mobility");
+// those the table does not hold (NA) are left out, so a row of an earlier
+// version has none.
+std::vector<NamedSetting> settingsOf(const SummaryRow& row)
 {
-    const std::pair<const char*, const std::string*> settings[] = {
+    const std::pair<const char*, const std::string*> columns[] = {
         {"measure", &row.measure}, {"k", &row.k}, {"window", &row.window}, {"increment", &row.increment},
         {"step", &row.step}, {"samples", &row.samples}, {"fdr", &row.fdr}, {"cutoff", &row.cutoff},
-        {"refine-cutoff", &row.refineCutoff}, {"null", &row.nullModel}};
-    std::string text;
-    for (const auto& [name, value] : settings) {
+        {"refine-cutoff", &row.refineCutoff}, {"null", &row.nullModel}, {"relatives", &row.relatives},
+        {"replicates", &row.replicates}, {"null-windows", &row.nullWindows}, {"extend", &row.extend},
+        {"replicons", &row.replicons}, {"evidence", &row.evidence}};
+    std::vector<NamedSetting> settings;
+    for (const auto& [name, value] : columns) {
         if (*value == "NA" || value->empty()) continue;
-        if (!text.empty()) text += ", ";
-        text += std::string(name) + ' ' + *value;
+        if (value == &row.relatives) {
+            // The relatives by their number: their names and SHA-256 are in the table.
+            if (*value != "-") settings.push_back({name, std::to_string(std::ranges::count(*value, ',') + 1)});
+            continue;
+        }
+        settings.push_back({name, *value});
     }
-    // The relatives by their number: their names and SHA-256 are in the table.
-    if (row.relatives != "NA" && row.relatives != "-") {
+    return settings;
+}
+
+// The settings every row holds alike, which the page says once above the table.
+std::vector<NamedSetting> sharedSettings(std::span<const SummaryRow> rows)
+{
+    if (rows.empty()) return {};
+    std::vector<NamedSetting> shared = settingsOf(rows.front());
+    for (const SummaryRow& row : rows.subspan(1)) {
+        const std::vector<NamedSetting> own = settingsOf(row);
+        std::erase_if(shared, [&](const NamedSetting& setting) { return std::ranges::find(own, setting) == own.end(); });
+    }
+    return shared;
+}
+
+// "measure 4, k 4, ...": the settings of list that are not among left out.
+std::string settingsText(const std::vector<NamedSetting>& list, const std::vector<NamedSetting>& leftOut = {})
+{
+    std::string text;
+    for (const NamedSetting& setting : list) {
+        if (std::ranges::find(leftOut, setting) != leftOut.end()) continue;
         if (!text.empty()) text += ", ";
-        text += "relatives " + std::to_string(std::ranges::count(row.relatives, ',') + 1);
+        text += setting.name + ' ' + setting.value;
     }
     return text;
 }
@@ -121,6 +156,9 @@ std::string summaryIndexPage(std::span<const SummaryRow> rows)
         "</style>\n</head>\n<body>\n";
     page += "<h1>Genomic islands of " + count + "</h1>\n";
     page += "<p>" + grouped(letters) + " letters in all. Each genome links to its own report.</p>\n";
+    // What every genome was run with is said once; each row keeps only its own.
+    const std::vector<NamedSetting> shared = sharedSettings(rows);
+    if (!shared.empty()) page += "<p>Settings of every genome: " + escapeXml(settingsText(shared)) + ".</p>\n";
     page +=
         "<table>\n"
         "<thead><tr><th>Genome</th><th>Records</th><th>Letters</th><th>GC %</th>"
@@ -136,7 +174,7 @@ std::string summaryIndexPage(std::span<const SummaryRow> rows)
         page += islandCells(row.refinedIslands, row.refinedIslandBases);
         page += islandShare(row);
         page += cell(std::to_string(row.seed)) + cell(fixedDecimals(row.seconds, 1)) + cell(row.run, false) +
-                cell(settingsOf(row), false) + "</tr>\n";
+                cell(settingsText(settingsOf(row), shared), false) + "</tr>\n";
     }
     page += "</tbody>\n</table>\n</body>\n</html>\n";
     return page;

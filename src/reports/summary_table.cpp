@@ -27,17 +27,44 @@ namespace {
 
 constexpr int earlierColumnCount = 11;
 constexpr int settingsColumnCount = 23;
-constexpr int columnCount = 24;
+constexpr int columnCount = 29;
 constexpr std::string_view notRefinedText = "-";
 constexpr std::string_view notRecorded = "NA";
 
 // What a column of the later versions (from length on) may hold: "NA", and
-// a whole number in a range, a P-value or "-", a null model, or any name.
-enum class Setting { count, name, measure, kmer, size, pValue, nullModel, relatives };
+// a whole number in a range, a P-value or "-", a null model, a list of
+// relatives, a count or "-", a replicon rule, an evidence list, or any name.
+enum class Setting {
+    count, name, measure, kmer, size, pValue, nullModel, relatives, replicates, sizeOrNone, replicons, evidence
+};
 constexpr Setting settingKinds[columnCount - earlierColumnCount] = {
     Setting::count, Setting::name,   Setting::measure, Setting::kmer,   Setting::size,     Setting::size,
     Setting::size,  Setting::size,   Setting::pValue,  Setting::pValue, Setting::pValue,   Setting::nullModel,
-    Setting::relatives};
+    Setting::relatives, Setting::replicates, Setting::sizeOrNone, Setting::pValue, Setting::replicons,
+    Setting::evidence};
+
+// The genes the evidence column may name after its first word, in their order.
+constexpr std::string_view evidenceSearches[] = {"trna", "rrna", "mobility"};
+
+// Whether text is evidenceColumn's form: "none", or "score" or
+// "composition" and then searched genes, each once and in their order.
+bool evidenceList(std::string_view text)
+{
+    if (text == "none") return true;
+    std::size_t plus = text.find('+');
+    const std::string_view calling = text.substr(0, plus);
+    if (calling != "score" && calling != "composition") return false;
+    std::size_t next = 0;  // the first of evidenceSearches that may still follow
+    while (plus != std::string_view::npos) {
+        text.remove_prefix(plus + 1);
+        plus = text.find('+');
+        const std::string_view word = text.substr(0, plus);
+        while (next < std::size(evidenceSearches) && evidenceSearches[next] != word) ++next;
+        if (next == std::size(evidenceSearches)) return false;
+        ++next;
+    }
+    return true;
+}
 
 bool isSha256(std::string_view text)
 {
@@ -98,6 +125,18 @@ std::string settingProblem(Setting kind, std::string_view text)
             return text == "empirical" || text == "median" || text == "none" ? "" : "NA, empirical, median or none";
         case Setting::relatives:
             return text == "-" || relativesList(text) ? "" : "NA, - or NAME=SHA256 entries separated by ','";
+        case Setting::replicates:
+            return wholeIn(text, 1, std::numeric_limits<int>::max()) ? "" : "NA or a whole number of 1 or more";
+        case Setting::sizeOrNone:
+            return text == "-" || wholeIn(text, 1, std::numeric_limits<int>::max())
+                       ? ""
+                       : "NA, - or a whole number of 1 or more";
+        case Setting::replicons:
+            return text == "auto" || text == "pool" || text == "each" ? "" : "NA, auto, pool or each";
+        case Setting::evidence:
+            return evidenceList(text) ? ""
+                                      : "NA, none, or score or composition followed by +trna, +rrna and +mobility "
+                                        "in that order (\"score+trna+rrna+mobility\")";
         case Setting::name:
             break;
     }
@@ -109,7 +148,7 @@ std::array<std::string*, columnCount - earlierColumnCount> laterColumns(SummaryR
 {
     return {&row.length, &row.run,  &row.measure, &row.k,   &row.window,       &row.increment,
             &row.step,   &row.samples, &row.fdr,  &row.cutoff, &row.refineCutoff, &row.nullModel,
-            &row.relatives};
+            &row.relatives, &row.replicates, &row.nullWindows, &row.extend, &row.replicons, &row.evidence};
 }
 
 // --- Formatting ------------------------------------------------------------
@@ -316,6 +355,16 @@ std::string relativesColumn(std::span<const SummaryRelative> relatives)
         }
         text += '=' + relative.sha256;
     }
+    return text;
+}
+
+std::string evidenceColumn(const SummaryEvidence& evidence)
+{
+    if (!evidence.enabled) return "none";
+    std::string text = evidence.scoredCalls ? "score" : "composition";
+    const bool searched[] = {evidence.transferRna, evidence.ribosomalRna, evidence.mobility};
+    for (std::size_t i = 0; i < std::size(evidenceSearches); ++i)
+        if (searched[i]) text += '+' + std::string(evidenceSearches[i]);
     return text;
 }
 

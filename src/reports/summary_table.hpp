@@ -5,7 +5,8 @@
 //   genome records letters gc_fraction first_islands first_island_bases
 //   refined_islands refined_island_bases seed seconds report
 //   length run measure k window increment step samples fdr cutoff
-//   refine_cutoff null_model relatives
+//   refine_cutoff null_model relatives replicates null_windows extend
+//   replicons evidence
 //
 // letters counts the A, C, G and T letters the scan reads; length is the
 // records' length as written (N runs and other letters included), the "bp"
@@ -20,7 +21,20 @@
 // (the file as given, then the SHA-256 of its bytes), separated by ','; in
 // NAME, '%', ',', '=', a tab, a line feed and a carriage return are written
 // %25, %2C, %3D, %09, %0A and %0D. It is "-" for a run
-// without relatives. Tables of earlier versions end at report, or at
+// without relatives. replicates counts the scans of the genome (1 for a
+// single scan); null_windows is the null windows per window size of the
+// calibration, "-" for a run judged by the t-test's own P-values; extend is
+// the P-value the islands reach out from their cores through, "-" when no
+// phase calls by the false discovery rate or the islands are their cores
+// alone; replicons is "auto", "pool" or "each", as --replicons. evidence
+// says how the islands were called and which genes were searched, as words
+// joined by '+': first "score" (the island score over the mobility
+// evidence), "composition" (composition alone, with the classes of the
+// evidence) or "none" (no evidence at all, --no-evidence, which stands
+// alone); then those searched of "trna" (tRNA and tmRNA genes, aragorn),
+// "rrna" (rRNA genes, barrnap) and "mobility" (mobility genes, prodigal and
+// hmmsearch), in that order: a tool that is off or could not run is left
+// out. Tables of earlier versions end at report, or at
 // null_model; their rows are read with "NA" (not recorded) in every later
 // column, and a table written anew has the whole header.
 //
@@ -67,6 +81,8 @@ struct SummaryRow {
     std::string measure = "NA", k = "NA", window = "NA", increment = "NA", step = "NA", samples = "NA";
     std::string fdr = "NA", cutoff = "NA", refineCutoff = "NA", nullModel = "NA";
     std::string relatives = "NA";  // relativesColumn
+    std::string replicates = "NA", nullWindows = "NA", extend = "NA", replicons = "NA";
+    std::string evidence = "NA";  // evidenceColumn
 
     bool operator==(const SummaryRow&) const = default;
 };
@@ -89,7 +105,7 @@ inline constexpr std::string_view settingsSummaryHeader =
 inline constexpr std::string_view summaryHeader =
     "genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\t"
     "refined_island_bases\tseed\tseconds\treport\tlength\trun\tmeasure\tk\twindow\tincrement\tstep\tsamples\t"
-    "fdr\tcutoff\trefine_cutoff\tnull_model\trelatives";
+    "fdr\tcutoff\trefine_cutoff\tnull_model\trelatives\treplicates\tnull_windows\textend\treplicons\tevidence";
 
 // Which header a table has, and so how many columns its rows hold.
 enum class SummaryLayout {
@@ -106,6 +122,19 @@ struct SummaryRelative {
 
 // The relatives column of relatives, in their order: "-" for none.
 std::string relativesColumn(std::span<const SummaryRelative> relatives);
+
+// What the evidence column says of a genome's results.
+struct SummaryEvidence {
+    bool enabled = false;       // false: --no-evidence, and nothing below counts
+    bool scoredCalls = false;   // the island score made the calls
+    bool transferRna = false;   // the genes that were searched
+    bool ribosomalRna = false;
+    bool mobility = false;
+};
+
+// The evidence column: "none", or "score" or "composition" followed by
+// "+trna", "+rrna" and "+mobility" for the genes searched.
+std::string evidenceColumn(const SummaryEvidence& evidence);
 
 // value with exactly decimals digits after the point, as the table and its
 // index write fractions and seconds; any finite double fits. Throws Failure for

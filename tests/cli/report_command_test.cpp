@@ -216,18 +216,22 @@ TEST(Summarize, PutsRunsOfOneGenomeSideBySideWithTheirSettings)
         std::vector<std::string> cells;
         std::istringstream fields(line);
         for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
-        ASSERT_EQ(cells.size(), 24u) << line;
-        // genome, letters, report, length, run, measure, k, window, fdr, cutoff, refine_cutoff, null model, relatives
+        ASSERT_EQ(cells.size(), 29u) << line;
+        // genome, letters, report, length, run, measure, k, window, fdr, cutoff, refine_cutoff, null model,
+        // relatives, replicates, null windows, extend, replicons, evidence
         std::string kept;
-        for (const int i : {0, 2, 10, 11, 12, 13, 14, 15, 19, 20, 21, 22, 23}) kept += (kept.empty() ? "" : " ") + cells[i];
+        for (const int i : {0, 2, 10, 11, 12, 13, 14, 15, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28})
+            kept += (kept.empty() ? "" : " ") + cells[i];
         rows.push_back(kept);
     }
     EXPECT_EQ(rows, (std::vector<std::string>{
-                        "genome letters report length run measure k window fdr cutoff refine_cutoff null_model relatives",
-                        "genome 60000 ../k4/genome/report.html 60000 ../k4 4 4 5000 0.1 - - empirical -",
-                        "genome 60000 ../k3/genome/report.html 60000 ../k3 4 3 5000 0.1 0.01 - none -",  // the refinement by the FDR
-                        "genome 300000 ../session/report.html 300000 ../session NA NA NA - 0.05 NA NA NA",
-                        "other 60000 ../k4/other/report.html 60000 ../k4 4 4 5000 0.1 - - empirical -"}));
+                        "genome letters report length run measure k window fdr cutoff refine_cutoff null_model relatives "
+                        "replicates null_windows extend replicons evidence",
+                        "genome 60000 ../k4/genome/report.html 60000 ../k4 4 4 5000 0.1 - - empirical - 1 50 0.1 auto none",
+                        // the refinement by the FDR, which the islands extend from
+                        "genome 60000 ../k3/genome/report.html 60000 ../k3 4 3 5000 0.1 0.01 - none - 1 - 0.1 auto none",
+                        "genome 300000 ../session/report.html 300000 ../session NA NA NA - 0.05 NA NA NA NA NA NA NA NA",
+                        "other 60000 ../k4/other/report.html 60000 ../k4 4 4 5000 0.1 - - empirical - 1 50 0.1 auto none"}));
     const std::string index = readFile(folder / "all/index.html");
     EXPECT_NE(index.find("../k3/genome/report.html"), std::string::npos);
     EXPECT_NE(index.find("../session/report.html"), std::string::npos);

@@ -12,6 +12,7 @@
 
 #include "core/sha256.hpp"
 #include "e2e/run_binary.hpp"
+#include "reports/summary_table.hpp"
 #include "support/external_tool.hpp"
 #include "support/provenance_lines.hpp"
 #include "support/scratch_directory.hpp"
@@ -181,10 +182,64 @@ TEST(SummaryTable, ARunAddsToTheTableOfAnEarlierVersion)
     const std::string table = readFile(directory / "out/summary.tsv");
     EXPECT_EQ(table.rfind(earlierHeader.substr(0, earlierHeader.size() - 1) + "\tlength\trun\tmeasure\t", 0), 0u)
         << table;
-    EXPECT_NE(table.find("\n" + hRow + "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\n"), std::string::npos) << table;
-    EXPECT_TRUE(std::regex_search(table, std::regex("\ng\t1\t80000\t[^\n]*\tg/report.html\t80000\t\\.\t4\t4\t5000\t5000\t2500\t5\t"
-                                                    "0\\.1\t0\\.05\t-\tnone\t-\n")))
+    EXPECT_NE(table.find("\n" + hRow + "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\n"),
+              std::string::npos)
         << table;
+    EXPECT_TRUE(std::regex_search(table, std::regex("\ng\t1\t80000\t[^\n]*\tg/report.html\t80000\t\\.\t4\t4\t5000\t5000\t2500\t5\t"
+                                                    "0\\.1\t0\\.05\t-\tnone\t-\t1\t-\t0\\.1\tauto\tnone\n")))
+        << table;
+}
+
+// The columns after the relatives name how each genome was scanned and
+// judged, through the real binary: the scans, the null windows, the extension
+// of the cores, the replicons and what evidence was searched (a tool that
+// cannot run is left out), alike in the run's table, in the genome folder's
+// own and on the index page.
+TEST(SummaryTable, NamesTheScansTheNullTheExtensionTheRepliconsAndTheEvidence)
+{
+    TARNEVO_REQUIRE_TOOL("aragorn");
+    TARNEVO_REQUIRE_TOOL("barrnap");
+    TARNEVO_REQUIRE_TOOL("prodigal");
+    TARNEVO_REQUIRE_TOOL("hmmsearch");
+    ScratchDirectory directory;
+    directory.write("g.fa", fastaRecord("chr", sampleLetters().substr(0, 60000)) +
+                                fastaRecord("plasmid pA", sampleLetters().substr(100000, 30000)));
+    const std::string hmm = (fs::path(TARNEVO_SOURCE_DIR) / "data/mobility-genes.hmm.gz").string();
+    const std::vector<std::string> common = {"-b", "5", "-n", "2", "--seed", "11", "-q", "--mobility-hmm", hmm};
+    struct Case {
+        std::vector<std::string> options;
+        std::string columns;  // replicates, null_windows, extend, replicons, evidence
+        std::string index;    // the same in the index page's settings
+    };
+    const Case cases[] = {
+        {{"--replicates", "3", "--replicons", "each"}, "3\t1000\t0.1\teach\tscore+trna+rrna+mobility",
+         "replicates 3, null-windows 1000, extend 0.1, replicons each, evidence score+trna+rrna+mobility"},
+        {{"--no-evidence", "--null-windows", "50"}, "1\t50\t0.1\tauto\tnone",
+         "replicates 1, null-windows 50, extend 0.1, replicons auto, evidence none"},
+        {{"--composition-only", "--replicates", "2", "--no-calibrate", "--no-extend", "--replicons", "pool"},
+         "2\t-\t-\tpool\tcomposition+trna+rrna",
+         "replicates 2, null-windows -, extend -, replicons pool, evidence composition+trna+rrna"},
+        // Both phases by cut-offs: the extension is not used; aragorn cannot run.
+        {{"--composition-only", "--replicates", "1", "-p", "0.05", "--refine-cutoff", "0.05", "--aragorn",
+          "/nonexistent/aragorn"},
+         "1\t1000\t-\tauto\tcomposition+rrna",
+         "replicates 1, null-windows 1000, extend -, replicons auto, evidence composition+rrna"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string out = "out" + std::to_string(++number);
+        const BinaryRun result = run(directory.path(), with(with(common, c.options), {"-o", out, "g.fa"}));
+        ASSERT_TRUE(result.exited && result.exitStatus == 0) << result.describe() << result.err;
+        const std::string runTable = readFile(directory / out / "summary.tsv");
+        const std::string ownTable = readFile(directory / out / "g/summary.tsv");
+        EXPECT_NE(runTable.find("\tg/report.html\t"), std::string::npos) << runTable;
+        for (const std::string& table : {runTable, ownTable}) {
+            EXPECT_EQ(table.rfind(std::string(summaryHeader) + "\n", 0), 0u) << table;
+            EXPECT_TRUE(table.ends_with("\t-\t" + c.columns + "\n")) << c.columns << "\n" << table;
+        }
+        const std::string index = readFile(directory / out / "index.html");
+        EXPECT_NE(index.find(c.index), std::string::npos) << c.index << "\n" << index;
+    }
 }
 
 }  // namespace

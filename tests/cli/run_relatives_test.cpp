@@ -115,14 +115,17 @@ TEST(RunRelatives, CountsTheRelativesThatCarryAndLackEachIsland)
     ASSERT_TRUE(std::regex_search(bed, sums, std::regex("#!input lacking.fa bytes=\\d+ sha256=([0-9a-f]{64})\n"
                                                         "#!input carrying.fa.gz bytes=\\d+ sha256=([0-9a-f]{64})\n")))
         << bed;
-    const std::string column = "\tlacking.fa=" + sums[1].str() + ",carrying.fa.gz=" + sums[2].str() + "\n";
+    // The relatives column, then the five after it (replicates ... evidence).
+    const std::string column = "\tlacking.fa=" + sums[1].str() + ",carrying.fa.gz=" + sums[2].str();
+    const std::string after = "\t\\d+\t[^\t]+\t[^\t]+\t[a-z]+\t[a-z+]+\n$";
     for (const std::string table : {"out/summary.tsv", "out/genome/summary.tsv"}) {
         const std::string text = directory.read(table);
-        EXPECT_TRUE(text.ends_with(column)) << table << "\n" << text;
-        EXPECT_TRUE(text.starts_with("genome\t") && text.find("\tnull_model\trelatives\n") != std::string::npos) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex(column + after))) << table << "\n" << text;
+        EXPECT_TRUE(text.starts_with("genome\t") && text.find("\tnull_model\trelatives\treplicates\t") != std::string::npos)
+            << text;
     }
-    EXPECT_TRUE(directory.read("plain/summary.tsv").ends_with("\t-\n"));
-    EXPECT_NE(directory.read("out/index.html").find(", relatives 2</td>"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(directory.read("plain/summary.tsv"), std::regex("\t-" + after)));
+    EXPECT_NE(directory.read("out/index.html").find(", relatives 2, replicates "), std::string::npos);
     const std::string html = directory.read("out/genome/report.html");
     // The comparison is among each island's details, below its line.
     EXPECT_NE(html.find("<span class=\"label\">relatives without</span> 1 of 2</span>"), std::string::npos);

@@ -304,7 +304,7 @@ std::vector<OutputCase> outputCases()
                  scratch.write("new.fa", otherGenome);
              },
          .arguments = {"-o", "res", "new.fa"}, .status = 1,
-         .message = "tarnevo run: res/summary.tsv:4: 3 tab-separated columns; expected 24"},
+         .message = "tarnevo run: res/summary.tsv:4: 3 tab-separated columns; expected 29"},
         {.name = "genomeFolderIsAPipe",
          .prepare =
              [](const ScratchDirectory& scratch) {

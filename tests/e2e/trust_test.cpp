@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "dialogue/dialogue.hpp"
+#include "dialogue/environment.hpp"
+#include "dialogue/scan_operations.hpp"
 #include "e2e/run_binary.hpp"
 #include "support/scratch_directory.hpp"
 
@@ -218,25 +221,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- what an earlier run left ----------------------------------------------
 
+// The session runs in-process, its sample generator seeded by a fixed clock
+// rather than the time of day, so that the windows' P-values are the same on
+// every run; several seeds, so that no one draw of samples decides.
 TEST(LeftoverProfileFile, doesNotMixIntoTheScan)
 {
-    const ScratchDirectory scratch;
-    scratch.write("genome.txt", uniformGenome(3000));
-    // An interrupted run's samples, far from any profile of this genome: read
-    // as the first window's samples they would make it significant beyond doubt.
-    std::string leftover;
-    for (int line = 0; line < 16 * 15; ++line) leftover += "1.900000\n";
-    scratch.write("freqOther", leftover);
+    for (const std::uint32_t seed : {1u, 4242u, 20240917u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const ScratchDirectory scratch;
+        scratch.write("genome.txt", uniformGenome(3000));
+        // An interrupted run's samples, far from any profile of this genome: read
+        // as the first window's samples they would make it significant beyond doubt.
+        std::string leftover;
+        for (int line = 0; line < 16 * 15; ++line) leftover += "1.900000\n";
+        scratch.write("freqOther", leftover);
 
-    Session session;
-    session.refineNow = false;
-    const BinaryRun run = runBinary(binary, scratch.path(), session.answers(), timeLimit);
-    expectEndedBy(run, 0);
-    // Windows of one uniform genome differ from their samples by chance alone.
-    std::istringstream records(scratch.read("Absolute-first.txt"));
-    for (double size, centre, p; records >> size >> centre >> p;)
-        EXPECT_GT(p, 1e-4) << "window " << size << " at " << centre << transcript(run);
-    expectNothingLeftOver(scratch, transcript(run));
+        Session session;
+        session.refineNow = false;
+        std::istringstream in(session.answers());
+        std::ostringstream out, err;
+        Console console{in, out, err};
+        ScanOperations operations(Environment{console, [seed] { return seed; }, scratch.path()});
+        EXPECT_EQ(runDialogue(console, operations), 0);
+        const std::string transcriptText =
+            "\n--- standard output ---\n" + out.str() + "\n--- standard error ---\n" + err.str();
+        // Windows of one uniform genome differ from their samples by chance alone.
+        std::istringstream records(scratch.read("Absolute-first.txt"));
+        int windows = 0;
+        for (double size, centre, p; records >> size >> centre >> p; ++windows)
+            EXPECT_GT(p, 1e-4) << "window " << size << " at " << centre << transcriptText;
+        EXPECT_GT(windows, 0) << transcriptText;
+        expectNothingLeftOver(scratch, transcriptText);
+    }
 }
 
 // --- a second session ------------------------------------------------------

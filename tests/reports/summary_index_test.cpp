@@ -56,6 +56,9 @@ TEST(WriteSummaryIndex, WritesTheTableAndAPageLinkingEachReport)
     withSettings.fdr = "0.1";
     withSettings.nullModel = "empirical";
     withSettings.relatives = "COL.fna=" + std::string(64, 'a') + ",a%2Cb.fna=" + std::string(64, 'b');
+    withSettings.replicates = "3";
+    withSettings.nullWindows = "-";
+    withSettings.evidence = "score+trna+mobility";
     const std::vector<SummaryRow> rows = {
         withSettings,
         {"my <odd> & \"quoted\" 'genome'", 1, 10, 0.5, 0, 0, notRefined, notRefined, 1, 2,
@@ -78,7 +81,8 @@ TEST(WriteSummaryIndex, WritesTheTableAndAPageLinkingEachReport)
     EXPECT_THAT(page, HasSubstr("<td class=\"n\">2.11</td>"));
     EXPECT_THAT(page, HasSubstr("4,641,662 letters in all"));
     EXPECT_THAT(page, HasSubstr("<td>not run</td>"));
-    EXPECT_THAT(page, HasSubstr("<td>measure 4, fdr 0.1, null empirical, relatives 2</td></tr>"));
+    EXPECT_THAT(page, HasSubstr("<td>measure 4, fdr 0.1, null empirical, relatives 2, replicates 3, null-windows -, "
+                                "evidence score+trna+mobility</td></tr>"));
     EXPECT_THAT(page, HasSubstr("2 genomes"));
     EXPECT_EQ(page.find("<odd>"), std::string::npos);
     EXPECT_EQ(page.find("://"), std::string::npos);  // nothing fetched from anywhere
@@ -87,6 +91,43 @@ TEST(WriteSummaryIndex, WritesTheTableAndAPageLinkingEachReport)
     writeSummaryIndex(std::span(rows).first(1), out);
     EXPECT_EQ(readSummaryTable(out / "summary.tsv"), std::vector<SummaryRow>{rows[0]});
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"index.html", "summary.tsv"}));
+}
+
+// The settings all genomes share are said once, above the table; each row
+// keeps the settings of its own.
+TEST(WriteSummaryIndex, SaysTheSharedSettingsOnceAndEachRowItsOwn)
+{
+    auto withSettings = [](std::string name, std::string replicates, std::string relatives) {
+        SummaryRow row = sampleRow(name, name + "/report.html");
+        row.measure = "4", row.k = "4", row.window = "5000", row.nullWindows = "1000";
+        row.replicates = std::move(replicates), row.relatives = std::move(relatives);
+        row.evidence = "score+trna+rrna+mobility";
+        return row;
+    };
+    const std::string sha(64, 'a');
+    const SummaryRow rows[] = {withSettings("a", "3", "-"), withSettings("b", "1", "C.fna=" + sha),
+                               withSettings("c", "3", "-")};
+    const std::string page = summaryIndexPage(rows);
+    const std::string shared =
+        "<p>Settings of every genome: measure 4, k 4, window 5000, null-windows 1000, "
+        "evidence score+trna+rrna+mobility.</p>\n";
+    EXPECT_THAT(page, HasSubstr(shared));
+    EXPECT_EQ(page.find("measure 4"), page.rfind("measure 4")) << page;  // once only
+    EXPECT_THAT(page, HasSubstr(">a</a>"));
+    auto count = [&](const std::string& part) {
+        int n = 0;
+        for (std::size_t at = page.find(part); at != std::string::npos; at = page.find(part, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<td>replicates 3</td></tr>"), 2) << page;  // rows a and c
+    EXPECT_THAT(page, HasSubstr("<td>relatives 1, replicates 1</td></tr>"));
+
+    // One genome: every setting is shared, its row holds none; no row at all: no settings.
+    const std::string one = summaryIndexPage(std::span(rows).first(1));
+    EXPECT_THAT(one, HasSubstr("<p>Settings of every genome: measure 4, k 4, window 5000, replicates 3, "
+                               "null-windows 1000, evidence score+trna+rrna+mobility.</p>"));
+    EXPECT_THAT(one, HasSubstr("<td></td></tr>"));
+    EXPECT_EQ(summaryIndexPage({}).find("Settings of every genome"), std::string::npos);
 }
 
 TEST(WriteSummaryIndex, NamesTheFileAndTheReasonAndLeavesNoTemporary)

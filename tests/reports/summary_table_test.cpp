@@ -29,8 +29,11 @@ using testing::StartsWith;
 using testing_support::ScratchDirectory;
 
 const std::string header = std::string(summaryHeader) + "\n";
-// The later columns of a row that records none of them.
-const std::string unrecorded = "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
+// The later columns of a row that records none of them: up to the relatives,
+// then those after them.
+const std::string unrecordedToRelatives = "\tNA\t.\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA\tNA";
+const std::string unrecordedAfterRelatives = "\tNA\tNA\tNA\tNA\tNA";
+const std::string unrecorded = unrecordedToRelatives + unrecordedAfterRelatives;
 
 using testing_support::failureOf;
 using testing_support::sampleRow;
@@ -177,7 +180,7 @@ TEST(ParseSummaryRow, ReadsTheSettingsColumns)
     expected.step = "2500", expected.samples = "30", expected.fdr = "0.1", expected.cutoff = "-";
     expected.refineCutoff = "0.01", expected.nullModel = "empirical";
     EXPECT_EQ(parseSummaryRow(earlier + settings, "here", SummaryLayout::settings), expected);
-    EXPECT_EQ(formatSummaryRow(expected), earlier + settings + "\tNA\n");
+    EXPECT_EQ(formatSummaryRow(expected), earlier + settings + "\tNA" + unrecordedAfterRelatives + "\n");
     EXPECT_EQ(parseSummaryRow(earlier + unrecorded, "here"), sampleRow());
 
     const BadLineCase cases[] = {
@@ -226,7 +229,8 @@ TEST(SummaryRelatives, AreWrittenByNameAndShaAndReadBack)
         SummaryRow row = sampleRow();
         row.relatives = c.column;
         const std::string line = formatSummaryRow(row);
-        EXPECT_EQ(line, earlier + unrecorded.substr(0, unrecorded.size() - 2) + c.column + "\n");
+        EXPECT_EQ(line, earlier + unrecordedToRelatives.substr(0, unrecordedToRelatives.size() - 2) + c.column +
+                            unrecordedAfterRelatives + "\n");
         EXPECT_EQ(parseSummaryRow(line.substr(0, line.size() - 1), "here"), row);
     }
     EXPECT_THAT(failureOf([&] { relativesColumn(std::vector<SummaryRelative>{{"COL.fna", "abc"}}); }).what(),
@@ -234,11 +238,90 @@ TEST(SummaryRelatives, AreWrittenByNameAndShaAndReadBack)
     const std::string bad[] = {"", "x", "COL.fna", "COL.fna=" + a.substr(1), "=" + a, "COL.fna=" + a + ",",
                                "COL.fna=" + std::string(64, 'A')};
     for (const std::string& column : bad)
-        EXPECT_THAT(failureOf([&] { parseSummaryRow(earlier + unrecorded.substr(0, unrecorded.size() - 2) + column,
-                                                    "here"); })
+        EXPECT_THAT(failureOf([&] {
+                        parseSummaryRow(earlier + unrecordedToRelatives.substr(0, unrecordedToRelatives.size() - 2) +
+                                            column + unrecordedAfterRelatives,
+                                        "here");
+                    })
                         .what(),
                     HasSubstr("the relatives column holds \"" + column + "\"; expected NA, - or NAME=SHA256"))
             << column;
+}
+
+// The columns after the relatives: replicates, null windows, extend,
+// replicons and evidence, written and read back, each read strictly.
+TEST(SummaryRunColumns, AreWrittenAndReadBackAndRefusedWhenBad)
+{
+    const std::string earlier = "ecoli\t2\t4641652\t0.5079\t7\t123456\t5\t98000\t20240917\t12.345\tecoli/report.html";
+    const std::string toRelatives = unrecordedToRelatives.substr(0, unrecordedToRelatives.size() - 2) + "-";
+    struct Case {
+        std::string replicates, nullWindows, extend, replicons, evidence;
+    };
+    const Case good[] = {
+        {"3", "2000", "0.1", "auto", "score+trna+rrna+mobility"},
+        {"1", "-", "-", "each", "none"},
+        {"5", "10", "0.05", "pool", "composition+trna+rrna"},
+        {"1", "2000", "0.1", "auto", "composition"},
+        {"2", "2000", "0", "auto", "score+mobility"},
+        {"NA", "NA", "NA", "NA", "NA"},
+    };
+    for (const Case& c : good) {
+        SummaryRow row = sampleRow();
+        row.relatives = "-";
+        row.replicates = c.replicates, row.nullWindows = c.nullWindows, row.extend = c.extend;
+        row.replicons = c.replicons, row.evidence = c.evidence;
+        const std::string line = formatSummaryRow(row);
+        EXPECT_EQ(line, earlier + toRelatives + "\t" + c.replicates + "\t" + c.nullWindows + "\t" + c.extend + "\t" +
+                            c.replicons + "\t" + c.evidence + "\n");
+        EXPECT_EQ(parseSummaryRow(line.substr(0, line.size() - 1), "here"), row) << line;
+    }
+    const BadLineCase bad[] = {
+        {"\t0\t-\t-\tauto\tnone", "the replicates column holds \"0\"; expected NA or a whole number of 1 or more"},
+        {"\t-\t-\t-\tauto\tnone", "the replicates column holds \"-\""},
+        {"\t1\t0\t-\tauto\tnone", "the null_windows column holds \"0\"; expected NA, - or a whole number of 1"},
+        {"\t1\tmany\t-\tauto\tnone", "the null_windows column holds \"many\""},
+        {"\t1\t-\t2\tauto\tnone", "the extend column holds \"2\"; expected NA, - or a number from 0 to 1"},
+        {"\t1\t-\t-\tplasmids\tnone", "the replicons column holds \"plasmids\"; expected NA, auto, pool or each"},
+        {"\t1\t-\t-\tauto\t", "the evidence column holds \"\"; expected NA, none, or score or composition"},
+        {"\t1\t-\t-\tauto\tnone+trna", "the evidence column holds \"none+trna\""},
+        {"\t1\t-\t-\tauto\tscore+rrna+trna", "the evidence column holds \"score+rrna+trna\""},
+        {"\t1\t-\t-\tauto\tscore+trna+trna", "the evidence column holds \"score+trna+trna\""},
+        {"\t1\t-\t-\tauto\tscore+", "the evidence column holds \"score+\""},
+        {"\t1\t-\t-\tauto\ttrna", "the evidence column holds \"trna\""},
+        {"\t1\t-\t-\tauto", "28 tab-separated columns; expected 29"},
+    };
+    for (const BadLineCase& c : bad)
+        EXPECT_THAT(failureOf([&] { parseSummaryRow(earlier + toRelatives + c.line, "here"); }).what(),
+                    HasSubstr(c.message))
+            << c.line;
+    SummaryRow refused = sampleRow();
+    refused.evidence = "everything";
+    EXPECT_THAT(failureOf([&] { formatSummaryRow(refused); }).what(), HasSubstr("evidence \"everything\""));
+}
+
+// The evidence column of what the results say was done.
+TEST(SummaryRunColumns, NameHowTheIslandsWereCalledAndWhatWasSearched)
+{
+    struct Case {
+        SummaryEvidence evidence;
+        std::string column;
+    };
+    const Case cases[] = {
+        {{.enabled = false, .scoredCalls = true, .transferRna = true}, "none"},
+        {{.enabled = true}, "composition"},
+        {{.enabled = true, .scoredCalls = true, .transferRna = true, .ribosomalRna = true, .mobility = true},
+         "score+trna+rrna+mobility"},
+        {{.enabled = true, .transferRna = true, .ribosomalRna = true}, "composition+trna+rrna"},
+        {{.enabled = true, .scoredCalls = true, .mobility = true}, "score+mobility"},
+        {{.enabled = true, .ribosomalRna = true}, "composition+rrna"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(evidenceColumn(c.evidence), c.column);
+        SummaryRow row = sampleRow();
+        row.evidence = evidenceColumn(c.evidence);
+        const std::string line = formatSummaryRow(row);
+        EXPECT_EQ(parseSummaryRow(line.substr(0, line.size() - 1), "here").evidence, c.column);
+    }
 }
 
 // A table of the version before the relatives column is read with its
@@ -261,7 +344,7 @@ TEST(ReadSummaryTable, ReadsTheTablesOfTheVersionBeforeTheRelatives)
     ASSERT_TRUE(folder);
     replaceSummaryRow(folder, b);
     EXPECT_EQ(directory.read("summary.tsv"), header + formatSummaryRow(a) + formatSummaryRow(b));
-    EXPECT_THAT(formatSummaryRow(a), testing::EndsWith("\tempirical\tNA\n"));
+    EXPECT_THAT(formatSummaryRow(a), testing::EndsWith("\tempirical\tNA" + unrecordedAfterRelatives + "\n"));
 }
 
 // A table an earlier version wrote is read, its later columns NA; the rows

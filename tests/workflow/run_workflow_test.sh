@@ -183,7 +183,7 @@ check "no provenance names a private folder" test -z "$(grep -l '^#!input .*\.tm
 # The summary: a header and one line per sample, in the columns of the summary table.
 summary=$work/results/summary.tsv
 check "the summary starts with its header" \
-    test "$(head -n 1 "$summary")" = "$(printf 'genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\trefined_island_bases\tseed\tseconds\treport\tlength\trun\tmeasure\tk\twindow\tincrement\tstep\tsamples\tfdr\tcutoff\trefine_cutoff\tnull_model\trelatives')"
+    test "$(head -n 1 "$summary")" = "$(printf 'genome\trecords\tletters\tgc_fraction\tfirst_islands\tfirst_island_bases\trefined_islands\trefined_island_bases\tseed\tseconds\treport\tlength\trun\tmeasure\tk\twindow\tincrement\tstep\tsamples\tfdr\tcutoff\trefine_cutoff\tnull_model\trelatives\treplicates\tnull_windows\textend\treplicons\tevidence')"
 check "the summary lists the three samples" test "$(tail -n +2 "$summary" | cut -f 1 | sort | tr '\n' ' ')" = "alpha beta gamma "
 summaryMatches() {
     awk -F'\t' 'NR == FNR { records[$1] = $2; letters[$1] = $3; gc[$1] = $4; next }
