@@ -25,7 +25,6 @@ Every run goes to WORK/runs/PAIR/SETTING/seedS; the table goes to standard outpu
 
 import argparse
 import concurrent.futures
-import gzip
 import os
 import re
 import shlex
@@ -35,58 +34,16 @@ import sys
 FIRST_WINDOW = 5000  # a contig no longer than the first window is not scanned
 EDGE_REACH = 5000  # letters from a contig end within which a difference is put down to the end
 
-# ---------------------------------------------------------------- interval sets on one finished record
-
-
-def merge(intervals):
-    """Sorted, disjoint half-open intervals covering the same letters."""
-    out = []
-    for start, end in sorted(i for i in intervals if i[1] > i[0]):
-        if out and start <= out[-1][1]:
-            out[-1][1] = max(out[-1][1], end)
-        else:
-            out.append([start, end])
-    return [tuple(i) for i in out]
-
-
-def size(intervals):
-    return sum(e - s for s, e in intervals)
-
-
-def intersect(a, b):
-    out, i, j = [], 0, 0
-    while i < len(a) and j < len(b):
-        start, end = max(a[i][0], b[j][0]), min(a[i][1], b[j][1])
-        if start < end:
-            out.append((start, end))
-        if a[i][1] < b[j][1]:
-            i += 1
-        else:
-            j += 1
-    return out
-
-
-def subtract(a, b):
-    out, j = [], 0
-    for start, end in a:
-        while j < len(b) and b[j][1] <= start:
-            j += 1
-        k, cur = j, start
-        while k < len(b) and b[k][0] < end:
-            if b[k][0] > cur:
-                out.append((cur, b[k][0]))
-            cur = max(cur, b[k][1])
-            k += 1
-        if cur < end:
-            out.append((cur, end))
-    return out
-
+# The letter sets on one finished record (sorted, disjoint half-open stretches)
+# and the reading of plain or gzip files are the validity kit's own.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "validity"))
+from score import intersection as intersect  # noqa: E402
+from score import letters as size  # noqa: E402
+from score import merged as merge  # noqa: E402
+from score import minus as subtract  # noqa: E402
+from score import open_text  # noqa: E402
 
 # ---------------------------------------------------------------- reading
-
-
-def open_text(path):
-    return gzip.open(path, "rt") if path.endswith(".gz") else open(path)
 
 
 def record_lengths(path):
