@@ -66,7 +66,7 @@ std::vector<ContigJoin> joinsAtLength(const std::vector<std::size_t>& members,
         for (const bool right : {false, true}) {
             const std::string& leaving = right ? e.leaveRight : e.leaveLeft;
             const auto found = entering.find(std::string_view(leaving).substr(leaving.size() - length));
-            if (found == entering.end()) continue;
+            if (found == entering.end() || found->second.size() > mostJoinsOfAnEnd) continue;
             for (const auto& [to, toRight] : found->second)
                 if (to != r) joins.push_back({r, right, to, toRight});
         }

@@ -29,6 +29,11 @@ inline constexpr int longestContigOverlap = 151;
 // not looked at (each record keeps about 600 bytes of its ends meanwhile).
 inline constexpr std::size_t overlapSampleRecords = 2000;
 inline constexpr std::size_t mostJoinedRecords = 50000;
+// An end that meets more ends than this is a repeat the assembly could not
+// place (many copies of one insertion sequence end alike): it says nothing of
+// which contig comes next, and joining it to every copy would make the joins
+// grow as the square of the contigs. It joins none.
+inline constexpr std::size_t mostJoinsOfAnEnd = 32;
 
 // The joins of the records of each replicon of several records (replicons:
 // per record, the name of its replicon's first record, as
@@ -37,7 +42,8 @@ inline constexpr std::size_t mostJoinedRecords = 50000;
 // first overlapSampleRecords records meet another record's end letter for
 // letter (upper and lower case alike); the shorter length wins a tie. None
 // when no length joins two pairs of ends or more there. An
-// end never joins its own record.
+// end never joins its own record, nor any when it meets more than
+// mostJoinsOfAnEnd ends.
 std::vector<ContigJoin> findContigJoins(const std::vector<SequenceRecord>& records,
                                         const std::vector<std::string>& replicons);
 

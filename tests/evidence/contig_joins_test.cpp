@@ -89,6 +89,36 @@ TEST(FindContigJoins, NoneBetweenRepliconsNorForOneChanceJoinNorWithoutOverlaps)
     EXPECT_TRUE(joinsOf(apart, {"x", "x", "x"}).empty());
 }
 
+// Copies of one repeat set apart by the assembler, each beginning and ending
+// with the same 33 letters (the draft's overlap), so that every copy's ends
+// meet every other copy's: an end met by more ends than mostJoinsOfAnEnd
+// joins none of them, while the draft's own joins stand; with few copies the
+// repeat's ends still join.
+TEST(FindContigJoins, AnEndThatMeetsManyEndsIsARepeatAndJoinsNone)
+{
+    std::mt19937 random{11};
+    const std::string end = randomLetters(random, 33);
+    const std::string repeat = end + randomLetters(random, 1134) + end;
+    for (const std::size_t copies : {std::size_t{3}, mostJoinsOfAnEnd + 2}) {
+        Draft draft;
+        for (std::size_t i = 0; i < copies; ++i) {
+            draft.records.push_back(record("r" + std::to_string(i), repeat));
+            draft.replicons.push_back("a");
+        }
+        std::size_t repeatJoins = 0;
+        bool draftJoins = false;
+        for (const auto& [from, fromRight, to, toRight] : joinsOf(draft.records, draft.replicons)) {
+            if (from >= 3 && to >= 3) ++repeatJoins;
+            draftJoins = draftJoins || (from == 0 && fromRight && to == 1 && toRight);
+        }
+        EXPECT_TRUE(draftJoins) << copies << " copies";
+        if (copies <= mostJoinsOfAnEnd)
+            EXPECT_GT(repeatJoins, 0U) << copies << " copies";
+        else
+            EXPECT_EQ(repeatJoins, 0U) << copies << " copies";
+    }
+}
+
 TEST(ReachAcrossJoins, TheFlankGoesOnIntoTheJoinedContigsAsFarAsItIsLeft)
 {
     // Records: 0 of 50,000 letters; 1 of 3,000 (a repeat the assembler set
