@@ -437,9 +437,9 @@ check "the failed job leaves nothing hidden" bash -c "[[ ! -e '$failing/results'
 # defaults apply (the sample sheet samples.tsv of the working folder, four
 # threads a job). Any other content than settings is refused with its file's name.
 own=$scratch/own
-mkdir -p "$own/workflow" "$own/work"
+mkdir -p "$own/workflow" "$own/project"
 cp "$snakefile" "$own/workflow/Snakefile"
-printf 'sample\tgenome\nalpha\t%s\n' "$work/genomes/strain_A.fasta" > "$own/work/samples.tsv"
+printf 'sample\tgenome\nalpha\t%s\n' "$work/genomes/strain_A.fasta" > "$own/project/samples.tsv"
 ownConfigs=(
     "empty||0|"
     "comments alone|# nothing set here\n|0|"
@@ -450,7 +450,7 @@ for row in "${ownConfigs[@]}"; do
     IFS='|' read -r name content expected message <<< "$row"
     printf -- "$content" > "$own/workflow/config.yaml"
     status=0
-    (cd "$elsewhere" && snakemake --snakefile "$own/workflow/Snakefile" --directory "$own/work" -n --cores 8 \
+    (cd "$elsewhere" && snakemake --snakefile "$own/workflow/Snakefile" --directory "$own/project" -n --cores 8 \
         --config "tarnevo=$tarnevo") > "$scratch/own.log" 2>&1 || status=$?
     if [[ $expected == 0 ]]; then
         check "a workflow whose config.yaml is $name runs with the defaults" test "$status" -eq 0
