@@ -76,13 +76,13 @@ public:
         results.version = TARNEVO_VERSION;
         results.runSettings = request.settings;
         results.provenance = request.provenance;
-        results.refined = request.refinement.has_value();
+        results.refined = request.scan.refinement.has_value();
         results.mobilityAsked = request.evidence.enabled && request.evidence.searchMobility;
         results.firstPhaseScanned = !request.givenIslands;
-        results.contigEndMargin = request.first.windowStep;
+        results.contigEndMargin = request.scan.first.windowStep;
         for (const SequenceRecord& record : records) results.records.push_back(recordResultOf(record));
         results.replicons.resize(results.records.size());
-        for (const std::vector<int>& replicon : request.replicons)
+        for (const std::vector<int>& replicon : request.scan.replicons)
             for (const int r : replicon)
                 results.replicons[static_cast<std::size_t>(r)] = records[static_cast<std::size_t>(replicon.front())].name;
         if (!request.knownFile.empty()) addKnownIslands();
@@ -134,7 +134,7 @@ public:
         // The stretches the relatives lack join every scan's calls of the last
         // phase, so that the evidence merges them with the composition's.
         std::vector<std::vector<CoveredStretch>> comparative;
-        const ScanPhase last = request_.refinement ? ScanPhase::refinement : ScanPhase::first;
+        const ScanPhase last = request_.scan.refinement ? ScanPhase::refinement : ScanPhase::first;
         if (withRelatives) {
             std::vector<std::int64_t> lengths;
             for (const RecordResult& record : results.records) lengths.push_back(record.length);
@@ -230,7 +230,7 @@ private:
     std::vector<GenomeScan> scan()
     {
         std::string letters;
-        GenomeScanRequest request;
+        GenomeScanRequest request = request_.scan;
         std::int64_t total = 0;
         for (const SequenceRecord& record : records_) total += record.baseCount();
         letters.reserve(static_cast<std::size_t>(total));
@@ -239,15 +239,6 @@ private:
             request.recordLengths.push_back(static_cast<int>(record.baseCount()));
         }
         request.letters = letters;
-        request.replicons = request_.replicons;
-        request.first = request_.first;
-        request.refinement = request_.refinement;
-        request.firstCalling = request_.firstCalling;
-        request.refinementCalling = request_.refinementCalling;
-        request.falseDiscoveryRate = request_.falseDiscoveryRate;
-        request.extendPValue = request_.extendPValue;
-        request.calibration = request_.calibration;
-        request.threads = request_.threads;
         if (request_.givenIslands) {
             GivenIslands given = request_.givenIslands();
             analysis_.results.provenance.inputs.push_back(std::move(given.input));
@@ -260,8 +251,8 @@ private:
     // has several, each with its own null and cut-off; empty for one replicon.
     std::string repliconName(int replicon) const
     {
-        if (request_.replicons.size() < 2) return {};
-        const int first = request_.replicons[static_cast<std::size_t>(replicon)].front();
+        if (request_.scan.replicons.size() < 2) return {};
+        const int first = request_.scan.replicons[static_cast<std::size_t>(replicon)].front();
         return records_[static_cast<std::size_t>(first)].name;
     }
 
@@ -282,9 +273,9 @@ private:
             const std::string name = repliconName(replicon.replicon);
             addInflations(results, which, name, replicon.inflations);
             const std::optional<double> given =
-                first ? request_.firstCalling.cutOffPValue : request_.refinementCalling.cutOffPValue;
+                first ? request_.scan.firstCalling.cutOffPValue : request_.scan.refinementCalling.cutOffPValue;
             results.callings.push_back({which, name, !given, replicon.coreCutOff});
-            for (const int r : request_.replicons[static_cast<std::size_t>(replicon.replicon)]) {
+            for (const int r : request_.scan.replicons[static_cast<std::size_t>(replicon.replicon)]) {
                 const auto index = static_cast<std::size_t>(r);
                 if (scan.scanned[index]) addRecordPhase(results, records_[index], which, asRead(phase.records[index]));
             }
@@ -299,7 +290,7 @@ private:
         for (const auto& [phase, which] : {std::pair{&scan.first, ScanPhase::first},
                                            std::pair{&scan.refinement, ScanPhase::refinement}})
             for (const RepliconPhase& replicon : phase->replicons)
-                for (const int r : request_.replicons[static_cast<std::size_t>(replicon.replicon)])
+                for (const int r : request_.scan.replicons[static_cast<std::size_t>(replicon.replicon)])
                     if (scan.scanned[static_cast<std::size_t>(r)])
                         addIslands(results, records_[static_cast<std::size_t>(r)], which,
                                    phase->records[static_cast<std::size_t>(r)].islands);

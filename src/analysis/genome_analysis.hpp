@@ -43,17 +43,11 @@ struct RelativeInput {
 
 struct GenomeAnalysisRequest {
     std::string name;                         // the genome's name in its results
-    std::vector<std::vector<int>> replicons;  // record indexes scanned together (groupReplicons)
     // The scans: the first seed is the run's own, the others its replicates'.
     std::vector<std::uint32_t> seeds;
-    FirstPhaseParameters first;
-    std::optional<RefinementParameters> refinement;  // unset: no refinement
-    PhaseCalling firstCalling;
-    PhaseCalling refinementCalling;
-    double falseDiscoveryRate = 0.1;
-    std::optional<double> extendPValue = 0.1;
-    std::optional<Calibration> calibration;
-    int threads = 1;
+    // What each scan is asked for; the analysis gives it the records' letters
+    // and lengths and the islands given.
+    GenomeScanRequest scan;
     // Read when the scan starts (on its thread), so that its failure comes
     // in the scan's place; empty: the first phase runs.
     std::function<GivenIslands()> givenIslands;

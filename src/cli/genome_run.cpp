@@ -434,17 +434,17 @@ GenomeAnalysisRequest analysisRequest(const RunOptions& options, const std::file
 {
     GenomeAnalysisRequest request;
     request.name = genome.name;
-    request.replicons = genome.replicons;
+    request.scan.replicons = genome.replicons;
     request.seeds = {seed};
     for (const std::uint32_t replicate : replicateSeeds(seed, options.replicates)) request.seeds.push_back(replicate);
-    request.first = options.first;
-    if (options.refine) request.refinement = options.refinement();
-    request.firstCalling = {options.cutOffPValue, options.overlapWindowCount};
-    request.refinementCalling = {options.refineCutOffPValue, options.refineOverlapWindowCount};
-    request.falseDiscoveryRate = options.falseDiscoveryRate;
-    request.extendPValue = options.extendPValue;
-    request.calibration = options.calibration;
-    request.threads = options.threads;
+    request.scan.first = options.first;
+    if (options.refine) request.scan.refinement = options.refinement();
+    request.scan.firstCalling = {options.cutOffPValue, options.overlapWindowCount};
+    request.scan.refinementCalling = {options.refineCutOffPValue, options.refineOverlapWindowCount};
+    request.scan.falseDiscoveryRate = options.falseDiscoveryRate;
+    request.scan.extendPValue = options.extendPValue;
+    request.scan.calibration = options.calibration;
+    request.scan.threads = options.threads;
     if (options.islandsFile) request.givenIslands = [&options, &genome] { return readGivenIslands(options, genome); };
     request.evidence = options.evidence;
     request.calling = options.calling;

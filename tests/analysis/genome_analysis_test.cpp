@@ -102,16 +102,16 @@ GenomeAnalysisRequest smallRequest()
 {
     GenomeAnalysisRequest request;
     request.name = "g";
-    request.replicons = {{0}};
+    request.scan.replicons = {{0}};
     request.seeds = {20261225, 5, 6};
-    request.first = {.kmerLength = 3, .windowSize = 2000, .sampleCount = 10, .windowStep = 500,
+    request.scan.first = {.kmerLength = 3, .windowSize = 2000, .sampleCount = 10, .windowStep = 500,
                      .windowIncrement = 20000, .genomeFileName = {}, .measure = 2};
-    request.refinement = RefinementParameters{.kmerLength = 3, .windowSize = 1000, .sampleCount = 10,
+    request.scan.refinement = RefinementParameters{.kmerLength = 3, .windowSize = 1000, .sampleCount = 10,
                                               .windowStep = 250, .genomeFileName = {}, .islandsFileName = {},
                                               .measure = 2};
-    request.firstCalling = {std::nullopt, 2};
-    request.refinementCalling = {std::nullopt, 1};
-    request.calibration = std::nullopt;
+    request.scan.firstCalling = {std::nullopt, 2};
+    request.scan.refinementCalling = {std::nullopt, 1};
+    request.scan.calibration = std::nullopt;
     request.evidence.enabled = false;  // no child tools: composition alone
     request.calling = CallingRule::composition;
     return request;
@@ -175,7 +175,7 @@ TEST(AnalyseGenome, GivesTheSameResultsAtEveryThreadCount)
     GenomeAnalysisRequest request = smallRequest();
     GenomeAnalysisObserver quiet;
     const GenomeResults one = analyseGenome(records, request, MobilityModels{}, quiet).results;
-    request.threads = 4;
+    request.scan.threads = 4;
     const GenomeResults four = analyseGenome(records, request, MobilityModels{}, quiet).results;
     ASSERT_EQ(one.islands.size(), four.islands.size());
     for (std::size_t i = 0; i < one.islands.size(); ++i) {
