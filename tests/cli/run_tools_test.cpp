@@ -27,10 +27,13 @@
 #include <vector>
 
 #include "e2e/run_binary.hpp"
+#include "support/child_process.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo {
 namespace {
+
+using testing_support::processGone;
 
 using testing_support::BinaryRun;
 using testing_support::ChildSetup;
@@ -74,15 +77,6 @@ BinaryRun runWithTool(const ScratchDirectory& scratch, const fs::path& tool, con
     return runBinary(TARNEVO_BINARY, scratch.path(), "", std::chrono::seconds(120), setup);
 }
 
-// Whether process pid is gone (or a zombie that init reaps).
-bool processGone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
 
 struct ToolCase {
     std::string name;

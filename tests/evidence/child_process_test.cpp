@@ -15,10 +15,13 @@
 #include <thread>
 
 #include "core/failure.hpp"
+#include "support/child_process.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace tarnevo {
 namespace {
+
+using testing_support::processGone;
 
 using testing_support::ScratchDirectory;
 
@@ -113,15 +116,6 @@ void PrintTo(const StoppedCase& row, std::ostream* out)
 
 class RunProgramStops : public testing::TestWithParam<StoppedCase> {};
 
-// Whether process pid is gone (or a zombie about to be reaped by init).
-bool processGone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
-}
 
 TEST_P(RunProgramStops, NamesTheProgramAndWhyAndEndsItsGroup)
 {

@@ -340,14 +340,21 @@ if [ "$(basename "$0")" = barrnap ]; then echo "##gff-version 3"; fi
 exit 0
 )sh";
 
-TEST(RnaGeneSearch, TheToolsNeverRunMoreThreadsAtOnceThanTheSearchIsGiven)
+// The counting tool as both aragorn and barrnap, with the folder where each
+// copy marks itself running.
+void installCountingTools(const testing_support::ScratchDirectory& scratch)
 {
-    testing_support::ScratchDirectory scratch;
     for (const char* name : {"aragorn", "barrnap"}) {
         scratch.write(name, countingTool);
         ASSERT_EQ(::chmod((scratch / name).c_str(), 0755), 0);
     }
     std::filesystem::create_directory(scratch / "running");
+}
+
+TEST(RnaGeneSearch, TheToolsNeverRunMoreThreadsAtOnceThanTheSearchIsGiven)
+{
+    testing_support::ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(installCountingTools(scratch));
     std::mt19937 random(5);
     std::vector<SequenceRecord> records(4);
     for (std::size_t r = 0; r < records.size(); ++r) {
@@ -382,11 +389,7 @@ TEST(RnaGeneSearch, TheToolsNeverRunMoreThreadsAtOnceThanTheSearchIsGiven)
 TEST(RnaGeneSearch, BarrnapTakesTheThreadsTheAragornTasksLeave)
 {
     testing_support::ScratchDirectory scratch;
-    for (const char* name : {"aragorn", "barrnap"}) {
-        scratch.write(name, countingTool);
-        ASSERT_EQ(::chmod((scratch / name).c_str(), 0755), 0);
-    }
-    std::filesystem::create_directory(scratch / "running");
+    ASSERT_NO_FATAL_FAILURE(installCountingTools(scratch));
     std::mt19937 random(5);
     SequenceRecord record;
     record.name = "contig";
