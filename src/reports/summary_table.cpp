@@ -585,21 +585,28 @@ void replaceSummaryRow(const Folder& folder, const SummaryRow& row,
 void replaceSummaryRow(const Folder& folder, const SummaryRow& row, const FolderLock& /*held*/,
                        const std::function<void(std::span<const SummaryRow>)>& alsoWrite)
 {
-    formatSummaryRow(row);  // a bad row throws here and changes nothing
+    // The row enters as its written line reads back (a bad row throws here
+    // and changes nothing), so that a page made of the rows now shows what a
+    // page made later of the written table shows: the seconds, for one, are
+    // written with three decimals and rounding 0.9504 to one decimal gives
+    // 1.0 where its written 0.950 gives 0.9.
+    std::string line = formatSummaryRow(row);
+    line.pop_back();  // its line end
+    const SummaryRow written = parseSummaryRow(line, "the new summary row");
     const std::string name(summaryFileName);
     std::vector<SummaryRow> rows = rowsOfFolderTable(folder);
     std::vector<SummaryRow> kept;
     bool placed = false;
     for (SummaryRow& old : rows) {
-        if (old.genome == row.genome) {
-            if (!placed) kept.push_back(row);
+        if (old.genome == written.genome) {
+            if (!placed) kept.push_back(written);
             placed = true;
             continue;
         }
         struct stat status {};
         if (::fstatat(folder.descriptor(), old.report.c_str(), &status, 0) == 0) kept.push_back(std::move(old));
     }
-    if (!placed) kept.push_back(row);
+    if (!placed) kept.push_back(written);
     if (kept.size() > mostSummaryRows) throw Failure(tooManySummaryRows(nameForMessages(folder.path() / name)));
     writeFileAtomically(folder, name, summaryTableText(kept));
     if (alsoWrite) alsoWrite(kept);

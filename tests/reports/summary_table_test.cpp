@@ -597,6 +597,22 @@ TEST(ReplaceSummaryRow, AddsNewGenomesAndPutsARerunInTheOldRowsPlace)
     EXPECT_EQ(namesIn(directory.path()), (std::vector<std::string>{"a", "b", "c", "summary.tsv"}));
 }
 
+// The rows handed on for the index page are those the table now holds, as
+// read back: a page made of them and one made later of the written table are
+// the same page, whatever rounding the written numbers went through.
+TEST(ReplaceSummaryRow, HandsOnTheRowsAsTheTableHoldsThem)
+{
+    const ScratchDirectory directory;
+    makeGenomeFolder(directory, "a");
+    SummaryRow row = sampleRow("a", "a/report.html");
+    row.seconds = 0.95049;  // written 0.950, which shows as 0.9; unwritten it would show as 1.0
+    std::string page;
+    replaceSummaryRow(openedFolder(directory), row,
+                      [&page](std::span<const SummaryRow> rows) { page = summaryIndexPage(rows); });
+    EXPECT_EQ(page, summaryIndexPage(readSummaryTable(directory / "summary.tsv")));
+    EXPECT_NE(page.find(">0.9</td>"), std::string::npos) << page;
+}
+
 TEST(ReplaceSummaryRow, LeavesOutRowsWhoseReportIsGone)
 {
     const ScratchDirectory directory;
