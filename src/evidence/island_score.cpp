@@ -7,7 +7,6 @@
 
 #include "core/failure.hpp"
 #include "evidence/mobility_genes.hpp"
-#include "evidence/relatives.hpp"
 
 namespace tarnevo {
 namespace {
@@ -66,17 +65,14 @@ ScoreFacts scoreFacts(const IslandEvidence& evidence)
         evidence.integraseEdgeDistance >= 0 && evidence.integraseEdgeDistance < scoreIntegraseReach;
     facts.mark = !evidence.leftGene.empty() || !evidence.rightGene.empty() || integraseNearEdge;
     facts.rrna = evidence.rrnaLetters > 0;
-    if (evidence.relativesGiven > 0) {
-        facts.lacked = evidence.relativesWithout >= relativesNeeded(evidence.relativesGiven, scoreLackingShare);
-        facts.carried = evidence.relativesWith == evidence.relativesGiven;
-    }
+    facts.carried = evidence.relativesGiven > 0 && evidence.relativesWithAtBackbone == evidence.relativesGiven;
     return facts;
 }
 
 int islandScore(const ScoreFacts& facts)
 {
-    return 4 * static_cast<int>(facts.mobility) + static_cast<int>(facts.mark) - 2 * static_cast<int>(facts.rrna) +
-           scoreLackedWeight * static_cast<int>(facts.lacked) - scoreCarriedWeight * static_cast<int>(facts.carried);
+    return 4 * static_cast<int>(facts.mobility) + static_cast<int>(facts.mark) - 2 * static_cast<int>(facts.rrna) -
+           scoreCarriedWeight * static_cast<int>(facts.carried);
 }
 
 std::string scoreClass(int score)

@@ -10,27 +10,30 @@
 //             scoreIntegraseReach letters of an edge;
 //   rRNA      the island overlaps an rRNA gene, a marker of native DNA
 //             (rRNA operons are atypical in composition but never transferred).
-// With relatives (tarnevo run --relatives), two more, from how the island
+// With relatives (tarnevo run --relatives), one more, from how the island
 // stands in them (evidence/relatives.hpp):
-//   lacked    at least scoreLackingShare of the relatives lack it while
-//             carrying both of its flanks: the comparative sign of an insertion;
-//   carried   every relative carries it: native, whatever its composition.
-// score = 4 mobility + 1 mark - 2 rRNA + L lacked - C carried (the weights
-// scoreLackedWeight and scoreCarriedWeight). The classes:
-// high (5 or more: a mobility gene and a mark, or one the relatives lack),
-// medium (2 to 4: a mobility gene, or no mobility gene but lacked), low (at
-// most 1: neither, or a mobility gene every relative carries). high and
-// medium are called. Without relatives both facts are false and the score is that of
-// the first three alone.
+//   carried   every relative carries it at the identity of the backbone it
+//             shares with the genome: native, whatever its composition. (An
+//             island that a relative aligns at markedly lower identity than
+//             its backbone is another element at the same site.)
+// score = 4 mobility + 1 mark - 2 rRNA - C carried (the weight
+// scoreCarriedWeight). The classes:
+// high (5 or more: a mobility gene and a mark), medium (2 to 4: a mobility
+// gene), low (at most 1: neither, or a mobility gene every relative
+// carries). high and medium are called. Without relatives carried is false
+// and the score is that of the first three alone. How many relatives lack
+// the island between flanks they carry is shown beside the score but does
+// not enter it: held out, a bonus for it cost the E. coli genomes more
+// precision than it won recall (docs/relatives.md).
 //
 // The weights are not fitted: the rule was chosen among a few by their
 // figures on eleven reference genomes with every genome left out in turn
 // (docs/calling.md gives the designs compared and the held-out figures).
 // Composition strength, length, G+C deviation and replicate support do not
-// enter: scores with them were no better held out. The two weights of the
-// relatives and the share were chosen among a few on the seven reference
-// genomes that have relatives; left out in turn, they did not beat the
-// relatives as candidates alone (docs/relatives.md gives both).
+// enter: scores with them were no better held out. The carried weight, with
+// the identity it asks, was chosen among a few on the seven reference genomes
+// that have relatives, each left out in turn (docs/relatives.md gives the
+// rules compared and the held-out figures).
 #pragma once
 
 #include <cstdint>
@@ -55,18 +58,13 @@ inline constexpr std::int64_t scoreMobilityFlank = 10000;
 // How near an edge an integrase marks the island's attachment site.
 inline constexpr std::int64_t scoreIntegraseReach = 5000;
 
-// The share of the relatives given that must lack an island, each carrying
-// both of its flanks, for the lacked term (at least one relative).
-inline constexpr double scoreLackingShare = 0.5;
-inline constexpr int scoreLackedWeight = 2;
 inline constexpr int scoreCarriedWeight = 3;
 
 struct ScoreFacts {
     bool mobility = false;
     bool mark = false;
     bool rrna = false;
-    bool lacked = false;   // lacked by scoreLackingShare of the relatives, with its flanks
-    bool carried = false;  // carried by every relative given
+    bool carried = false;  // carried by every relative given, at its backbone's identity
 };
 
 // The facts of an island's evidence, with its mobility genes counted in

@@ -77,7 +77,8 @@ public:
         mapping_.bw = std::min(mapping_.bw, static_cast<int>(settings.bandwidth));
         mapping_.bw_long = static_cast<int>(settings.bandwidth);
         // The CIGAR makes mlen and blen exact: matches and columns of the alignment.
-        mapping_.flag |= MM_F_CIGAR;
+        // =/X in the CIGAR: the identity of each stretch, not only the alignment's.
+        mapping_.flag |= MM_F_CIGAR | MM_F_EQX;
     }
 
     // The alignments of letters (a chunk of a genome record) onto the relative.
@@ -114,11 +115,62 @@ std::vector<Chunk> chunksOf(const std::vector<SequenceRecord>& genome, const Rel
     return chunks;
 }
 
+// Aligned columns at letters [low, high) of a genome record (letter
+// indices; a deletion's columns sit at one letter, low = high).
+struct ColumnRun {
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    std::int64_t columns = 0;
+    std::int64_t matches = 0;
+};
+
+// What the alignments of one chunk cover: the stretches, and the columns
+// inside them.
+struct ChunkCover {
+    std::vector<CoveredStretch> stretches;
+    std::vector<ColumnRun> columns;
+};
+
+// The columns of an alignment's CIGAR (with =/X, minimap2's MM_F_EQX) in
+// the pieces between its long gaps, those of pieces shorter than
+// minLetters left out: the letters the cover counts, with how well they match.
+std::vector<ColumnRun> columnRuns(std::int64_t queryStart, std::int64_t queryEnd, bool reverse,
+                                  std::span<const std::uint32_t> cigar, std::int64_t minLetters)
+{
+    std::vector<ColumnRun> kept, piece;
+    std::int64_t at = reverse ? queryEnd : queryStart;
+    std::int64_t pieceStart = at;
+    const auto closePiece = [&] {
+        if (std::max(pieceStart, at) - std::min(pieceStart, at) >= minLetters)
+            kept.insert(kept.end(), piece.begin(), piece.end());
+        piece.clear();
+    };
+    for (const std::uint32_t entry : cigar) {
+        const std::int64_t length = entry >> 4;
+        const std::uint32_t op = entry & 0xf;
+        if ((op == MM_CIGAR_INS || op == MM_CIGAR_DEL || op == MM_CIGAR_N_SKIP) && length >= structuralGapLetters) {
+            closePiece();
+            if (op == MM_CIGAR_INS) at += reverse ? -length : length;
+            pieceStart = at;
+            continue;
+        }
+        const bool consumesQuery = op == MM_CIGAR_MATCH || op == MM_CIGAR_INS || op == MM_CIGAR_EQ_MATCH ||
+                                   op == MM_CIGAR_X_MISMATCH;
+        const std::int64_t next = consumesQuery ? at + (reverse ? -length : length) : at;
+        if (op != MM_CIGAR_N_SKIP)
+            piece.push_back({std::min(at, next), std::max(at, next), length, op == MM_CIGAR_EQ_MATCH ? length : 0});
+        at = next;
+    }
+    closePiece();
+    return kept;
+}
+
 // The pieces of the genome that one alignment covers, in the record's letter
 // indices: none when its identity, leaving out its long gaps, is below the
-// least; otherwise its pieces between long gaps that are long enough.
+// least; otherwise its pieces between long gaps that are long enough, with
+// their columns.
 void addAlignedPieces(const mm_reg1_t& alignment, const RelativeSettings& settings, std::int64_t offset,
-                      std::vector<CoveredStretch>& stretches)
+                      ChunkCover& found)
 {
     if (alignment.p == nullptr || alignment.blen <= 0) return;
     const std::span<const std::uint32_t> cigar(alignment.p->cigar, alignment.p->n_cigar);
@@ -130,22 +182,51 @@ void addAlignedPieces(const mm_reg1_t& alignment, const RelativeSettings& settin
     }
     const auto columns = static_cast<double>(alignment.blen - gapColumns);
     if (columns <= 0 || static_cast<double>(alignment.mlen) < settings.minIdentity * columns) return;
-    for (const CoveredStretch& piece : alignedPieces(alignment.qs, alignment.qe, alignment.rev != 0, cigar))
+    const bool reverse = alignment.rev != 0;
+    for (const CoveredStretch& piece : alignedPieces(alignment.qs, alignment.qe, reverse, cigar))
         if (piece.end - piece.start >= settings.minAlignedLetters)
-            stretches.push_back({offset + piece.start, offset + piece.end});
+            found.stretches.push_back({offset + piece.start, offset + piece.end});
+    for (ColumnRun run : columnRuns(alignment.qs, alignment.qe, reverse, cigar, settings.minAlignedLetters)) {
+        run.low += offset;
+        run.high += offset;
+        found.columns.push_back(run);
+    }
 }
 
 // The letter stretches of the chunk that alignments passing the thresholds span.
-std::vector<CoveredStretch> chunkCover(const RelativeIndex& index, const SequenceRecord& record, const Chunk& chunk,
-                                       const RelativeSettings& settings, mm_tbuf_t* buffer)
+ChunkCover chunkCover(const RelativeIndex& index, const SequenceRecord& record, const Chunk& chunk,
+                      const RelativeSettings& settings, mm_tbuf_t* buffer)
 {
     const std::string_view letters = std::string_view(record.letters)
                                          .substr(static_cast<std::size_t>(chunk.start),
                                                  static_cast<std::size_t>(chunk.end - chunk.start));
-    std::vector<CoveredStretch> stretches;
+    ChunkCover found;
     for (const mm_reg1_t& alignment : index.map(letters, buffer))
-        addAlignedPieces(alignment, settings, chunk.start, stretches);
-    return stretches;
+        addAlignedPieces(alignment, settings, chunk.start, found);
+    return found;
+}
+
+// Adds a run's columns to the bins of written positions it spans, each bin
+// its share of the run's letters (a run over skipped letters, N, is rare and
+// short: its letters are taken as contiguous from its first written position).
+void addToBins(const SequenceRecord& record, const ColumnRun& run, std::vector<AlignedColumns>& bins)
+{
+    const std::int64_t first = record.writtenPosition(run.low);
+    const std::int64_t letters = std::max<std::int64_t>(1, run.high - run.low);
+    std::int64_t done = 0, matchesDone = 0;
+    for (std::int64_t at = first; done < letters;) {
+        const std::int64_t bin = at / identityBinLetters;
+        const std::int64_t take = std::min(letters - done, (bin + 1) * identityBinLetters - at);
+        // The columns and matches of the letters up to done + take, in proportion.
+        const std::int64_t columnsTo = run.columns * (done + take) / letters;
+        const std::int64_t matchesTo = run.matches * (done + take) / letters;
+        if (bins.size() <= static_cast<std::size_t>(bin)) bins.resize(static_cast<std::size_t>(bin) + 1);
+        bins[static_cast<std::size_t>(bin)].columns += columnsTo - run.columns * done / letters;
+        bins[static_cast<std::size_t>(bin)].matches += matchesTo - matchesDone;
+        matchesDone = matchesTo;
+        done += take;
+        at += take;
+    }
 }
 
 // Sorts the stretches and joins those that overlap or touch.
@@ -181,7 +262,7 @@ RelativeCover mappedOnto(const std::string& name, const RelativeIndex& index, co
                          const RelativeSettings& settings)
 {
     const std::vector<Chunk> chunks = chunksOf(genome, settings);
-    std::vector<std::vector<CoveredStretch>> found(chunks.size());
+    std::vector<ChunkCover> found(chunks.size());
     // Each worker keeps minimap2's scratch of its own for the chunks it maps.
     const int workers = static_cast<int>(std::clamp<std::int64_t>(
         settings.threads, 1, static_cast<std::int64_t>(std::max<std::size_t>(1, chunks.size()))));
@@ -192,11 +273,20 @@ RelativeCover mappedOnto(const std::string& name, const RelativeIndex& index, co
         found[c] = chunkCover(index, genome[chunks[c].record], chunks[c], settings, buffer.get());
     });
 
-    RelativeCover cover{name, std::vector<std::vector<CoveredStretch>>(genome.size())};
+    RelativeCover cover{name, std::vector<std::vector<CoveredStretch>>(genome.size()),
+                        std::vector<std::vector<AlignedColumns>>(genome.size()), {}};
     std::vector<std::vector<CoveredStretch>> letters(genome.size());
-    for (std::size_t c = 0; c < chunks.size(); ++c)
-        for (const CoveredStretch& s : found[c]) letters[chunks[c].record].push_back(s);
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const std::size_t record = chunks[c].record;
+        for (const CoveredStretch& s : found[c].stretches) letters[record].push_back(s);
+        for (const ColumnRun& run : found[c].columns) addToBins(genome[record], run, cover.identity[record]);
+    }
     for (std::size_t r = 0; r < genome.size(); ++r) cover.records[r] = written(genome[r], joined(std::move(letters[r])));
+    for (const std::vector<AlignedColumns>& record : cover.identity)
+        for (const AlignedColumns& bin : record) {
+            cover.backbone.columns += bin.columns;
+            cover.backbone.matches += bin.matches;
+        }
     return cover;
 }
 
@@ -266,6 +356,24 @@ std::int64_t coveredLetters(const std::vector<CoveredStretch>& stretches, std::i
     return covered;
 }
 
+AlignedColumns alignedColumns(const RelativeCover& cover, std::size_t record, std::int64_t start, std::int64_t end)
+{
+    AlignedColumns sum;
+    if (record >= cover.identity.size() || end <= start) return sum;
+    const std::vector<AlignedColumns>& bins = cover.identity[record];
+    const auto last = std::min<std::int64_t>(static_cast<std::int64_t>(bins.size()), (end - 1) / identityBinLetters + 1);
+    for (std::int64_t bin = start / identityBinLetters; bin < last; ++bin) {
+        sum.columns += bins[static_cast<std::size_t>(bin)].columns;
+        sum.matches += bins[static_cast<std::size_t>(bin)].matches;
+    }
+    return sum;
+}
+
+double identityOf(const AlignedColumns& columns)
+{
+    return columns.columns > 0 ? static_cast<double>(columns.matches) / static_cast<double>(columns.columns) : 0;
+}
+
 RelativePresence presenceOf(const std::vector<RelativeCover>& covers, std::size_t record, std::int64_t recordLength,
                             std::int64_t start, std::int64_t end)
 {
@@ -284,6 +392,8 @@ RelativePresence presenceOf(const std::vector<RelativeCover>& covers, std::size_
         if (halfCovered(covered, letters)) {
             ++presence.with;
             presence.carrying.push_back(static_cast<int>(r) + 1);
+            const double here = identityOf(alignedColumns(covers[r], record, start, end));
+            if (here >= identityOf(covers[r].backbone) - carriedIdentityDrop) ++presence.withAtBackbone;
         }
         else if (halfCovered(coveredLetters(stretches, leftStart, start), start - leftStart) &&
                  halfCovered(coveredLetters(stretches, end, rightEnd), rightEnd - end))
@@ -406,6 +516,7 @@ void addRelativeEvidence(GenomeResults& results, const std::vector<RelativeCover
             presenceOf(covers, record, results.records[record].length, island.start, island.end);
         island.evidence.relativesGiven = presence.given;
         island.evidence.relativesWith = presence.with;
+        island.evidence.relativesWithAtBackbone = presence.withAtBackbone;
         island.evidence.relativesCarrying = presence.carrying;
         island.evidence.relativesWithout = presence.without;
         island.evidence.relativesAligned = presence.alignedShare;

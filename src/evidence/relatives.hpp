@@ -68,12 +68,37 @@ struct CoveredStretch {
     friend bool operator==(const CoveredStretch&, const CoveredStretch&) = default;
 };
 
+// The aligned columns that fall in one stretch of identityBinLetters written
+// positions of a genome record, summed over the alignments that cover it,
+// and how many of them are matches.
+struct AlignedColumns {
+    std::int64_t columns = 0;
+    std::int64_t matches = 0;
+    friend bool operator==(const AlignedColumns&, const AlignedColumns&) = default;
+};
+
+// How finely a cover keeps its identity along the genome: an island's
+// identity in a relative is that of the bins it spans.
+inline constexpr std::int64_t identityBinLetters = 1000;
+
 // What one relative covers of a genome: per record of the genome (in the
-// genome's order), sorted stretches that neither overlap nor touch.
+// genome's order), sorted stretches that neither overlap nor touch, and per
+// record the aligned columns of those stretches in bins of
+// identityBinLetters (bin i holds written positions from i × the bin).
 struct RelativeCover {
     std::string name;  // the relative as the user named it (its file)
     std::vector<std::vector<CoveredStretch>> records;
+    std::vector<std::vector<AlignedColumns>> identity;
+    // The columns of all the bins: matches over columns is the relative's
+    // identity with the genome over the backbone they share.
+    AlignedColumns backbone;
 };
+
+// The columns of the bins that [start, end) of the record touches.
+AlignedColumns alignedColumns(const RelativeCover& cover, std::size_t record, std::int64_t start, std::int64_t end);
+
+// Matches over columns; 0 for no columns.
+double identityOf(const AlignedColumns& columns);
 
 // The stretches of the query [queryStart, queryEnd) that an alignment's
 // CIGAR (minimap2's packing: length << 4 | operation, along the relative)
@@ -113,9 +138,22 @@ inline constexpr std::int64_t relativeFlankLetters = 5000;
 // less than half while covering at least half of each flank (the flank
 // letters next to the island within the record; an island at a record's end
 // has no flank there, so no relative lacks it); otherwise it says nothing.
+//
+// A relative carries it at the backbone's identity when, besides, the
+// island's identity in it is at most carriedIdentityDrop below the
+// relative's identity over the whole genome. Strains share their backbone at
+// one identity (S. aureus strains at about 99 %, E. coli at 97 to 98 %); an
+// island whose letters a relative aligns at markedly less is a different
+// element at the same site, as a pathogenicity island of one family sits at
+// the same attachment site in strains that carry another (N315's SaPIn2:
+// carried by every relative at 95 to 96 % against their 98 to 99 %). Such an
+// island is carried, for the counts, but it is no sign of native DNA.
+inline constexpr double carriedIdentityDrop = 0.02;
+
 struct RelativePresence {
     int given = 0;
     int with = 0;
+    int withAtBackbone = 0;  // of with, those carrying it at the backbone's identity
     int without = 0;
     std::vector<int> carrying;  // the numbers (from 1, in the covers' order) of those that carry it
     double alignedShare = 0;  // the island's covered letters over all relatives, over given × its letters

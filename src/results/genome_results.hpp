@@ -114,6 +114,9 @@ struct IslandEvidence {
     // Which relatives carry it: their numbers from 1 in the order given (the
     // picture's "relative N" rows), as many as relativesWith.
     std::vector<int> relativesCarrying;
+    // Of relativesWith, those that carry it at their identity with the
+    // genome's backbone (evidence/relatives.hpp): what the score counts.
+    int relativesWithAtBackbone = 0;
     int relativesWithout = 0;
     double relativesAligned = 0;
     // A stretch that the relatives lack (a comparative island) lies in the

@@ -80,12 +80,13 @@ struct RelativesCase {
     Case base;
     int given;
     int with;
+    int atBackbone;  // of with, those carrying it at their backbone's identity
     int without;
     int score;
     const char* confidence;
 };
 
-TEST(IslandScore, TheRelativesLowerWhatEveryOneCarriesAndRaiseWhatTheyLack)
+TEST(IslandScore, TheRelativesLowerWhatEveryOneCarriesAtTheBackbonesIdentity)
 {
     const Case alone = {"composition alone", 0, 0, "", -1, 0, 0, "low"};
     const Case marked = {"a tRNA gene at an edge", 0, 0, "tRNA-Leu(caa)", -1, 0, 1, "low"};
@@ -94,31 +95,37 @@ TEST(IslandScore, TheRelativesLowerWhatEveryOneCarriesAndRaiseWhatTheyLack)
     const Case ribosomal = {"a mobility gene over an rRNA gene", 1, 0, "", -1, 1500, 2, "medium"};
     const RelativesCase cases[] = {
         // No relatives given: the score without them.
-        {"no relatives, composition alone", alone, 0, 0, 0, 0, "low"},
-        {"no relatives, mobile", mobile, 0, 0, 0, 4, "medium"},
-        {"no relatives, high", both, 0, 0, 0, 5, "high"},
+        {"no relatives, composition alone", alone, 0, 0, 0, 0, 0, "low"},
+        {"no relatives, mobile", mobile, 0, 0, 0, 0, 4, "medium"},
+        {"no relatives, high", both, 0, 0, 0, 0, 5, "high"},
         // Carried by every relative: native, whatever else is there.
-        {"carried by all, mobile", mobile, 3, 3, 0, 1, "low"},
-        {"carried by all, high", both, 3, 3, 0, 2, "medium"},
-        {"carried by the one relative", mobile, 1, 1, 0, 1, "low"},
-        {"carried by all, over rRNA", ribosomal, 2, 2, 0, -1, "low"},
-        {"carried by all, composition alone", alone, 8, 8, 0, -3, "low"},
-        // Lacked, with both flanks carried, by at least half of them.
-        {"lacked by all, composition alone", alone, 3, 0, 3, 2, "medium"},
-        {"lacked by half, composition alone", alone, 8, 4, 4, 2, "medium"},
-        {"lacked by the one relative, marked", marked, 1, 0, 1, 3, "medium"},
-        {"lacked by all, mobile", mobile, 2, 0, 2, 6, "high"},
-        {"lacked by all, over rRNA", ribosomal, 2, 0, 2, 4, "medium"},
-        // Neither: some carry it, fewer than half lack it, or their flanks are missing.
-        {"lacked by fewer than half", alone, 8, 5, 3, 0, "low"},
-        {"carried by all but one", mobile, 8, 7, 0, 4, "medium"},
-        {"no relative carries its flanks", alone, 3, 0, 0, 0, "low"},
-        {"carried by one, lacked by one", mobile, 2, 1, 1, 6, "high"},
+        {"carried by all, mobile", mobile, 3, 3, 3, 0, 1, "low"},
+        {"carried by all, high", both, 3, 3, 3, 0, 2, "medium"},
+        {"carried by the one relative", mobile, 1, 1, 1, 0, 1, "low"},
+        {"carried by all, over rRNA", ribosomal, 2, 2, 2, 0, -1, "low"},
+        {"carried by all, composition alone", alone, 8, 8, 8, 0, -3, "low"},
+        // Lacked, with both flanks carried: shown, but the score is that without relatives.
+        {"lacked by all, composition alone", alone, 3, 0, 0, 3, 0, "low"},
+        {"lacked by half, composition alone", alone, 8, 4, 4, 4, 0, "low"},
+        {"lacked by the one relative, marked", marked, 1, 0, 0, 1, 1, "low"},
+        {"lacked by all, mobile", mobile, 2, 0, 0, 2, 4, "medium"},
+        {"lacked by all, over rRNA", ribosomal, 2, 0, 0, 2, 2, "medium"},
+        // Not carried by all: some lack it, or their flanks are missing.
+        {"lacked by fewer than half", alone, 8, 5, 5, 3, 0, "low"},
+        {"carried by all but one", mobile, 8, 7, 7, 0, 4, "medium"},
+        {"no relative carries its flanks", alone, 3, 0, 0, 0, 0, "low"},
+        {"carried by one, lacked by one", mobile, 2, 1, 1, 1, 4, "medium"},
+        // Carried by every relative, but by some at markedly lower identity
+        // than their backbone: another element at the same site, not native.
+        {"carried by all, none at the backbone's identity", mobile, 8, 8, 0, 0, 4, "medium"},
+        {"carried by all, one below the backbone's identity", both, 3, 3, 2, 0, 5, "high"},
+        {"carried by all below the backbone's identity, over rRNA", ribosomal, 2, 2, 0, 0, 2, "medium"},
     };
     for (const RelativesCase& c : cases) {
         IslandEvidence e = evidenceOf(c.base);
         e.relativesGiven = c.given;
         e.relativesWith = c.with;
+        e.relativesWithAtBackbone = c.atBackbone;
         e.relativesWithout = c.without;
         const int score = islandScore(scoreFacts(e));
         EXPECT_EQ(score, c.score) << c.what;
@@ -126,14 +133,13 @@ TEST(IslandScore, TheRelativesLowerWhatEveryOneCarriesAndRaiseWhatTheyLack)
     }
 }
 
-TEST(IslandScore, TheRelativesMoveTheScoreTheirWaysOnly)
+TEST(IslandScore, CarriedByEveryRelativeLowersAnyScoreByItsWeight)
 {
     for (const bool mobility : {false, true})
         for (const bool mark : {false, true})
             for (const bool rrna : {false, true}) {
                 const int plain = islandScore({mobility, mark, rrna});
-                EXPECT_GT(islandScore({mobility, mark, rrna, true, false}), plain);
-                EXPECT_LT(islandScore({mobility, mark, rrna, false, true}), plain);
+                EXPECT_EQ(islandScore({mobility, mark, rrna, true}), plain - scoreCarriedWeight);
             }
 }
 

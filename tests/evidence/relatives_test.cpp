@@ -19,12 +19,12 @@ namespace {
 using testing_support::randomLetters;
 using testing_support::reverseComplement;
 
-// One letter in a hundred changed, as between strains of one species.
-std::string diverged(std::string letters, unsigned seed)
+// One letter in a hundred changed (or perHundred), as between strains of one species.
+std::string diverged(std::string letters, unsigned seed, unsigned perHundred = 1)
 {
     std::mt19937 generator(seed);
     for (std::size_t i = 0; i < letters.size(); ++i)
-        if (generator() % 100 == 0) {
+        if (generator() % 100 < perHundred) {
             const auto code = std::string_view("ACGT").find(letters[i]);
             letters[i] = "ACGT"[(code + 1 + generator() % 3) % 4];
         }
@@ -119,13 +119,63 @@ TEST(RelativePresence, CountsEveryRelativeAndTheAlignedShare)
     EXPECT_EQ(left.carrying, (std::vector<int>{1, 2, 3}));
 }
 
+struct IdentityCase {
+    const char* what;
+    unsigned islandPerHundred;  // letters of the island changed in the relative, per hundred
+    int withAtBackbone;
+};
+
+// A relative that carries the island at the identity of the backbone they
+// share carries it as native DNA; one that aligns it at markedly less holds
+// another element at the same site: carried, but not at the backbone's identity.
+TEST(RelativePresence, CountsTheRelativesCarryingAnIslandAtTheBackbonesIdentity)
+{
+    const std::vector<IdentityCase> cases = {
+        {"the island as diverged as the backbone", 1, 1},
+        {"the island alone less diverged", 0, 1},
+        {"the island six times as diverged", 6, 0},
+    };
+    const std::vector<SequenceRecord> records = genome();
+    for (const IdentityCase& c : cases) {
+        const std::string relative = diverged(backbone.substr(0, 30000), 21) +
+                                     diverged(insertion, 22, c.islandPerHundred) + diverged(backbone.substr(30000), 23);
+        const RelativeCover cover = coverOf("relative", {recordOf("r", relative)}, records, smallChunks(2));
+        // One letter in a hundred of the backbone changed: about 0.99.
+        const double backboneIdentity = identityOf(cover.backbone);
+        EXPECT_GT(backboneIdentity, 0.97) << c.what;
+        EXPECT_LT(backboneIdentity, 1.0) << c.what;
+        const RelativePresence presence = presenceOf({cover}, 0, records[0].writtenLength, islandStart, islandEnd);
+        EXPECT_EQ(presence.with, 1) << c.what;
+        EXPECT_EQ(presence.withAtBackbone, c.withAtBackbone) << c.what;
+        const double island = identityOf(alignedColumns(cover, 0, islandStart, islandEnd));
+        EXPECT_NEAR(island, 1.0 - c.islandPerHundred / 100.0, 0.01) << c.what;
+    }
+}
+
+TEST(AlignedColumns, SumTheBinsAnIslandTouchesAndIdentityOfNoneIsZero)
+{
+    RelativeCover cover{"r", {{}}, {{{1000, 990}, {1000, 900}, {500, 500}}}, {2500, 2390}};
+    EXPECT_EQ(alignedColumns(cover, 0, 0, 1000), (AlignedColumns{1000, 990}));
+    EXPECT_EQ(alignedColumns(cover, 0, 999, 1001), (AlignedColumns{2000, 1890}));
+    EXPECT_EQ(alignedColumns(cover, 0, 1500, 10000), (AlignedColumns{1500, 1400}));
+    EXPECT_EQ(alignedColumns(cover, 0, 5000, 6000), AlignedColumns{});
+    EXPECT_EQ(alignedColumns(cover, 1, 0, 1000), AlignedColumns{});
+    EXPECT_DOUBLE_EQ(identityOf({2000, 1890}), 0.945);
+    EXPECT_EQ(identityOf({}), 0.0);
+}
+
 TEST(RelativeCover, TheCoverIsTheSameForAnyThreadCountAndMatchesOneWholeChunk)
 {
     const std::vector<SequenceRecord> records = genome();
     const std::vector<SequenceRecord> relative = {recordOf("r1", diverged(backbone.substr(0, 20000), 7)),
                                                   recordOf("r2", diverged(backbone.substr(20000), 8))};
     const RelativeCover one = coverOf("r", relative, records, smallChunks(1));
-    for (const int threads : {2, 3, 8}) EXPECT_EQ(coverOf("r", relative, records, smallChunks(threads)).records, one.records);
+    for (const int threads : {2, 3, 8}) {
+        const RelativeCover again = coverOf("r", relative, records, smallChunks(threads));
+        EXPECT_EQ(again.records, one.records) << threads;
+        EXPECT_EQ(again.identity, one.identity) << threads;
+        EXPECT_EQ(again.backbone, one.backbone) << threads;
+    }
     // The island and the seam between the relative's two records split the cover.
     ASSERT_EQ(one.records.size(), 1U);
     EXPECT_GE(one.records[0].size(), 2U);
@@ -176,7 +226,7 @@ TEST(RelativeCover, StretchesAreInWrittenPositions)
 TEST(ComparativeStretches, CallsWhatEnoughRelativesLackBetweenFlanksTheyCarry)
 {
     using Stretches = std::vector<CoveredStretch>;
-    const auto cover = [](Stretches stretches) { return RelativeCover{"r", {std::move(stretches)}}; };
+    const auto cover = [](Stretches stretches) { return RelativeCover{"r", {std::move(stretches)}, {}, {}}; };
     const RelativeCover lacking = cover({{0, 40000}, {52000, 100000}});
     const RelativeCover carrying = cover({{0, 100000}});
     struct Case {
