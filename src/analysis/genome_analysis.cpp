@@ -94,7 +94,8 @@ public:
         // Prodigal's gene model and the relatives need nothing of the scan:
         // they are made meanwhile, the scan, the training and the relatives
         // (each read, indexed and mapped onto in turn) each on a thread (and
-        // with --whole-genome-rna the RNA search); the RNA and mobility genes
+        // with --whole-genome-rna the RNA search, else the versions of its
+        // programs, for the provenance); the RNA and mobility genes
         // are searched near the islands once they are called. A failure of any is carried here once all are
         // done; a failed scan gives up the tools still running, which are
         // bounded in time besides.
@@ -115,9 +116,12 @@ public:
                 throw;
             }
         });
+        RnaToolVersions rnaVersions;
         if (request_.evidence.enabled) {
             if (!request_.evidence.rnaNearIslands)
                 tasks.emplace_back([&] { found = findRnaGenes(records_, evidence); });
+            else
+                tasks.emplace_back([&] { rnaVersions = askRnaToolVersions(evidence); });
             tasks.emplace_back([&] { geneModel = learnGeneModel(mobility_, records_, evidence.tools); });
         }
         if (withRelatives) tasks.emplace_back([&] { compared = compareWithRelatives(); });
@@ -146,7 +150,8 @@ public:
         if (request_.evidence.enabled && request_.evidence.rnaNearIslands) {
             std::vector<const std::vector<IslandResult>*> candidates{&results.islands};
             for (const std::vector<IslandResult>& islands : otherScans) candidates.push_back(&islands);
-            found = findRnaGenes(records_, evidence, rnaSearchStretches(records_, candidates, request_.evidence));
+            found = findRnaGenes(records_, evidence, rnaSearchStretches(records_, candidates, request_.evidence),
+                                 rnaVersions);
         }
         if (request_.evidence.enabled) {
             for (const std::string& line : found.notices) observer_.evidenceNotice(line);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -95,36 +97,155 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace
+// How many of the workers started for one call are still working; the call
+// returns once none is, so no body outlives it.
+class Working {
+public:
+    void started()
+    {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+    }
 
-void parallelFor(std::size_t count, int threads, const ParallelBody& body, const ThreadStarter& start)
+    void finished()
+    {
+        const std::lock_guard lock(mutex_);
+        if (--count_ == 0) none_.notify_all();
+    }
+
+    void awaitNone()
+    {
+        std::unique_lock lock(mutex_);
+        none_.wait(lock, [this] { return count_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable none_;
+    int count_ = 0;
+};
+
+// Threads kept between calls. A scan makes dozens of calls a second on every
+// thread, and starting and joining fifteen threads costs about a millisecond
+// of the caller's time each call: the threads of a call that ends wait here
+// for the next one instead. A call takes the waiting threads it needs and
+// starts new ones when none waits, so calls from several threads at once (a
+// genome's scan beside its tools, the genomes of a batch side by side) each
+// get their own. The threads are never ended: they hold the pool's state,
+// wait without using the processor, and end with the process.
+class ThreadPool {
+public:
+    static ThreadPool& shared()
+    {
+        static ThreadPool pool;
+        return pool;
+    }
+
+    // Runs job on a waiting thread, or on a new one when none waits; throws
+    // what std::thread's constructor throws when the system refuses one.
+    void run(std::function<void()> job)
+    {
+        Parked* parked = nullptr;
+        {
+            const std::lock_guard lock(state_->mutex);
+            if (!state_->waiting.empty()) {
+                parked = state_->waiting.back();
+                state_->waiting.pop_back();
+                parked->job = std::move(job);
+            }
+        }
+        // Woken outside the lock, so that it need not wait for it at once. It
+        // cannot have gone: a thread given a job runs it before it waits again.
+        if (parked != nullptr)
+            parked->wake.notify_one();
+        else
+            std::thread(serve, state_, std::move(job)).detach();
+    }
+
+private:
+    // A waiting thread and the job it is given.
+    struct Parked {
+        std::condition_variable wake;
+        std::function<void()> job;
+    };
+
+    struct State {
+        std::mutex mutex;
+        std::vector<Parked*> waiting;  // each on its thread's stack
+    };
+
+    // A pool thread: runs its job, then waits for the next.
+    static void serve(std::shared_ptr<State> state, std::function<void()> job)
+    {
+        Parked parked;
+        for (;;) {
+            job();
+            std::unique_lock lock(state->mutex);
+            state->waiting.push_back(&parked);
+            parked.wake.wait(lock, [&parked] { return static_cast<bool>(parked.job); });
+            job = std::move(parked.job);
+            parked.job = nullptr;
+        }
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Runs the workers 1..workers-1 through launch and worker 0 on the calling
+// thread, and returns once every one has finished. A launch that throws
+// (a thread refused) stops the run; the workers launched are awaited and the
+// refusal rethrown.
+void runWorkers(SharedRun& run, std::size_t count, int workers, const ParallelBody& body,
+                const std::function<void(std::function<void()>)>& launch)
+{
+    Working working;
+    for (int worker = 1; worker < workers; ++worker) {
+        working.started();
+        try {
+            launch([&run, &working, count, worker, &body] {
+                work(run, count, worker, body);
+                working.finished();
+            });
+        } catch (...) {
+            working.finished();
+            run.stop();
+            working.awaitNone();
+            throw;
+        }
+    }
+    work(run, count, 0, body);
+    working.awaitNone();
+}
+
+// The workers of one call and the threads they run on: the calling thread,
+// and the rest through launch. A refused thread is worded as a Failure.
+void parallelForOn(std::size_t count, int threads, const ParallelBody& body,
+                   const std::function<void(std::function<void()>)>& launch)
 {
     if (count == 0) return;
     const int workers = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1))));
     SharedRun run(count);
-    {
-        JoinedThreads started(static_cast<std::size_t>(workers - 1));
-        for (int worker = 1; worker < workers; ++worker) {
-            try {
-                started.add(start([&run, count, worker, &body] { work(run, count, worker, body); }));
-            } catch (const std::system_error& refused) {
-                run.stop();
-                started.joinAll();
-                throw startFailure(workers, refused.code().message());
-            } catch (const std::bad_alloc&) {
-                run.stop();
-                started.joinAll();
-                throw startFailure(workers, systemReason(ENOMEM));
-            }
-        }
-        work(run, count, 0, body);
+    try {
+        runWorkers(run, count, workers, body, launch);
+    } catch (const std::system_error& refused) {
+        throw startFailure(workers, refused.code().message());
+    } catch (const std::bad_alloc&) {
+        throw startFailure(workers, systemReason(ENOMEM));
     }
     run.rethrowFailure();
 }
 
+}  // namespace
+
+void parallelFor(std::size_t count, int threads, const ParallelBody& body, const ThreadStarter& start)
+{
+    JoinedThreads started(static_cast<std::size_t>(std::max(threads, 1)));
+    parallelForOn(count, threads, body, [&](std::function<void()> work) { started.add(start(std::move(work))); });
+}
+
 void parallelFor(std::size_t count, int threads, const ParallelBody& body)
 {
-    parallelFor(count, threads, body, [](std::function<void()> work) { return std::thread(std::move(work)); });
+    parallelForOn(count, threads, body, [](std::function<void()> work) { ThreadPool::shared().run(std::move(work)); });
 }
 
 }  // namespace tarnevo
