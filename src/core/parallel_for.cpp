@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -131,8 +132,10 @@ private:
 // for the next one instead. A call takes the waiting threads it needs and
 // starts new ones when none waits, so calls from several threads at once (a
 // genome's scan beside its tools, the genomes of a batch side by side) each
-// get their own. The threads are never ended: they hold the pool's state,
-// wait without using the processor, and end with the process.
+// get their own. At most as many threads wait as the machine has processors;
+// one more ends once its work is done. The waiting ones are never ended: they
+// hold the pool's state, wait without using the processor, and end with the
+// process.
 class ThreadPool {
 public:
     static ThreadPool& shared()
@@ -141,10 +144,13 @@ public:
         return pool;
     }
 
-    // Runs job on a waiting thread, or on a new one when none waits; throws
-    // what std::thread's constructor throws when the system refuses one.
-    void run(std::function<void()> job)
+    // Runs work on a waiting thread, or on a new one when none waits, and
+    // then `finished` once the thread waits again (or is about to end), so
+    // that a call made as soon as one ends finds the thread waiting. Throws
+    // what std::thread's constructor throws when the system refuses a thread.
+    void run(std::function<void()> work, std::function<void()> finished)
     {
+        Job job{std::move(work), std::move(finished)};
         Parked* parked = nullptr;
         {
             const std::lock_guard lock(state_->mutex);
@@ -163,49 +169,63 @@ public:
     }
 
 private:
+    struct Job {
+        std::function<void()> work;
+        std::function<void()> finished;
+    };
+
     // A waiting thread and the job it is given.
     struct Parked {
         std::condition_variable wake;
-        std::function<void()> job;
+        std::optional<Job> job;
     };
 
     struct State {
         std::mutex mutex;
         std::vector<Parked*> waiting;  // each on its thread's stack
+        const std::size_t kept = std::max(1u, std::thread::hardware_concurrency());
     };
 
     // A pool thread: runs its job, then waits for the next.
-    static void serve(std::shared_ptr<State> state, std::function<void()> job)
+    static void serve(std::shared_ptr<State> state, Job job)
     {
         Parked parked;
         for (;;) {
-            job();
+            job.work();
             std::unique_lock lock(state->mutex);
+            if (state->waiting.size() >= state->kept) {
+                lock.unlock();
+                job.finished();
+                return;
+            }
             state->waiting.push_back(&parked);
-            parked.wake.wait(lock, [&parked] { return static_cast<bool>(parked.job); });
-            job = std::move(parked.job);
-            parked.job = nullptr;
+            lock.unlock();
+            job.finished();
+            lock.lock();
+            parked.wake.wait(lock, [&parked] { return parked.job.has_value(); });
+            job = std::move(*parked.job);
+            parked.job.reset();
         }
     }
 
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// What starts a worker: its work, then `finished` once it is done with it.
+using Launch = std::function<void(std::function<void()> work, std::function<void()> finished)>;
+
 // Runs the workers 1..workers-1 through launch and worker 0 on the calling
 // thread, and returns once every one has finished. A launch that throws
 // (a thread refused) stops the run; the workers launched are awaited and the
 // refusal rethrown.
-void runWorkers(SharedRun& run, std::size_t count, int workers, const ParallelBody& body,
-                const std::function<void(std::function<void()>)>& launch)
+void runWorkers(SharedRun& run, std::size_t count, int workers, const ParallelBody& body, const Launch& launch)
 {
     Working working;
     for (int worker = 1; worker < workers; ++worker) {
         working.started();
         try {
-            launch([&run, &working, count, worker, &body] {
-                work(run, count, worker, body);
-                working.finished();
-            });
+            launch([&run, count, worker, &body] { work(run, count, worker, body); },
+                   [&working] { working.finished(); });
         } catch (...) {
             working.finished();
             run.stop();
@@ -219,8 +239,7 @@ void runWorkers(SharedRun& run, std::size_t count, int workers, const ParallelBo
 
 // The workers of one call and the threads they run on: the calling thread,
 // and the rest through launch. A refused thread is worded as a Failure.
-void parallelForOn(std::size_t count, int threads, const ParallelBody& body,
-                   const std::function<void(std::function<void()>)>& launch)
+void parallelForOn(std::size_t count, int threads, const ParallelBody& body, const Launch& launch)
 {
     if (count == 0) return;
     const int workers = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1))));
@@ -240,12 +259,19 @@ void parallelForOn(std::size_t count, int threads, const ParallelBody& body,
 void parallelFor(std::size_t count, int threads, const ParallelBody& body, const ThreadStarter& start)
 {
     JoinedThreads started(static_cast<std::size_t>(std::max(threads, 1)));
-    parallelForOn(count, threads, body, [&](std::function<void()> work) { started.add(start(std::move(work))); });
+    parallelForOn(count, threads, body, [&](std::function<void()> work, std::function<void()> finished) {
+        started.add(start([work = std::move(work), finished = std::move(finished)] {
+            work();
+            finished();
+        }));
+    });
 }
 
 void parallelFor(std::size_t count, int threads, const ParallelBody& body)
 {
-    parallelForOn(count, threads, body, [](std::function<void()> work) { ThreadPool::shared().run(std::move(work)); });
+    parallelForOn(count, threads, body, [](std::function<void()> work, std::function<void()> finished) {
+        ThreadPool::shared().run(std::move(work), std::move(finished));
+    });
 }
 
 }  // namespace tarnevo
