@@ -120,9 +120,13 @@ public:
         if (request_.evidence.enabled) {
             if (!request_.evidence.rnaNearIslands)
                 tasks.emplace_back([&] { found = findRnaGenes(records_, evidence); });
-            else
-                tasks.emplace_back([&] { rnaVersions = askRnaToolVersions(evidence); });
-            tasks.emplace_back([&] { geneModel = learnGeneModel(mobility_, records_, evidence.tools); });
+            // The versions after the training, on its thread: both end well
+            // before the scans (0.2 s against 0.3 s on E. coli 536), and a
+            // thread of their own raised a batch's peak memory by a quarter.
+            tasks.emplace_back([&] {
+                geneModel = learnGeneModel(mobility_, records_, evidence.tools);
+                if (request_.evidence.rnaNearIslands) rnaVersions = askRnaToolVersions(evidence);
+            });
         }
         if (withRelatives) tasks.emplace_back([&] { compared = compareWithRelatives(); });
         parallelFor(tasks.size(), static_cast<int>(tasks.size()), [&](std::size_t task, int) { tasks[task](); });
