@@ -94,7 +94,8 @@ public:
         // Prodigal's gene model and the relatives need nothing of the scan:
         // they are made meanwhile, the scan, the training and the relatives
         // (each read, indexed and mapped onto in turn) each on a thread (and
-        // with --whole-genome-rna the RNA search); the RNA and mobility genes
+        // with --whole-genome-rna the RNA search, else the versions of its
+        // programs, for the provenance); the RNA and mobility genes
         // are searched near the islands once they are called. A failure of any is carried here once all are
         // done; a failed scan gives up the tools still running, which are
         // bounded in time besides.
@@ -115,10 +116,17 @@ public:
                 throw;
             }
         });
+        RnaToolVersions rnaVersions;
         if (request_.evidence.enabled) {
             if (!request_.evidence.rnaNearIslands)
                 tasks.emplace_back([&] { found = findRnaGenes(records_, evidence); });
-            tasks.emplace_back([&] { geneModel = learnGeneModel(mobility_, records_, evidence.tools); });
+            // The versions after the training, on its thread: both end well
+            // before the scans (0.2 s against 0.3 s on E. coli 536), and a
+            // thread of their own raised a batch's peak memory by a quarter.
+            tasks.emplace_back([&] {
+                geneModel = learnGeneModel(mobility_, records_, evidence.tools);
+                if (request_.evidence.rnaNearIslands) rnaVersions = askRnaToolVersions(evidence);
+            });
         }
         if (withRelatives) tasks.emplace_back([&] { compared = compareWithRelatives(); });
         parallelFor(tasks.size(), static_cast<int>(tasks.size()), [&](std::size_t task, int) { tasks[task](); });
@@ -146,7 +154,8 @@ public:
         if (request_.evidence.enabled && request_.evidence.rnaNearIslands) {
             std::vector<const std::vector<IslandResult>*> candidates{&results.islands};
             for (const std::vector<IslandResult>& islands : otherScans) candidates.push_back(&islands);
-            found = findRnaGenes(records_, evidence, rnaSearchStretches(records_, candidates, request_.evidence));
+            found = findRnaGenes(records_, evidence, rnaSearchStretches(records_, candidates, request_.evidence),
+                                 rnaVersions);
         }
         if (request_.evidence.enabled) {
             for (const std::string& line : found.notices) observer_.evidenceNotice(line);

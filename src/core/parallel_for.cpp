@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <exception>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -95,36 +98,180 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace
+// How many of the workers started for one call are still working; the call
+// returns once none is, so no body outlives it.
+class Working {
+public:
+    void started()
+    {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+    }
 
-void parallelFor(std::size_t count, int threads, const ParallelBody& body, const ThreadStarter& start)
+    void finished()
+    {
+        const std::lock_guard lock(mutex_);
+        if (--count_ == 0) none_.notify_all();
+    }
+
+    void awaitNone()
+    {
+        std::unique_lock lock(mutex_);
+        none_.wait(lock, [this] { return count_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable none_;
+    int count_ = 0;
+};
+
+// Threads kept between calls. A scan makes dozens of calls a second on every
+// thread, and starting and joining fifteen threads costs about a millisecond
+// of the caller's time each call: the threads of a call that ends wait here
+// for the next one instead. A call takes the waiting threads it needs and
+// starts new ones when none waits, so calls from several threads at once (a
+// genome's scan beside its tools, the genomes of a batch side by side) each
+// get their own. At most as many threads wait as the machine has processors;
+// one more ends once its work is done. The waiting ones are never ended: they
+// hold the pool's state, wait without using the processor, and end with the
+// process.
+class ThreadPool {
+public:
+    static ThreadPool& shared()
+    {
+        static ThreadPool pool;
+        return pool;
+    }
+
+    // Runs work on a waiting thread, or on a new one when none waits, and
+    // then `finished` once the thread waits again (or is about to end), so
+    // that a call made as soon as one ends finds the thread waiting. Throws
+    // what std::thread's constructor throws when the system refuses a thread.
+    void run(std::function<void()> work, std::function<void()> finished)
+    {
+        Job job{std::move(work), std::move(finished)};
+        Parked* parked = nullptr;
+        {
+            const std::lock_guard lock(state_->mutex);
+            if (!state_->waiting.empty()) {
+                parked = state_->waiting.back();
+                state_->waiting.pop_back();
+                parked->job = std::move(job);
+            }
+        }
+        // Woken outside the lock, so that it need not wait for it at once. It
+        // cannot have gone: a thread given a job runs it before it waits again.
+        if (parked != nullptr)
+            parked->wake.notify_one();
+        else
+            std::thread(serve, state_, std::move(job)).detach();
+    }
+
+private:
+    struct Job {
+        std::function<void()> work;
+        std::function<void()> finished;
+    };
+
+    // A waiting thread and the job it is given.
+    struct Parked {
+        std::condition_variable wake;
+        std::optional<Job> job;
+    };
+
+    struct State {
+        std::mutex mutex;
+        std::vector<Parked*> waiting;  // each on its thread's stack
+        const std::size_t kept = std::max(1u, std::thread::hardware_concurrency());
+    };
+
+    // A pool thread: runs its job, then waits for the next.
+    static void serve(std::shared_ptr<State> state, Job job)
+    {
+        Parked parked;
+        for (;;) {
+            job.work();
+            std::unique_lock lock(state->mutex);
+            if (state->waiting.size() >= state->kept) {
+                lock.unlock();
+                job.finished();
+                return;
+            }
+            state->waiting.push_back(&parked);
+            lock.unlock();
+            job.finished();
+            lock.lock();
+            parked.wake.wait(lock, [&parked] { return parked.job.has_value(); });
+            job = std::move(*parked.job);
+            parked.job.reset();
+        }
+    }
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// What starts a worker: its work, then `finished` once it is done with it.
+using Launch = std::function<void(std::function<void()> work, std::function<void()> finished)>;
+
+// Runs the workers 1..workers-1 through launch and worker 0 on the calling
+// thread, and returns once every one has finished. A launch that throws
+// (a thread refused) stops the run; the workers launched are awaited and the
+// refusal rethrown.
+void runWorkers(SharedRun& run, std::size_t count, int workers, const ParallelBody& body, const Launch& launch)
+{
+    Working working;
+    for (int worker = 1; worker < workers; ++worker) {
+        working.started();
+        try {
+            launch([&run, count, worker, &body] { work(run, count, worker, body); },
+                   [&working] { working.finished(); });
+        } catch (...) {
+            working.finished();
+            run.stop();
+            working.awaitNone();
+            throw;
+        }
+    }
+    work(run, count, 0, body);
+    working.awaitNone();
+}
+
+// The workers of one call and the threads they run on: the calling thread,
+// and the rest through launch. A refused thread is worded as a Failure.
+void parallelForOn(std::size_t count, int threads, const ParallelBody& body, const Launch& launch)
 {
     if (count == 0) return;
     const int workers = static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(std::max(threads, 1))));
     SharedRun run(count);
-    {
-        JoinedThreads started(static_cast<std::size_t>(workers - 1));
-        for (int worker = 1; worker < workers; ++worker) {
-            try {
-                started.add(start([&run, count, worker, &body] { work(run, count, worker, body); }));
-            } catch (const std::system_error& refused) {
-                run.stop();
-                started.joinAll();
-                throw startFailure(workers, refused.code().message());
-            } catch (const std::bad_alloc&) {
-                run.stop();
-                started.joinAll();
-                throw startFailure(workers, systemReason(ENOMEM));
-            }
-        }
-        work(run, count, 0, body);
+    try {
+        runWorkers(run, count, workers, body, launch);
+    } catch (const std::system_error& refused) {
+        throw startFailure(workers, refused.code().message());
+    } catch (const std::bad_alloc&) {
+        throw startFailure(workers, systemReason(ENOMEM));
     }
     run.rethrowFailure();
 }
 
+}  // namespace
+
+void parallelFor(std::size_t count, int threads, const ParallelBody& body, const ThreadStarter& start)
+{
+    JoinedThreads started(static_cast<std::size_t>(std::max(threads, 1)));
+    parallelForOn(count, threads, body, [&](std::function<void()> work, std::function<void()> finished) {
+        started.add(start([work = std::move(work), finished = std::move(finished)] {
+            work();
+            finished();
+        }));
+    });
+}
+
 void parallelFor(std::size_t count, int threads, const ParallelBody& body)
 {
-    parallelFor(count, threads, body, [](std::function<void()> work) { return std::thread(std::move(work)); });
+    parallelForOn(count, threads, body, [](std::function<void()> work, std::function<void()> finished) {
+        ThreadPool::shared().run(std::move(work), std::move(finished));
+    });
 }
 
 }  // namespace tarnevo

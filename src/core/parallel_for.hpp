@@ -9,6 +9,11 @@
 // every thread is joined. After a throw no further index is handed out; of
 // the indexes that threw, the lowest one's exception is the one rethrown (all
 // indexes below it have run by then, so it is the same at every thread count).
+// The threads are kept between calls and reused (a call that finds none
+// waiting starts new ones), so that the many short calls of a scan do not
+// start and join their threads each time; the variant given a ThreadStarter
+// starts and joins its own.
+//
 // A thread that cannot start (the system refuses one under a limit on
 // processes or address space) is a ThreadStartFailure "cannot start N
 // threads: REASON; try fewer with -t", thrown after the threads that did

@@ -366,8 +366,26 @@ RnaStretches rnaSearchStretches(const std::vector<SequenceRecord>& records,
     return stretches;
 }
 
+RnaToolVersions askRnaToolVersions(const EvidenceOptions& options)
+{
+    RnaToolVersions asked;
+    if (options.searchTransferRna)
+        if (const auto aragorn = findProgram(options.aragorn))
+            asked.aragorn = toolRecord("aragorn", *aragorn, aragornVersionArguments(), options.tools);
+    if (options.searchRibosomalRna)
+        if (const auto barrnap = findProgram(options.barrnap))
+            asked.barrnap = toolRecord("barrnap", *barrnap, barrnapVersionArguments(), options.tools);
+    return asked;
+}
+
 RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options,
                       RnaStretches stretches)
+{
+    return findRnaGenes(records, options, std::move(stretches), RnaToolVersions{});
+}
+
+RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options,
+                      RnaStretches stretches, const RnaToolVersions& asked)
 {
     RnaGenes found;
     found.nearIslands = true;
@@ -398,10 +416,16 @@ RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const Evidence
     }
     // The versions of the programs whose genes are used, for the provenance,
     // asked once the search is done.
+    // (or before, when the caller asked them of the same programs).
+    const auto versionOf = [&](const std::optional<ToolRecord>& before, const char* name,
+                               const std::filesystem::path& path, const std::vector<std::string>& arguments) {
+        if (before && before->path == path.string()) return *before;
+        return toolRecord(name, path, arguments, options.tools);
+    };
     if (found.transferRna == GeneSearch::searched)
-        found.tools.push_back(toolRecord("aragorn", *tools.aragorn, aragornVersionArguments(), options.tools));
+        found.tools.push_back(versionOf(asked.aragorn, "aragorn", *tools.aragorn, aragornVersionArguments()));
     if (found.ribosomalRna == GeneSearch::searched)
-        found.tools.push_back(toolRecord("barrnap", *tools.barrnap, barrnapVersionArguments(), options.tools));
+        found.tools.push_back(versionOf(asked.barrnap, "barrnap", *tools.barrnap, barrnapVersionArguments()));
     std::vector<RecordGene> genes;
     for (const SearchTask& task : tasks) {
         if ((task.aragorn ? found.transferRna : found.ribosomalRna) == GeneSearch::off) continue;

@@ -120,6 +120,20 @@ RnaStretches rnaSearchStretches(const std::vector<SequenceRecord>& records,
 RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options,
                       RnaStretches stretches);
 
+// The versions of the RNA search's programs (those wanted and found), asked
+// beforehand: a run asks them while it scans, instead of after the search
+// (barrnap's costs 0.02 s).
+struct RnaToolVersions {
+    std::optional<ToolRecord> aragorn;
+    std::optional<ToolRecord> barrnap;
+};
+RnaToolVersions askRnaToolVersions(const EvidenceOptions& options);
+
+// The search near the islands with the versions asked beforehand, where they
+// were; as the one above otherwise.
+RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const EvidenceOptions& options,
+                      RnaStretches stretches, const RnaToolVersions& asked);
+
 // Replaces the islands of results (of each phase) by the consensus of the
 // scans when otherScans is not empty (the islands of each further scan of the
 // same genome, in written positions), places their edges on the genes and the

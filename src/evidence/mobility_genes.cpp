@@ -146,6 +146,13 @@ std::unique_ptr<TemporaryFile> binaryHmmFile(const std::filesystem::path& hmmsea
     }
 }
 
+const std::filesystem::path& MobilityModels::hmmFile() const
+{
+    if (hmmBinary.valid())
+        if (const std::unique_ptr<TemporaryFile>& binary = hmmBinary.get()) return binary->path();
+    return hmmText->path();
+}
+
 MobilityModels prepareMobilityModels(const EvidenceOptions& options)
 {
     MobilityModels models;
@@ -161,10 +168,12 @@ MobilityModels prepareMobilityModels(const EvidenceOptions& options)
         const std::string text = decompressedFile(options.mobilityHmm, longestHmmFile);
         if (!text.starts_with("HMMER3"))
             throw Failure(options.mobilityHmm + ": not an HMM file of HMMER 3 (its first line should begin HMMER3)");
-        models.hmmFile = std::make_unique<TemporaryFile>(".hmm");
-        models.hmmFile->write(text);
-        if (auto binary = binaryHmmFile(*models.hmmsearch, models.hmmFile->path(), options.tools))
-            models.hmmFile = std::move(binary);
+        models.hmmText = std::make_unique<TemporaryFile>(".hmm");
+        models.hmmText->write(text);
+        // 0.04 s, which the scan need not wait for.
+        models.hmmBinary = std::async(options.threads > 1 ? std::launch::async : std::launch::deferred,
+                                      binaryHmmFile, *models.hmmsearch, models.hmmText->path(), options.tools)
+                               .share();
         models.ready = true;
     } catch (const Failure& failure) {
         models.notices.push_back(std::string(failure.what()) + ": mobility genes not searched");
@@ -311,7 +320,7 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
     if (genes.empty()) return found;
     std::vector<std::optional<FamilyHit>> families;
     try {
-        families = searchFamilies(*models.hmmsearch, models.hmmFile->path(), proteins, options.threads, options.tools);
+        families = searchFamilies(*models.hmmsearch, models.hmmFile(), proteins, options.threads, options.tools);
     } catch (const Failure& failure) {
         found.notices.push_back(std::string(failure.what()) + ": mobility genes not searched");
         found.search = GeneSearch::off;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,9 +38,18 @@ bool isIntegraseFamily(std::string_view family);
 struct MobilityModels {
     std::optional<std::filesystem::path> prodigal;
     std::optional<std::filesystem::path> hmmsearch;
-    std::unique_ptr<TemporaryFile> hmmFile;  // HMMER 3's binary form (by hmmconvert), or its plain text
-    std::vector<std::string> notices;         // a line for the user per problem
+    std::unique_ptr<TemporaryFile> hmmText;  // HMMER 3's plain text
+    // Its binary form, made by hmmconvert beside the first genome's scan
+    // (on a thread of its own when the run has more than one thread, else
+    // when first asked for); none when it cannot be made. Declared after the
+    // text, so that it is awaited before the text goes.
+    std::shared_future<std::unique_ptr<TemporaryFile>> hmmBinary;
+    std::vector<std::string> notices;  // a line for the user per problem
     bool ready = false;
+
+    // The file hmmsearch reads: the binary form once made, or the text.
+    // Waits for hmmconvert.
+    const std::filesystem::path& hmmFile() const;
 };
 
 MobilityModels prepareMobilityModels(const EvidenceOptions& options);

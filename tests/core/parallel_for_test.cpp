@@ -1,17 +1,19 @@
 // parallelFor: every index once at every thread count, the lowest failing
 // index's exception carried to the caller whatever its type, no index handed
 // out after a failure, and a refused thread start worded as a Failure once the
-// started threads are joined.
+// started threads are joined; the threads kept from one call to the next.
 #include "core/parallel_for.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/failure.hpp"
@@ -184,6 +186,56 @@ TEST(ParallelFor, ARefusedThreadStartIsAFailureAfterTheStartedOnesAreJoined)
     }
     EXPECT_EQ(running.load(), 0);  // no body outlives the call
     EXPECT_EQ(started.load(), 3);  // no start tried after the refused one
+}
+
+// The threads of one call serve the next: a body on a started thread (not
+// worker 0, the caller) finds what an earlier call left on that thread.
+TEST(ParallelFor, KeepsItsThreadsForTheNextCall)
+{
+    thread_local int lastCall = -1;
+    std::atomic<int> reused{0};
+    for (int call = 0; call < 20; ++call)
+        parallelFor(4, 4, [&](std::size_t, int worker) {
+            if (worker == 0) return;
+            if (lastCall >= 0 && lastCall < call) ++reused;
+            lastCall = call;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // each worker takes an index
+        });
+    EXPECT_GT(reused.load(), 0);
+}
+
+// Calls inside bodies and from several threads at once each get threads of
+// their own: every index runs once, and none waits for another call's.
+TEST(ParallelFor, NestedAndSideBySideCallsEachFinish)
+{
+    constexpr std::size_t outer = 6, inner = 50;
+    std::vector<std::atomic<int>> runs(outer * inner);
+    parallelFor(outer, 6, [&](std::size_t i, int) {
+        parallelFor(inner, 4, [&](std::size_t j, int) { runs[i * inner + j].fetch_add(1); });
+    });
+    std::vector<std::thread> callers;
+    for (std::size_t i = 0; i < outer; ++i)
+        callers.emplace_back([&, i] {
+            parallelFor(inner, 3, [&](std::size_t j, int) { runs[i * inner + j].fetch_add(1); });
+        });
+    for (std::thread& caller : callers) caller.join();
+    for (const std::atomic<int>& count : runs) EXPECT_EQ(count.load(), 2);
+}
+
+// A failure of a call on kept threads reaches its caller as on new ones, and
+// the threads serve the next call.
+TEST(ParallelFor, AFailureOnKeptThreadsLeavesThemWorking)
+{
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_THROW(parallelFor(100, 5,
+                                 [](std::size_t index, int) {
+                                     if (index == 7) throw std::runtime_error("index 7");
+                                 }),
+                     std::runtime_error);
+        std::atomic<int> ran{0};
+        parallelFor(100, 5, [&](std::size_t, int) { ++ran; });
+        EXPECT_EQ(ran.load(), 100);
+    }
 }
 
 }  // namespace

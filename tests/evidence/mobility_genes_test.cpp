@@ -189,6 +189,8 @@ TEST(PrepareMobilityModels, AMissingProgramOrFileOrOneThatIsNoHmmFileLeavesTheSe
     };
     const Case cases[] = {
         {"everything there", [](EvidenceOptions&, const ScratchDirectory&) {}, ""},
+        // hmmconvert then runs on a thread of its own, awaited when the file is asked for.
+        {"everything there, several threads", [](EvidenceOptions& o, const ScratchDirectory&) { o.threads = 4; }, ""},
         {"no prodigal", [](EvidenceOptions& o, const ScratchDirectory&) { o.prodigal = "/nonexistent/prodigal"; },
          "/nonexistent/prodigal not found (install it, name it with --prodigal, or turn it off with --no-mobility): "
          "mobility genes not searched"},
@@ -216,7 +218,7 @@ TEST(PrepareMobilityModels, AMissingProgramOrFileOrOneThatIsNoHmmFileLeavesTheSe
             EXPECT_TRUE(models.ready) << c.what;
             EXPECT_TRUE(models.notices.empty()) << c.what;
             // HMMER's binary form where hmmconvert is installed (it comes with hmmsearch), else the text.
-            const std::string prepared = decompressedFile(models.hmmFile->path(), 64u << 20);
+            const std::string prepared = decompressedFile(models.hmmFile(), 64u << 20);
             if (findProgram("hmmconvert"))
                 EXPECT_EQ(prepared.substr(0, 4), "\xba\xed\xed\xe8") << c.what;
             else

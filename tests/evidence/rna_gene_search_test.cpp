@@ -424,5 +424,66 @@ TEST(RnaGeneSearch, BarrnapTakesTheThreadsTheAragornTasksLeave)
     }
 }
 
+// A stand-in for aragorn and barrnap that notes each time its version is
+// asked, and finds no gene.
+constexpr const char* versionNotingTool = R"sh(#!/bin/sh
+case "$1" in -h|--version) echo "$(basename "$0")" >> "$(dirname "$0")/asked"; echo "noting tool 2.0"; exit 0;; esac
+if [ "$(basename "$0")" = barrnap ]; then echo "##gff-version 3"; fi
+exit 0
+)sh";
+
+// The versions a run asks while it scans are those of the provenance, and
+// are not asked again; asked of another program, they are.
+TEST(RnaGeneSearch, VersionsAskedBeforehandAreUsedAndNotAskedAgain)
+{
+    testing_support::ScratchDirectory scratch;
+    for (const char* name : {"aragorn", "barrnap"}) {
+        scratch.write(name, versionNotingTool);
+        ASSERT_EQ(::chmod((scratch / name).c_str(), 0755), 0);
+    }
+    std::mt19937 random(7);
+    SequenceRecord record;
+    record.name = "contig";
+    record.letters = randomLetters(random, 5000);
+    record.writtenLength = 5000;
+    EvidenceOptions options;
+    options.aragorn = (scratch / "aragorn").string();
+    options.barrnap = (scratch / "barrnap").string();
+    const auto askedLines = [&] {
+        std::ifstream in(scratch / "asked");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    const RnaStretches whole{{{0, 0, 5000}}, {{0, 0, 5000}}};
+
+    RnaToolVersions asked = askRnaToolVersions(options);
+    ASSERT_TRUE(asked.aragorn && asked.barrnap);
+    EXPECT_EQ(asked.aragorn->version, "noting tool 2.0");
+    EXPECT_EQ(asked.barrnap->path, options.barrnap);
+    EXPECT_EQ(askedLines(), (std::vector<std::string>{"aragorn", "barrnap"}));
+    asked.aragorn->version = "aragorn as asked";
+    asked.barrnap->version = "barrnap as asked";
+    const RnaGenes found = findRnaGenes({record}, options, whole, asked);
+    ASSERT_EQ(found.tools.size(), 2u);
+    EXPECT_EQ(found.tools[0].version, "aragorn as asked");
+    EXPECT_EQ(found.tools[1].version, "barrnap as asked");
+    EXPECT_EQ(askedLines().size(), 2u);
+
+    // Versions of other programs than those searched with are asked afresh.
+    asked.barrnap->path = (scratch / "elsewhere").string();
+    const RnaGenes again = findRnaGenes({record}, options, whole, asked);
+    ASSERT_EQ(again.tools.size(), 2u);
+    EXPECT_EQ(again.tools[0].version, "aragorn as asked");
+    EXPECT_EQ(again.tools[1].version, "noting tool 2.0");
+    EXPECT_EQ(askedLines(), (std::vector<std::string>{"aragorn", "barrnap", "barrnap"}));
+
+    // A search not wanted asks no version.
+    options.searchTransferRna = false;
+    const RnaToolVersions onlyBarrnap = askRnaToolVersions(options);
+    EXPECT_FALSE(onlyBarrnap.aragorn);
+    EXPECT_TRUE(onlyBarrnap.barrnap);
+}
+
 }  // namespace
 }  // namespace tarnevo
