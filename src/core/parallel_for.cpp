@@ -151,21 +151,20 @@ public:
     void run(std::function<void()> work, std::function<void()> finished)
     {
         Job job{std::move(work), std::move(finished)};
-        Parked* parked = nullptr;
         {
+            // Woken under the lock: a thread woken by chance could otherwise
+            // run the job and end (more threads waiting than kept) before the
+            // notice reaches its condition variable, which ends with it.
             const std::lock_guard lock(state_->mutex);
             if (!state_->waiting.empty()) {
-                parked = state_->waiting.back();
+                Parked* parked = state_->waiting.back();
                 state_->waiting.pop_back();
                 parked->job = std::move(job);
+                parked->wake.notify_one();
+                return;
             }
         }
-        // Woken outside the lock, so that it need not wait for it at once. It
-        // cannot have gone: a thread given a job runs it before it waits again.
-        if (parked != nullptr)
-            parked->wake.notify_one();
-        else
-            std::thread(serve, state_, std::move(job)).detach();
+        std::thread(serve, state_, std::move(job)).detach();
     }
 
 private:
