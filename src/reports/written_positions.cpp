@@ -29,6 +29,11 @@ GenomeResults writtenResults(GenomeResults results, const std::vector<SequenceRe
         window.end = record.writtenEnd(window.end);
         window.centre = writtenCentre(record, window.centre);
     }
+    for (RnaGeneResult& gene : results.genes) {
+        const SequenceRecord& record = recordOf(gene.record);
+        gene.start = record.writtenPosition(gene.start);
+        gene.end = record.writtenEnd(gene.end);
+    }
     return results;
 }
 

@@ -19,7 +19,8 @@
 namespace tarnevo {
 
 // The results with the positions of the fields the engine fills in letters
-// (the windows' bounds and centres, the G+C bins' starts) turned into written
+// (the windows' bounds and centres, the G+C bins' starts, the RNA genes)
+// turned into written
 // positions of their records. records holds every record of results.records
 // (found by name); a record whose letters are its written positions (no
 // skipped runs, as tarnevo report builds its genome) leaves them as they are.

@@ -3,9 +3,10 @@
 // written from the same model. Positions are those of the sequence as written
 // in its file, counted from 0; an interval [start, end) includes its start and
 // excludes its end. The writers in reports/ convert to their own conventions
-// (GFF3 counts from 1 and includes both ends). The engine fills the windows and
-// the G+C bins in letter indices of their records; reports/written_positions
-// turns them into written positions before the files are made.
+// (GFF3 counts from 1 and includes both ends). The engine fills the windows,
+// the G+C bins and the RNA genes in letter indices of their records;
+// reports/written_positions turns them into written positions before the
+// files are made.
 #pragma once
 
 #include <cstddef>
@@ -144,7 +145,8 @@ enum class RnaKind { tRNA, tmRNA, rRNA };
 std::string_view rnaKindName(RnaKind kind);
 
 // A structural RNA gene of a record: tRNA and tmRNA genes by aragorn, rRNA
-// genes by barrnap. Written positions, 0-based, end exclusive.
+// genes by barrnap. 0-based, end exclusive: letter indices as the engine
+// fills them, written positions in the files.
 struct RnaGeneResult {
     std::string record;
     RnaKind kind = RnaKind::tRNA;

@@ -70,6 +70,25 @@ TEST(WrittenResults, GcBinsStartAtTheWrittenPositionsOfTheirFirstLetters)
     EXPECT_EQ(written.records[0].gc.starts, (std::vector<std::int64_t>{3, 113, 218}));
 }
 
+// An RNA gene ends just past its last letter: a gene up to letter 100
+// ends before the N's that follow, one from letter 100 starts after them.
+TEST(WrittenResults, RnaGenesMoveByTheLettersSkippedBeforeThem)
+{
+    GenomeResults results = resultsWithWindows("chr", {});
+    results.genes = {{"chr", RnaKind::rRNA, 20, 100, '+', "16S_rRNA", ""},
+                     {"chr", RnaKind::tRNA, 100, 180, '-', "tRNA-Leu", "caa"},
+                     {"chr", RnaKind::tmRNA, 190, 300, '+', "tmRNA", ""}};
+    const GenomeResults written = writtenResults(std::move(results), {recordWithGaps(300)});
+    ASSERT_EQ(written.genes.size(), 3u);
+    EXPECT_EQ(written.genes[0].start, 23);
+    EXPECT_EQ(written.genes[0].end, 103);
+    EXPECT_EQ(written.genes[1].start, 113);
+    EXPECT_EQ(written.genes[1].end, 193);
+    EXPECT_EQ(written.genes[2].start, 203);
+    EXPECT_EQ(written.genes[2].end, 318);
+    EXPECT_EQ(written.genes[1].anticodon, "caa");
+}
+
 TEST(WrittenResults, LeaveARecordWithoutSkippedBytesAsItIs)
 {
     const SequenceRecord plain{"p", "p", std::string(300, 'a'), 300, {}};
