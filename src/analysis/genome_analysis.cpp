@@ -9,6 +9,7 @@
 #include "core/failure.hpp"
 #include "core/parallel_for.hpp"
 #include "formats/scan_result_file.hpp"
+#include "reports/written_positions.hpp"
 #include "results/known_islands.hpp"
 
 namespace tarnevo {
@@ -38,8 +39,7 @@ void addWindows(GenomeResults& results, const SequenceRecord& record, ScanPhase 
         const auto start = std::clamp<std::int64_t>(
             static_cast<std::int64_t>(windowStart(window, phase == ScanPhase::refinement)), 0, record.baseCount());
         const std::int64_t end = std::min<std::int64_t>(start + window.size, record.baseCount());
-        results.windows.push_back({record.name, phase, window.size, record.writtenPosition(start),
-                                   record.writtenEnd(end), writtenCentre(record, window.centre), window.pValue});
+        results.windows.push_back({record.name, phase, window.size, start, end, window.centre, window.pValue});
     }
 }
 
@@ -326,30 +326,13 @@ GenomeAnalysis analyseGenome(const std::vector<SequenceRecord>& records, const G
 RecordResult recordResultOf(const SequenceRecord& record)
 {
     const BaseCounts bases = countBases(record.letters);
-    return {record.name, record.writtenLength, gcFraction(bases),
-            gcTrack(record.letters, [&record](std::int64_t i) { return record.writtenPosition(i); }, gcBinLetters),
-            bases};
+    return {record.name, record.writtenLength, gcFraction(bases), gcTrack(record.letters, gcBinLetters), bases};
 }
 
 void addRecordPhase(GenomeResults& results, const SequenceRecord& record, ScanPhase phase, const RecordPhase& found)
 {
     addWindows(results, record, phase, found.windows);
     addIslands(results, record, phase, found.islands);
-}
-
-std::pair<std::int64_t, std::int64_t> writtenBounds(const SequenceRecord& record, const Island& island)
-{
-    const std::int64_t start = std::clamp<std::int64_t>(island.start, 0, record.baseCount());
-    const std::int64_t end = std::clamp<std::int64_t>(island.end, start, record.baseCount());
-    return {record.writtenPosition(start), record.writtenEnd(end)};
-}
-
-double writtenCentre(const SequenceRecord& record, double centre)
-{
-    // Without skipped bytes a letter's index is its written position.
-    if (record.skippedRunEnds.empty()) return centre;
-    const double whole = std::floor(centre);
-    return static_cast<double>(record.writtenPosition(static_cast<std::int64_t>(whole))) + (centre - whole);
 }
 
 }  // namespace tarnevo

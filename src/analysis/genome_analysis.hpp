@@ -102,16 +102,10 @@ RecordResult recordResultOf(const SequenceRecord& record);
 
 // One phase's significant windows and islands of one record (letters, as the
 // scan or a session's files give them; the windows' P-values as the files
-// give them back) among the results, in written positions. Islands that
-// clamping to the record leaves empty are left out.
+// give them back) among the results: the windows in letters (writtenResults
+// gives their written positions), the islands in written positions. Islands
+// that clamping to the record leaves empty are left out.
 void addRecordPhase(GenomeResults& results, const SequenceRecord& record, ScanPhase phase,
                     const RecordPhase& found);
-
-// An island's bounds in the record as written. Letter bounds are clamped to
-// the record first: a window's half can reach one letter past its end.
-std::pair<std::int64_t, std::int64_t> writtenBounds(const SequenceRecord& record, const Island& island);
-
-// A window centre (a letter index and a fraction) as a written position.
-double writtenCentre(const SequenceRecord& record, double centre);
 
 }  // namespace tarnevo

@@ -30,6 +30,7 @@
 #include "reports/summary_table.hpp"
 #include "evidence/mobility_genes.hpp"
 #include "reports/result_text.hpp"
+#include "reports/written_positions.hpp"
 #include "scan/refinement.hpp"
 #include "scan/replicons.hpp"
 
@@ -493,7 +494,7 @@ GenomeRun runGenome(const RunOptions& options, const MobilityModels& mobility, c
     const Genome genome = readRunGenome(path, options, progress);
     GenomeAnalysis analysis = analyseRunGenome(options, mobility, path, genome, seed, progress);
     GenomeRun run;
-    run.results = std::move(analysis.results);
+    run.results = writtenResults(std::move(analysis.results), genome.file.records);
     run.folder = options.outputFolder / genome.name;
     BaseCounts bases;
     for (const RecordResult& record : run.results.records) {

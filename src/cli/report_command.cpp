@@ -23,6 +23,7 @@
 #include "analysis/genome_analysis.hpp"
 #include "results/provenance.hpp"
 #include "reports/result_text.hpp"
+#include "reports/written_positions.hpp"
 #include "reports/genome_report.hpp"
 #include "formats/islands_file.hpp"
 #include "formats/result_file_names.hpp"
@@ -196,6 +197,7 @@ int runReportCommand(const std::vector<std::string>& arguments)
                  refinedPairs.value_or(IslandPairs{}), refineCutOff);
 
     numberIslands(results);
+    results = writtenResults(std::move(results), {record});
     const fs::path output = outputFolder.empty() ? fs::path(results.name + "-report") : fs::path(outputFolder);
     // Its own table, as a genome folder of tarnevo run has, so that
     // `tarnevo summarize` takes the folder; the settings it was not given are NA.

@@ -269,9 +269,12 @@ std::vector<IslandResult> placed(const std::vector<IslandResult>& islands, const
             evidence.repeatMeaningful = place.repeatMeaningful;
             evidence.repeatAtGene = place.repeatAtGene;
         }
-        for (const RnaGeneResult& gene : results.genes) {
-            if (gene.kind != RnaKind::rRNA || gene.record != record.name) continue;
-            const std::int64_t shared = std::min(gene.end, island.end) - std::max(gene.start, island.start);
+        // The island's share of each rRNA gene, counted in the record as
+        // written (what the reader skipped inside the shared part counts).
+        for (const RnaGene& gene : genes) {
+            if (gene.kind != RnaKind::rRNA) continue;
+            const std::int64_t shared = std::min(record.writtenEnd(gene.end), island.end) -
+                                        std::max(record.writtenPosition(gene.start), island.start);
             if (shared <= 0) continue;
             evidence.rrnaLetters += shared;
             if (evidence.rrna.find(gene.product) == std::string::npos)
@@ -438,22 +441,19 @@ RnaGenes findRnaGenes(const std::vector<SequenceRecord>& records, const Evidence
     return found;
 }
 
-std::vector<RnaGeneResult> writtenGenes(const std::vector<SequenceRecord>& records, const std::vector<RecordGene>& genes)
+std::vector<RnaGeneResult> resultGenes(const std::vector<SequenceRecord>& records, const std::vector<RecordGene>& genes)
 {
-    std::vector<RnaGeneResult> written;
-    written.reserve(genes.size());
-    for (const auto& [r, gene] : genes) {
-        const SequenceRecord& record = records.at(r);
-        written.push_back({record.name, gene.kind, record.writtenPosition(gene.start), record.writtenEnd(gene.end),
-                           gene.strand, gene.product, gene.anticodon});
-    }
-    return written;
+    std::vector<RnaGeneResult> kept;
+    kept.reserve(genes.size());
+    for (const auto& [r, gene] : genes)
+        kept.push_back({records.at(r).name, gene.kind, gene.start, gene.end, gene.strand, gene.product, gene.anticodon});
+    return kept;
 }
 
 void annotateIslands(GenomeResults& results, const std::vector<SequenceRecord>& records, RnaGenes genes,
                      const EvidenceOptions& options, const std::vector<std::vector<IslandResult>>& otherScans)
 {
-    results.genes = writtenGenes(records, genes.genes);
+    results.genes = resultGenes(records, genes.genes);
     results.rnaSearchedNearIslands = genes.nearIslands;
     for (auto [from, to] : {std::pair{&genes.stretches.transferRna, &results.transferRnaSearched},
                             std::pair{&genes.stretches.ribosomalRna, &results.ribosomalRnaSearched}}) {

@@ -79,10 +79,9 @@ struct RnaGenes {
     std::vector<ToolRecord> tools;     // each program whose genes are used, with its version, for the provenance
 };
 
-// The genes as the results hold them: in written positions, with their
-// records' names, in the same order. The one place the search's genes leave
-// the letters of their records.
-std::vector<RnaGeneResult> writtenGenes(const std::vector<SequenceRecord>& records, const std::vector<RecordGene>& genes);
+// The genes as the results hold them: in their records' letters, with their
+// records' names, in the same order (the files give them written positions).
+std::vector<RnaGeneResult> resultGenes(const std::vector<SequenceRecord>& records, const std::vector<RecordGene>& genes);
 
 // The tRNA/tmRNA genes (by aragorn) and rRNA genes (by barrnap) of every
 // record, each tool run on batches of records and chunks of long ones

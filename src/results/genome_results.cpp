@@ -85,7 +85,7 @@ double gcFraction(std::string_view letters)
     return gcFraction(countBases(letters));
 }
 
-GcTrack gcTrack(std::string_view letters, const WrittenPosition& writtenPosition, std::int64_t binLetters)
+GcTrack gcTrack(std::string_view letters, std::int64_t binLetters)
 {
     if (binLetters <= 0) throw Failure("G+C bin length must be positive, got " + std::to_string(binLetters));
     GcTrack track;
@@ -93,18 +93,12 @@ GcTrack gcTrack(std::string_view letters, const WrittenPosition& writtenPosition
     const auto total = static_cast<std::int64_t>(letters.size());
     for (std::int64_t start = 0; start < total; start += binLetters) {
         const std::int64_t length = std::min(binLetters, total - start);
-        track.starts.push_back(writtenPosition(start));
+        track.starts.push_back(start);
         const std::string_view bin = letters.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
         track.fractions.push_back(gcFraction(bin));
         track.skews.push_back(gcSkew(bin));
     }
     return track;
-}
-
-GcTrack gcTrack(std::string_view letters, std::int64_t binLetters)
-{
-    return gcTrack(
-        letters, [](std::int64_t index) { return index; }, binLetters);
 }
 
 std::size_t recordIndex(const GenomeResults& results, std::string_view record)

@@ -2,13 +2,15 @@
 // each result file (BED, GFF3, window tables, the plot and the HTML report) is
 // written from the same model. Positions are those of the sequence as written
 // in its file, counted from 0; an interval [start, end) includes its start and
-// excludes its end. The writers in this folder convert to their own conventions
-// (GFF3 counts from 1 and includes both ends).
+// excludes its end. The writers in reports/ convert to their own conventions
+// (GFF3 counts from 1 and includes both ends). The engine fills the windows,
+// the G+C bins and the RNA genes in letter indices of their records;
+// reports/written_positions turns them into written positions before the
+// files are made.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +25,9 @@ namespace tarnevo {
 // "first" or "refined": the word used for a phase in every file.
 std::string_view phaseName(ScanPhase phase);
 
-// G+C content of a record in consecutive bins. starts[i] is the written
-// position of the first letter of bin i; fractions[i] its G+C fraction over the
+// G+C content of a record in consecutive bins. starts[i] is the position of
+// the first letter of bin i (its letter index as the engine fills it, its
+// written position in the files); fractions[i] its G+C fraction over the
 // A, C, G and T letters it holds (NaN for a bin with none of them).
 struct GcTrack {
     std::int64_t binLength = 0;  // letters per bin; the last bin may be shorter
@@ -145,7 +148,8 @@ enum class RnaKind { tRNA, tmRNA, rRNA };
 std::string_view rnaKindName(RnaKind kind);
 
 // A structural RNA gene of a record: tRNA and tmRNA genes by aragorn, rRNA
-// genes by barrnap. Written positions, 0-based, end exclusive.
+// genes by barrnap. 0-based, end exclusive: letter indices as the engine
+// fills them, written positions in the files.
 struct RnaGeneResult {
     std::string record;
     RnaKind kind = RnaKind::tRNA;
@@ -354,16 +358,9 @@ double gcFraction(std::string_view letters);
 BaseCounts countBases(std::string_view letters);
 double gcFraction(BaseCounts counts);
 
-// Maps the index of a letter in the letters given to gcTrack to its written
-// position (they differ when the reader dropped bytes such as N runs).
-using WrittenPosition = std::function<std::int64_t(std::int64_t letterIndex)>;
-
 // Cuts letters into bins of binLetters letters (the last one may be shorter)
-// and measures the G+C fraction and the GC skew of each. The start of a bin is the written
-// position of its first letter. binLetters must be positive.
-GcTrack gcTrack(std::string_view letters, const WrittenPosition& writtenPosition, std::int64_t binLetters);
-
-// The same with letter indices as written positions.
+// and measures the G+C fraction and the GC skew of each. The start of a bin is
+// the index of its first letter. binLetters must be positive.
 GcTrack gcTrack(std::string_view letters, std::int64_t binLetters);
 
 // Sorts the islands (first phase, then refined; within a phase by the record

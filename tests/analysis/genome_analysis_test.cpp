@@ -61,30 +61,22 @@ INSTANTIATE_TEST_SUITE_P(
                     PhaseCase{"emptyOnceClamped", {300, 301, 1, 1e-3}, -1, -1}),
     [](const testing::TestParamInfo<PhaseCase>& info) { return info.param.name; });
 
-// A window's bounds and centre move by the letters skipped before them; the
-// P-value stays as given.
-TEST(AddRecordPhase, WindowsAreInWrittenPositions)
+// A window among the results keeps its letters (clamped to the record) and
+// its P-value; writtenResults moves it onto the written positions.
+TEST(AddRecordPhase, WindowsAreInLetters)
 {
     const SequenceRecord record = recordWithGaps(std::string(300, 'a'));
     GenomeResults results;
     const SignificantWindow window{40, 120.5, 0.00123456789};  // letters 100..139 (first phase: centre - size / 2)
-    addRecordPhase(results, record, ScanPhase::first, {{window}, {}});
-    ASSERT_EQ(results.windows.size(), 1u);
-    EXPECT_EQ(results.windows[0].start, 110);
-    EXPECT_EQ(results.windows[0].end, 150);
-    EXPECT_DOUBLE_EQ(results.windows[0].centre, 130.5);
+    const SignificantWindow last{40, 290.0, 0.5};               // letters 270..309, clamped to 270..299
+    addRecordPhase(results, record, ScanPhase::first, {{window, last}, {}});
+    ASSERT_EQ(results.windows.size(), 2u);
+    EXPECT_EQ(results.windows[0].start, 100);
+    EXPECT_EQ(results.windows[0].end, 140);
+    EXPECT_DOUBLE_EQ(results.windows[0].centre, 120.5);
     EXPECT_EQ(results.windows[0].pValue, 0.00123456789);
-}
-
-// Without skipped bytes the written position of a centre is the centre itself.
-TEST(WrittenCentre, IsTheCentreWhenNothingWasSkipped)
-{
-    const SequenceRecord plain{"p", "p", std::string(100, 'c'), 100, {}};
-    const SequenceRecord gapped = recordWithGaps(std::string(300, 'c'));
-    for (const double centre : {0.0, 12.5, 99.0, 100.0})
-        EXPECT_EQ(writtenCentre(plain, centre), centre) << centre;
-    EXPECT_EQ(writtenCentre(gapped, 12.5), 12.5);
-    EXPECT_EQ(writtenCentre(gapped, 150.5), 160.5);
+    EXPECT_EQ(results.windows[1].start, 270);
+    EXPECT_EQ(results.windows[1].end, 300);
 }
 
 // Uniform letters with an AT-rich stretch at [16000, 24000) of 40,000.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -224,6 +225,64 @@ TEST(SeveralRecords, IslandsLieInTheirRecordAtTheirWrittenPositions)
     }
     EXPECT_TRUE(fs::exists(directory / "out/isolate/plasmid/Absolute-first.txt"));
     EXPECT_TRUE(fs::exists(directory / "out/isolate/chromosome/Ab-refinement-Islands.txt"));
+}
+
+// A window of the files, as windows.tsv gives it.
+struct WindowLine {
+    std::string phase;
+    long long size, start, end;
+    double centre;
+};
+
+std::vector<WindowLine> windowLines(const std::string& table)
+{
+    std::vector<WindowLine> windows;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#' || line.rfind("record\t", 0) == 0) continue;
+        std::istringstream fields(line);
+        std::string record;
+        WindowLine window{};
+        fields >> record >> window.phase >> window.size >> window.start >> window.end >> window.centre;
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+// The scan sees the same letters with or without the bytes the reader skips;
+// the files give each window where its letters are written: past 5 N's at
+// the start and, from letter 151000 on (inside an island), past a run of 1234 N's and an R and a Y.
+TEST(SkippedBytes, MoveTheWindowsOfTheFilesOntoTheirWrittenPositions)
+{
+    ScratchDirectory directory;
+    const std::string letters = sampleLetters();
+    const long long split = 151000, before = 5, within = 1236;
+    directory.write("plain.fa", fastaRecord("chromosome", letters));
+    directory.write("gapped.fa", fastaRecord("chromosome", std::string(before, 'N') + letters.substr(0, split) +
+                                                               std::string(1234, 'N') + "RY" + letters.substr(split)));
+    for (const char* genome : {"plain.fa", "gapped.fa"}) {
+        const BinaryRun result = runTarnevoRun(directory.path(), {"--composition-only", "-b", "10", "-p", "0.05", "-n",
+                                                                  "2", "--seed", "7", "-o", "out", genome});
+        ASSERT_TRUE(result.exited && result.exitStatus == 0) << genome << ": " << result.describe() << result.err;
+    }
+    const std::vector<WindowLine> plain = windowLines(readFile(directory / "out/plain/windows.tsv"));
+    const std::vector<WindowLine> gapped = windowLines(readFile(directory / "out/gapped/windows.tsv"));
+    ASSERT_EQ(gapped.size(), plain.size());
+    const auto written = [&](long long letter) { return letter + before + (letter >= split ? within : 0); };
+    bool acrossTheRun = false;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        const WindowLine& p = plain[i];
+        const WindowLine& g = gapped[i];
+        EXPECT_EQ(g.phase, p.phase) << i;
+        EXPECT_EQ(g.size, p.size) << i;
+        EXPECT_EQ(g.start, written(p.start)) << "window " << i << " at " << p.start;
+        EXPECT_EQ(g.end, written(p.end - 1) + 1) << "window " << i << " ending at " << p.end;
+        const double whole = std::floor(p.centre);
+        EXPECT_DOUBLE_EQ(g.centre, static_cast<double>(written(static_cast<long long>(whole))) + (p.centre - whole))
+            << "window " << i << " centred at " << p.centre;
+        acrossTheRun = acrossTheRun || (p.start < split && p.end > split);
+    }
+    EXPECT_TRUE(acrossTheRun) << "no window holds letters on both sides of the N run";
 }
 
 TEST(SeveralRecords, NamesThatWouldShareAResultFolderAreRefused)

@@ -42,7 +42,18 @@ std::string randomLetters(std::mt19937& random, std::size_t length)
 
 using Gene = std::tuple<std::string, std::string, std::int64_t, std::int64_t, char, std::string>;
 
-// The genes found, in written positions as the results hold them.
+// The genes found as the results hold them, in written positions as the files give them.
+std::vector<RnaGeneResult> writtenGenes(const std::vector<SequenceRecord>& records, const std::vector<RecordGene>& found)
+{
+    std::vector<RnaGeneResult> genes = resultGenes(records, found);
+    for (std::size_t i = 0; i < genes.size(); ++i) {
+        const SequenceRecord& record = records[found[i].record];
+        genes[i].start = record.writtenPosition(genes[i].start);
+        genes[i].end = record.writtenEnd(genes[i].end);
+    }
+    return genes;
+}
+
 std::vector<Gene> genesOf(const std::vector<SequenceRecord>& records, const RnaGenes& found)
 {
     std::vector<Gene> genes;
@@ -240,6 +251,34 @@ TEST(RnaGeneSearch, NearTheIslandsTheGenesAreThoseTheWholeSearchFindsThere)
               expected.end());
     EXPECT_NE(std::find(expected.begin(), expected.end(), Gene{"contig", "tRNA", 0, 82, '-', "tRNA-Tyr"}),
               expected.end());
+}
+
+// The genes stay in their records' letters among the results; an island's
+// letters in rRNA genes are counted in the record as written, so an R the
+// reader skipped inside the shared part counts too, as the files have
+// always counted it.
+TEST(AnnotateIslands, KeepsTheGenesInLettersAndCountsTheRrnaSharedAsWritten)
+{
+    std::mt19937 random{11};
+    std::string letters(20000, 'a');
+    for (char& letter : letters) letter = "acgt"[random() >> 30];
+    // An R was written before letter 5000: letters 5000.. stand one further on.
+    const std::vector<SequenceRecord> records{{"chr", "chr", letters, 20001, {{5000, 1}}}};
+    GenomeResults results;
+    results.records.push_back({"chr", 20001, 0.5, {}});
+    results.islands = {islandAt("chr", ScanPhase::first, 4900, 9001)};  // letters 4900..8999, as written
+    RnaGenes genes;
+    genes.ribosomalRna = GeneSearch::searched;
+    genes.genes = {{0, {RnaKind::rRNA, 4800, 5400, '+', "16S_rRNA", ""}}};
+    annotateIslands(results, records, genes, EvidenceOptions{}, {});
+    ASSERT_EQ(results.genes.size(), 1u);
+    EXPECT_EQ(results.genes[0].start, 4800);
+    EXPECT_EQ(results.genes[0].end, 5400);
+    ASSERT_EQ(results.islands.size(), 1u);
+    const IslandResult& island = results.islands[0];
+    ASSERT_LE(island.start, 5000) << "the island no longer holds the R inside the gene";
+    EXPECT_EQ(island.evidence.rrna, "16S_rRNA");
+    EXPECT_EQ(island.evidence.rrnaLetters, std::min<std::int64_t>(5401, island.end) - std::max<std::int64_t>(4800, island.start));
 }
 
 // The evidence of each island, and the islands themselves, are the same

@@ -86,13 +86,12 @@ TEST(GcTrack, MeasuresTheSkewOfEachBin)
     EXPECT_TRUE(std::isnan(track.skews[3]));  // NNNNN: neither G nor C
 }
 
-TEST(GcTrack, StartsAreTheWrittenPositionsOfTheBinsFirstLetters)
+// The bins start at letter indices (reports/written_positions gives their
+// written positions).
+TEST(GcTrack, StartsAreTheIndicesOfTheBinsFirstLetters)
 {
-    // Letters 0-3 stood at 0-3 in the file, then 100 dropped Ns, so letter i >= 4 stood at i + 100;
-    // bins start at letters 0, 3 and 6.
-    const GcTrack track = gcTrack(
-        "acgtacgt", [](std::int64_t i) { return i < 4 ? i : i + 100; }, 3);
-    EXPECT_EQ(track.starts, (std::vector<std::int64_t>{0, 3, 106}));
+    const GcTrack track = gcTrack("acgtacgt", 3);
+    EXPECT_EQ(track.starts, (std::vector<std::int64_t>{0, 3, 6}));
 }
 
 TEST(GcTrack, RefusesABinLengthBelowOne)
