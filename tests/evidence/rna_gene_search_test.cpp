@@ -40,6 +40,17 @@ std::string randomLetters(std::mt19937& random, std::size_t length)
     return letters;
 }
 
+// A record "contig" of random letters, written as it is read.
+SequenceRecord randomContig(unsigned seed, std::size_t length)
+{
+    std::mt19937 random(seed);
+    SequenceRecord record;
+    record.name = "contig";
+    record.letters = randomLetters(random, length);
+    record.writtenLength = static_cast<std::int64_t>(length);
+    return record;
+}
+
 using Gene = std::tuple<std::string, std::string, std::int64_t, std::int64_t, char, std::string>;
 
 // The genes found as the results hold them, in written positions as the files give them.
@@ -336,11 +347,7 @@ TEST(RnaGeneSearch, ManyUnexpectedLinesAreAFewQuotedAndTheRestCounted)
                              "printf '>s0\\n1   tRNA-Glu   [10,85]\\t35\\t(ttc)\\n'\n"
                              "for i in 1 2 3 4 5; do echo \"$i   tRNA-Leu   [x,$i]\\t35\\t(caa)\"; done\n");
     ASSERT_EQ(::chmod((scratch / "aragorn").c_str(), 0755), 0);
-    SequenceRecord record;
-    record.name = "contig";
-    std::mt19937 random(3);
-    record.letters = randomLetters(random, 1000);
-    record.writtenLength = 1000;
+    const SequenceRecord record = randomContig(3, 1000);
     EvidenceOptions options;
     options.aragorn = (scratch / "aragorn").string();
     options.searchRibosomalRna = false;
@@ -429,11 +436,7 @@ TEST(RnaGeneSearch, BarrnapTakesTheThreadsTheAragornTasksLeave)
 {
     testing_support::ScratchDirectory scratch;
     ASSERT_NO_FATAL_FAILURE(installCountingTools(scratch));
-    std::mt19937 random(5);
-    SequenceRecord record;
-    record.name = "contig";
-    record.letters = randomLetters(random, 5000);
-    record.writtenLength = 5000;
+    const SequenceRecord record = randomContig(5, 5000);
     EvidenceOptions options;
     options.aragorn = (scratch / "aragorn").string();
     options.barrnap = (scratch / "barrnap").string();
@@ -480,11 +483,7 @@ TEST(RnaGeneSearch, VersionsAskedBeforehandAreUsedAndNotAskedAgain)
         scratch.write(name, versionNotingTool);
         ASSERT_EQ(::chmod((scratch / name).c_str(), 0755), 0);
     }
-    std::mt19937 random(7);
-    SequenceRecord record;
-    record.name = "contig";
-    record.letters = randomLetters(random, 5000);
-    record.writtenLength = 5000;
+    const SequenceRecord record = randomContig(7, 5000);
     EvidenceOptions options;
     options.aragorn = (scratch / "aragorn").string();
     options.barrnap = (scratch / "barrnap").string();
