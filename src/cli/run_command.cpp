@@ -57,9 +57,12 @@ std::string summaryLine(const GenomeRun& run)
 // by a thread of its own, and the threads of -t are shared among them, so that
 // while one genome is read (on one core) or written, the others' scans keep
 // the cores busy; a scan on few threads also wastes less of them. Measured on
-// 5 Mbp genomes with 15 threads, the more at once the faster, while the memory
-// grows with each: eight is most of the gain.
-constexpr std::size_t genomesAtOnce = 8;
+// forty 5 Mbp genomes with 15 threads, the more at once the faster, while the
+// memory grows with each: fifteen at once (a thread each) made 307 to 345
+// genomes a minute against 250 to 289 for eight, at 400 to 456 MB of peak
+// memory against about 270 MB; the input bound below keeps large genomes
+// from piling up.
+constexpr std::size_t genomesAtOnce = 16;
 // And at most this many bytes of input files in work at once (besides a
 // genome alone, which always runs): a run takes about four bytes of memory
 // per letter, so eight genomes of 100 Mbp would hold some 3 GB, where this
