@@ -159,7 +159,7 @@ const SequenceRecord& recordNamed(const std::vector<SequenceRecord>& records, co
 
 Span lettersOf(const SequenceRecord& record, const IslandResult& island)
 {
-    return {record.baseIndexAt(island.start), record.baseIndexAt(island.end)};
+    return {record.letterIndex(island.start), record.letterIndex(island.end)};
 }
 
 std::string geneName(const RnaGene& gene)

@@ -27,8 +27,8 @@ bool nearIsland(const MobilityGeneResult& gene, const IslandResult& island)
 // The island's G+C and its deviation from the record's, on its extent.
 void measureGc(IslandResult& island, const SequenceRecord& record, double recordGc)
 {
-    const std::int64_t first = record.baseIndexAt(island.start);
-    const std::int64_t last = std::max(first, record.baseIndexAt(island.end));
+    const std::int64_t first = record.letterIndex(island.start);
+    const std::int64_t last = std::max(first, record.letterIndex(island.end));
     island.gcFraction = gcFraction(std::string_view(record.letters)
                                        .substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)));
     island.evidence.gcDeviation = island.gcFraction - recordGc;

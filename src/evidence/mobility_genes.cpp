@@ -244,7 +244,7 @@ std::vector<std::vector<LetterStretch>> joinedStretches(const std::vector<Sequen
              reachAcrossJoins(joins, lengths, r, island.start, island.end, flank)) {
             const SequenceRecord& record = records[stretch.record];
             reached[stretch.record].push_back(
-                {record.baseIndexAt(stretch.start), record.baseIndexAt(stretch.end)});
+                {record.letterIndex(stretch.start), record.letterIndex(stretch.end)});
         }
     }
     return reached;
@@ -286,7 +286,7 @@ MobilityGenes findMobilityGenes(const MobilityModels& models, const GeneModel& g
         std::vector<LetterStretch> islands;
         for (const IslandResult& island : results.islands)
             if (island.record == record.name)
-                islands.push_back({record.baseIndexAt(island.start), record.baseIndexAt(island.end)});
+                islands.push_back({record.letterIndex(island.start), record.letterIndex(island.end)});
         std::vector<LetterStretch> stretches =
             searchStretches(std::move(islands), options.mobilityFlank, 2 * geneMargin, record.baseCount());
         if (!reached[r].empty()) {

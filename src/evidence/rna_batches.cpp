@@ -55,9 +55,9 @@ bool holdsAllFourBases(std::string_view letters)
 
 std::string_view basesOf(const SequenceRecord& record, std::int64_t start, std::int64_t end)
 {
-    const std::int64_t first = record.baseIndexAt(start);
+    const std::int64_t first = record.letterIndex(start);
     return std::string_view(record.letters)
-        .substr(static_cast<std::size_t>(first), static_cast<std::size_t>(record.baseIndexAt(end) - first));
+        .substr(static_cast<std::size_t>(first), static_cast<std::size_t>(record.letterIndex(end) - first));
 }
 
 // The batch with its longest sequence first, for barrnap's alphabet guess.
@@ -181,8 +181,8 @@ BatchGenes genesOfBatch(const ToolBatch& batch, const std::vector<SequenceRecord
         const std::int64_t keepEnd = sequence.keepEnd == record.writtenLength ? unbounded : sequence.keepEnd;
         if (start < keepStart || start >= keepEnd) continue;
         if (gene.start < 0 || gene.end > length) ++out.clipped;
-        const std::int64_t first = record.baseIndexAt(sequence.start + std::max<std::int64_t>(gene.start, 0));
-        const std::int64_t last = record.baseIndexAt(sequence.start + std::min(gene.end, length));
+        const std::int64_t first = record.letterIndex(sequence.start + std::max<std::int64_t>(gene.start, 0));
+        const std::int64_t last = record.letterIndex(sequence.start + std::min(gene.end, length));
         if (last <= first) {
             out.warnings.push_back(where + " on record " + record.name + ", where it covers no base; left out");
             continue;

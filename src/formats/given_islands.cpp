@@ -82,8 +82,8 @@ std::vector<IslandList> parseGivenIslands(std::string_view text, const std::stri
                        " and end " + std::string(fields[at + 1]) + " must be whole numbers from 0 to " +
                        std::to_string(sequence.writtenLength) + ", the start not after the end");
         }
-        integers[record].push_back(static_cast<int>(sequence.baseIndexAt(start)));
-        integers[record].push_back(static_cast<int>(sequence.baseIndexAt(end)));
+        integers[record].push_back(static_cast<int>(sequence.letterIndex(start)));
+        integers[record].push_back(static_cast<int>(sequence.letterIndex(end)));
     });
     if (bed)  // BED lines come in any order and may overlap: order them and merge what overlaps
         for (std::vector<int>& pairs : integers) pairs = orderedAndMerged(pairs);

@@ -469,7 +469,7 @@ std::int64_t SequenceRecord::writtenEnd(std::int64_t baseEnd) const
     return writtenPosition(baseEnd - 1) + 1;
 }
 
-std::int64_t SequenceRecord::baseIndexAt(std::int64_t written) const
+std::int64_t SequenceRecord::letterIndex(std::int64_t written) const
 {
     std::int64_t low = 0, high = baseCount();
     while (low < high) {

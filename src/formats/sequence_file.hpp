@@ -61,7 +61,7 @@ struct SequenceRecord {
 
     // The number of bases written before written position `written`: the
     // base index of the first base at or after it (baseCount() past the last).
-    std::int64_t baseIndexAt(std::int64_t written) const;
+    std::int64_t letterIndex(std::int64_t written) const;
 };
 
 struct SequenceFile {

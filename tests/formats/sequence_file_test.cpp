@@ -152,7 +152,7 @@ void expectMatchesNaive(const SequenceRecord& record, const NaiveRecord& naive)
     // Back from written positions to bases: the bases written before each position.
     std::int64_t before = 0;
     for (std::int64_t written = 0; written <= naive.writtenLength; ++written) {
-        ASSERT_EQ(record.baseIndexAt(written), before) << record.name << " written " << written;
+        ASSERT_EQ(record.letterIndex(written), before) << record.name << " written " << written;
         if (before < static_cast<std::int64_t>(naive.positions.size()) && naive.positions[static_cast<std::size_t>(before)] == written)
             ++before;
     }
