@@ -115,55 +115,12 @@ std::vector<Chunk> chunksOf(const std::vector<SequenceRecord>& genome, const Rel
     return chunks;
 }
 
-// Aligned columns at letters [low, high) of a genome record (letter
-// indices; a deletion's columns sit at one letter, low = high).
-struct ColumnRun {
-    std::int64_t low = 0;
-    std::int64_t high = 0;
-    std::int64_t columns = 0;
-    std::int64_t matches = 0;
-};
-
 // What the alignments of one chunk cover: the stretches, and the columns
 // inside them.
 struct ChunkCover {
     std::vector<CoveredStretch> stretches;
     std::vector<ColumnRun> columns;
 };
-
-// The columns of an alignment's CIGAR (with =/X, minimap2's MM_F_EQX) in
-// the pieces between its long gaps, those of pieces shorter than
-// minLetters left out: the letters the cover counts, with how well they match.
-std::vector<ColumnRun> columnRuns(std::int64_t queryStart, std::int64_t queryEnd, bool reverse,
-                                  std::span<const std::uint32_t> cigar, std::int64_t minLetters)
-{
-    std::vector<ColumnRun> kept, piece;
-    std::int64_t at = reverse ? queryEnd : queryStart;
-    std::int64_t pieceStart = at;
-    const auto closePiece = [&] {
-        if (std::max(pieceStart, at) - std::min(pieceStart, at) >= minLetters)
-            kept.insert(kept.end(), piece.begin(), piece.end());
-        piece.clear();
-    };
-    for (const std::uint32_t entry : cigar) {
-        const std::int64_t length = entry >> 4;
-        const std::uint32_t op = entry & 0xf;
-        if ((op == MM_CIGAR_INS || op == MM_CIGAR_DEL || op == MM_CIGAR_N_SKIP) && length >= structuralGapLetters) {
-            closePiece();
-            if (op == MM_CIGAR_INS) at += reverse ? -length : length;
-            pieceStart = at;
-            continue;
-        }
-        const bool consumesQuery = op == MM_CIGAR_MATCH || op == MM_CIGAR_INS || op == MM_CIGAR_EQ_MATCH ||
-                                   op == MM_CIGAR_X_MISMATCH;
-        const std::int64_t next = consumesQuery ? at + (reverse ? -length : length) : at;
-        if (op != MM_CIGAR_N_SKIP)
-            piece.push_back({std::min(at, next), std::max(at, next), length, op == MM_CIGAR_EQ_MATCH ? length : 0});
-        at = next;
-    }
-    closePiece();
-    return kept;
-}
 
 // The pieces of the genome that one alignment covers, in the record's letter
 // indices: none when its identity, leaving out its long gaps, is below the
@@ -182,14 +139,15 @@ void addAlignedPieces(const mm_reg1_t& alignment, const RelativeSettings& settin
     }
     const auto columns = static_cast<double>(alignment.blen - gapColumns);
     if (columns <= 0 || static_cast<double>(alignment.mlen) < settings.minIdentity * columns) return;
-    const bool reverse = alignment.rev != 0;
-    for (const CoveredStretch& piece : alignedPieces(alignment.qs, alignment.qe, reverse, cigar))
-        if (piece.end - piece.start >= settings.minAlignedLetters)
-            found.stretches.push_back({offset + piece.start, offset + piece.end});
-    for (ColumnRun run : columnRuns(alignment.qs, alignment.qe, reverse, cigar, settings.minAlignedLetters)) {
-        run.low += offset;
-        run.high += offset;
-        found.columns.push_back(run);
+    for (AlignedPiece& piece : alignedPieces(alignment.qs, alignment.qe, alignment.rev != 0, cigar)) {
+        if (piece.letters.end - piece.letters.start < settings.minAlignedLetters) continue;
+        if (piece.letters.end > piece.letters.start)
+            found.stretches.push_back({offset + piece.letters.start, offset + piece.letters.end});
+        for (ColumnRun& run : piece.columns) {
+            run.low += offset;
+            run.high += offset;
+            found.columns.push_back(run);
+        }
     }
 }
 
@@ -213,7 +171,7 @@ void addToBins(const SequenceRecord& record, const ColumnRun& run, std::vector<A
 {
     const std::int64_t first = record.writtenPosition(run.low);
     const std::int64_t letters = std::max<std::int64_t>(1, run.high - run.low);
-    std::int64_t done = 0, matchesDone = 0;
+    std::int64_t done = 0, columnsDone = 0, matchesDone = 0;
     for (std::int64_t at = first; done < letters;) {
         const std::int64_t bin = at / identityBinLetters;
         const std::int64_t take = std::min(letters - done, (bin + 1) * identityBinLetters - at);
@@ -221,8 +179,9 @@ void addToBins(const SequenceRecord& record, const ColumnRun& run, std::vector<A
         const std::int64_t columnsTo = run.columns * (done + take) / letters;
         const std::int64_t matchesTo = run.matches * (done + take) / letters;
         if (bins.size() <= static_cast<std::size_t>(bin)) bins.resize(static_cast<std::size_t>(bin) + 1);
-        bins[static_cast<std::size_t>(bin)].columns += columnsTo - run.columns * done / letters;
+        bins[static_cast<std::size_t>(bin)].columns += columnsTo - columnsDone;
         bins[static_cast<std::size_t>(bin)].matches += matchesTo - matchesDone;
+        columnsDone = columnsTo;
         matchesDone = matchesTo;
         done += take;
         at += take;
@@ -318,31 +277,34 @@ std::vector<RelativeCover> coversOf(std::size_t count, const std::function<Named
     return covers;
 }
 
-std::vector<CoveredStretch> alignedPieces(std::int64_t queryStart, std::int64_t queryEnd, bool reverse,
-                                          std::span<const std::uint32_t> cigar)
+std::vector<AlignedPiece> alignedPieces(std::int64_t queryStart, std::int64_t queryEnd, bool reverse,
+                                        std::span<const std::uint32_t> cigar)
 {
-    std::vector<CoveredStretch> pieces;
-    // The CIGAR runs along the relative; on the reverse strand the query
-    // letters it consumes run from the alignment's end down.
+    std::vector<AlignedPiece> pieces;
     std::int64_t at = reverse ? queryEnd : queryStart;
     std::int64_t pieceStart = at;
+    std::vector<ColumnRun> columns;
     const auto closePiece = [&] {
-        const std::int64_t low = std::min(pieceStart, at), high = std::max(pieceStart, at);
-        if (high > low) pieces.push_back({low, high});
+        pieces.push_back({{std::min(pieceStart, at), std::max(pieceStart, at)}, std::move(columns)});
+        columns.clear();
     };
     for (const std::uint32_t entry : cigar) {
         const std::int64_t length = entry >> 4;
         const std::uint32_t op = entry & 0xf;
+        if ((op == MM_CIGAR_INS || op == MM_CIGAR_DEL || op == MM_CIGAR_N_SKIP) && length >= structuralGapLetters) {
+            closePiece();
+            if (op == MM_CIGAR_INS) at += reverse ? -length : length;
+            pieceStart = at;
+            continue;
+        }
         const bool consumesQuery = op == MM_CIGAR_MATCH || op == MM_CIGAR_INS || op == MM_CIGAR_EQ_MATCH ||
                                    op == MM_CIGAR_X_MISMATCH;
-        const bool breaks = (op == MM_CIGAR_INS || op == MM_CIGAR_DEL || op == MM_CIGAR_N_SKIP) &&
-                            length >= structuralGapLetters;
-        if (breaks) closePiece();
-        if (consumesQuery) at += reverse ? -length : length;
-        if (breaks) pieceStart = at;
+        const std::int64_t next = consumesQuery ? at + (reverse ? -length : length) : at;
+        if (op != MM_CIGAR_N_SKIP)
+            columns.push_back({std::min(at, next), std::max(at, next), length, op == MM_CIGAR_EQ_MATCH ? length : 0});
+        at = next;
     }
     closePiece();
-    std::sort(pieces.begin(), pieces.end(), [](const CoveredStretch& a, const CoveredStretch& b) { return a.start < b.start; });
     return pieces;
 }
 

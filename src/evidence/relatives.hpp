@@ -100,12 +100,30 @@ AlignedColumns alignedColumns(const RelativeCover& cover, std::size_t record, st
 // Matches over columns; 0 for no columns.
 double identityOf(const AlignedColumns& columns);
 
-// The stretches of the query [queryStart, queryEnd) that an alignment's
-// CIGAR (minimap2's packing: length << 4 | operation, along the relative)
-// aligns, cut at every gap of structuralGapLetters or more; on the reverse
-// strand the CIGAR walks the query from its end. Sorted by start.
-std::vector<CoveredStretch> alignedPieces(std::int64_t queryStart, std::int64_t queryEnd, bool reverse,
-                                          std::span<const std::uint32_t> cigar);
+// Aligned columns at letters [low, high) of a genome record (letter
+// indices; a deletion's columns sit at one letter, low = high), and how many
+// of them match.
+struct ColumnRun {
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    std::int64_t columns = 0;
+    std::int64_t matches = 0;
+};
+
+// One piece of an alignment between its long gaps: the query letters it
+// spans, and the columns of its CIGAR (with =/X, minimap2's MM_F_EQX).
+struct AlignedPiece {
+    CoveredStretch letters;
+    std::vector<ColumnRun> columns;
+};
+
+// The pieces of the query [queryStart, queryEnd) that an alignment's CIGAR
+// (minimap2's packing: length << 4 | operation, along the relative) aligns,
+// cut at every gap of structuralGapLetters or more, in the order the CIGAR
+// walks them: on the reverse strand from the query's end down. A piece may
+// be empty (two long gaps in a row).
+std::vector<AlignedPiece> alignedPieces(std::int64_t queryStart, std::int64_t queryEnd, bool reverse,
+                                        std::span<const std::uint32_t> cigar);
 
 // The stretches of each genome record that the relative's records cover.
 // Throws Failure for a preset that minimap2 does not know, or a relative

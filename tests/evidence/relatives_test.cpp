@@ -273,13 +273,30 @@ TEST(AlignedPieces, AreCutAtLongGapsOnEitherStrand)
     const auto op = [](std::uint32_t length, std::uint32_t operation) { return length << 4 | operation; };
     const std::vector<std::uint32_t> cigar = {op(3000, 0), op(20, 1), op(2000, 7), op(500, 1), op(1000, 8),
                                               op(400, 2), op(1500, 0)};
+    // The letters of the pieces that hold any, sorted.
+    const auto letters = [](const std::vector<AlignedPiece>& pieces) {
+        std::vector<CoveredStretch> spans;
+        for (const AlignedPiece& piece : pieces)
+            if (piece.letters.end > piece.letters.start) spans.push_back(piece.letters);
+        std::ranges::sort(spans, {}, &CoveredStretch::start);
+        return spans;
+    };
     // 3000 + 20 + 2000 + 500 + 1000 + 1500 query letters from 1000 on.
     const std::vector<CoveredStretch> forward = {{1000, 6020}, {6520, 7520}, {7520, 9020}};
-    EXPECT_EQ(alignedPieces(1000, 9020, false, cigar), forward);
+    EXPECT_EQ(letters(alignedPieces(1000, 9020, false, cigar)), forward);
     // The same CIGAR on the reverse strand walks the query down from its end.
     const std::vector<CoveredStretch> reverse = {{1000, 2500}, {2500, 3500}, {4000, 9020}};
-    EXPECT_EQ(alignedPieces(1000, 9020, true, cigar), reverse);
-    EXPECT_TRUE(alignedPieces(0, 0, false, {}).empty());
+    EXPECT_EQ(letters(alignedPieces(1000, 9020, true, cigar)), reverse);
+    EXPECT_TRUE(letters(alignedPieces(0, 0, false, {})).empty());
+    // The columns of a piece are those of its operations: the = run matches
+    // throughout, the X run not at all.
+    const std::vector<AlignedPiece> pieces = alignedPieces(1000, 9020, false, cigar);
+    ASSERT_EQ(pieces.size(), 3u);
+    ASSERT_EQ(pieces[1].columns.size(), 1u);
+    EXPECT_EQ(pieces[1].columns[0].columns, 1000);
+    EXPECT_EQ(pieces[1].columns[0].matches, 0);
+    ASSERT_EQ(pieces[0].columns.size(), 3u);
+    EXPECT_EQ(pieces[0].columns[2].matches, 2000);
 }
 
 TEST(CoveredLetters, CountsTheOverlapWithSortedStretches)
